@@ -1,0 +1,179 @@
+#ifndef SIEBTIDY_NUVTIME_NUVTIME_H_
+#define SIEBTIDY_NUVTIME_NUVTIME_H_
+
+// Date-time text: the module's date-format settings, the scanner that reads a
+// date and a time of day into a DayStamp, and the conversion of a date-time
+// text into seconds since 1970-01-01 00:00:00 of the same wall clock.
+//
+// Texts are bytes in the ANSI code page. Scan positions are 0-based indices:
+// a position names the next character to read, and text.size() means the
+// text is used up. Each scan operation reads forward from the position and
+// leaves it behind what it consumed, also when it fails (blanks it skipped
+// stay consumed).
+//
+// DayStamp: a double whose whole part counts days from 1899-12-30 (day 0) in
+// the Gregorian calendar; the time of day, as a fraction of a day, is added
+// to the day number, or subtracted from it for days before day 0 (so -1.25 is
+// 1899-12-29 06:00). A bare time of day lies in [0, 1).
+//
+// The scanner reports failure through its results only; it never throws and
+// never allocates.
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace siebtidy::NuvTime {
+
+// ---------------------------------------------------------------------------
+// Settings
+
+// How dates and times are written. Only the order of the letters of
+// ShortDateFmt matters (see DateOrderOf).
+struct DateTextSettings {
+  std::string_view AmMark;
+  std::string_view PmMark;
+  char TimeSep;
+  char DateSep;
+  std::string_view ShortDateFmt;
+  char MsecSep;
+};
+
+// The module's one settings record. Initially {"AM", "PM", ':', '/',
+// "mm/dd/yy", '.'}; written only by the functions below.
+const DateTextSettings& Settings() noexcept;
+
+// Run once by the library start-up, before any call: dates are read
+// year-month-day with '-' between the numbers from then on.
+void ApplyStartupSettings() noexcept;
+
+// Puts the initial values back, so that tests can read "mm/dd/yy" dates.
+void RestoreInitialSettingsForTesting() noexcept;
+
+// Two-digit years land within CenturyWindow years before the current year
+// and 49 after it.
+inline constexpr std::uint16_t CenturyWindow = 50;
+
+// How the numbers of a date are assigned.
+enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
+
+// ---------------------------------------------------------------------------
+// Scanner
+
+// What TakeNumber read: at most 9999; digit_count counts leading zeros too
+// and is 8 bits wide. Both are 0 when nothing was read.
+struct NumberRead {
+  bool ok;
+  std::uint16_t value;
+  std::uint8_t digit_count;
+};
+
+// A DayStamp, a day number or a fraction of a day; value is 0 when ok is
+// false.
+struct ValueRead {
+  bool ok;
+  double value;
+};
+
+// A date-time as its day number and its time of day, kept apart. A time
+// alone has day 0.
+struct DateTimeParts {
+  bool ok;
+  double day;
+  double fraction;
+};
+
+// Skips spaces (code 32) only; tab, CR and LF are not blanks here.
+void SkipBlanks(std::string_view text, std::size_t& pos) noexcept;
+
+// Skips blanks, then takes `c` when it stands there (case counts).
+bool TakeChar(std::string_view text, std::size_t& pos, char c) noexcept;
+
+// Fails without moving when `mark` is empty. Otherwise skips blanks and takes
+// the mark when the piece of text as long as it matches it apart from letter
+// case; a piece cut short by the end of the text never matches.
+bool TakeMark(std::string_view text, std::size_t& pos, std::string_view mark) noexcept;
+
+// Skips blanks, then reads decimal digits while the value is below 1000, so
+// 12345 gives 1234 and leaves the 5. No sign.
+NumberRead TakeNumber(std::string_view text, std::size_t& pos) noexcept;
+
+// The first D, E, Y or M of the pattern, any case, decides; none gives
+// MonthDayYear.
+DateOrder DateOrderOf(std::string_view pattern) noexcept;
+
+// Two or three numbers separated by DateSep, one trailing DateSep and the
+// blanks behind it; the value is the date's day number.
+ValueRead TakeDate(std::string_view text, std::size_t& pos) noexcept;
+
+// Hours with optional minutes, seconds and milliseconds, an AM/PM mark before
+// or behind them, and the blanks behind; the value is the fraction of a day.
+ValueRead TakeTime(std::string_view text, std::size_t& pos) noexcept;
+
+// Day number of a Gregorian date from 0001-01-01 to 9999-12-31.
+ValueRead DateToDayStamp(std::uint16_t year, std::uint16_t month, std::uint16_t day) noexcept;
+
+// Millisecond of the day / 86400000.
+ValueRead TimeToDayFraction(std::uint16_t hour, std::uint16_t minute, std::uint16_t second,
+                            std::uint16_t millisecond) noexcept;
+
+// Reads a date with an optional time, or else a time alone, from the whole
+// text. Anything behind a time that follows a date is not looked at.
+DateTimeParts ScanDateTime(std::string_view text) noexcept;
+
+// ScanDateTime as a DayStamp.
+ValueRead TextToDateTime(std::string_view text) noexcept;
+
+// A time alone that uses up the text (blanks aside), as a DayStamp in [0, 1).
+ValueRead TextToTime(std::string_view text) noexcept;
+
+// TextToDateTime, with exactly -1.0 for a text that cannot be read (which is
+// also the DayStamp of 1899-12-29 00:00).
+double TextToDateTimeOrMinusOne(std::string_view text) noexcept;
+
+// ---------------------------------------------------------------------------
+// Seconds since 1970-01-01 00:00:00
+
+inline constexpr double kEpochDay = 25569.0;  // DateToDayStamp(1970, 1, 1)
+inline constexpr double kSecondsPerDay = 86400.0;
+inline constexpr std::string_view kFailureSuffix = "XXX";
+
+// n of a readable text: the seconds from 1970-01-01 00:00:00, rounded to the
+// nearest second with ties to even. ok is false exactly when the scanner
+// cannot read the text.
+struct EpochCount {
+  bool ok;
+  std::int64_t seconds;
+};
+
+// Seconds from 1970-01-01 00:00:00 to day + fraction (one double addition),
+// unrounded: (value - 25569) * 86400 in double precision.
+double EpochSecondsOf(double day_value) noexcept;
+
+// To the nearest integer, ties to even, under the thread's rounding mode.
+std::int64_t RoundTiesToEven(double seconds) noexcept;
+
+EpochCount DateTextToEpochCount(std::string_view text) noexcept;
+
+// n modulo 2^32, read as a two's-complement 32-bit number.
+std::int32_t LowThirtyTwoBits(std::int64_t n) noexcept;
+
+// The text followed directly by "XXX".
+std::string FailureMessage(std::string_view text);
+
+// Raised for a date-time text that cannot be read; what() is
+// FailureMessage(text).
+class DateTextError : public std::runtime_error {
+ public:
+  explicit DateTextError(std::string_view text);
+};
+
+// The low 32 bits of DateTextToEpochCount(text); throws DateTextError when
+// the text cannot be read.
+std::int32_t DateTextToEpochSeconds(std::string_view text);
+
+}  // namespace siebtidy::NuvTime
+
+#endif  // SIEBTIDY_NUVTIME_NUVTIME_H_

@@ -1,0 +1,56 @@
+// The statement formatter on realistic and on huge select lists.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "siebtidy/siebtidy.hpp"
+
+namespace {
+
+// A statement as the SQL log writes it: a header line, SELECT, one column a
+// line indented six spaces (some function calls, some repeats in another
+// letter case), FROM and WHERE.
+std::string LogStatement(int columns) {
+  std::string sql = "SELECT statement with ID: 2B1F7C9D\r\nSELECT\r\n";
+  for (int i = 0; i < columns; ++i) {
+    // Appended piece by piece: GCC 12 warns falsely on chained operator+.
+    sql += "      ";
+    if (i % 17 == 5) {
+      sql += "NVL(T";
+      sql += std::to_string(i % 7);
+      sql += ".X_ATTRIB_";
+      sql += std::to_string(i);
+      sql += ", 'N')";
+    } else if (i % 23 == 9) {
+      sql += 't';
+      sql += std::to_string((i * 7) % 9);
+      sql += ".row_id";
+    } else {
+      sql += 'T';
+      sql += std::to_string((i * 7) % 9);
+      sql += ".X_COLUMN_";
+      sql += std::to_string((i * 7919) % 100003);
+    }
+    sql += i + 1 < columns ? ",\r\n" : "\r\n";
+  }
+  sql += "   FROM \r\n       SIEBEL.S_ORG_EXT T1\r\n"
+         "      INNER JOIN SIEBEL.S_PARTY T2 ON T2.ROW_ID = T1.PAR_ROW_ID\r\n"
+         "   WHERE \r\n      (T1.ROW_ID = :1)\r\n";
+  return sql;
+}
+
+void BM_FormatRealistic60Columns(benchmark::State& state) {
+  const std::string sql = LogStatement(60);
+  for (auto _ : state) benchmark::DoNotOptimize(siebtidy::FormatStatement(sql));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sql.size()));
+}
+BENCHMARK(BM_FormatRealistic60Columns);
+
+void BM_Format200000Columns(benchmark::State& state) {
+  const std::string sql = LogStatement(200000);
+  for (auto _ : state) benchmark::DoNotOptimize(siebtidy::FormatStatement(sql));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sql.size()));
+}
+BENCHMARK(BM_Format200000Columns)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,27 @@
+// siebtidy: the command line. See `siebtidy --help`.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+
+int main(int argc, char** argv) {
+  using namespace siebtidy::cli;
+  if (argc < 2) {
+    PrintHelp(nullptr);
+    return kExitUsage;
+  }
+  const std::string command = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "--help" || command == "-h" || command == "help") {
+    PrintHelp(args.empty() ? nullptr : args[0].c_str());
+    return kExitDone;
+  }
+  if (command == "--version" || command == "-V") {
+    PrintVersion();
+    return kExitDone;
+  }
+  if (command == "format") return RunFormat(args);
+  if (command == "epoch") return RunEpoch(args);
+  return UsageError("unknown command '" + command + "'");
+}

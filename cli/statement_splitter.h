@@ -1,0 +1,17 @@
+#ifndef SIEBTIDY_CLI_STATEMENT_SPLITTER_H_
+#define SIEBTIDY_CLI_STATEMENT_SPLITTER_H_
+
+#include <string_view>
+#include <vector>
+
+namespace siebtidy::cli {
+
+// Splits a log excerpt into statements: a new statement starts at each line
+// that holds "statement with ID". Text before the first such line is a
+// statement of its own unless it is all blank. Every byte of `text` lands in
+// exactly one statement, except a blank lead-in. The views point into `text`.
+std::vector<std::string_view> SplitStatements(std::string_view text);
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_STATEMENT_SPLITTER_H_

@@ -1,0 +1,26 @@
+// The C++ interface: the same work as the C entry points, without buffers.
+
+#include "NuvTime/NuvTime.h"
+#include "siebtidy/siebtidy.hpp"
+#include "siebtidy/version.h"
+#include "ssqlutils/ssqlutils.h"
+
+namespace siebtidy {
+
+std::string FormatStatement(std::string_view statement) {
+  return ssqlutils::FormatStatementText(statement);
+}
+
+std::int64_t DateTextToSeconds(std::string_view text) {
+  const NuvTime::EpochCount count = NuvTime::DateTextToEpochCount(text);
+  if (!count.ok) throw DateTextError(NuvTime::FailureMessage(text));
+  return count.seconds;
+}
+
+std::int32_t DateTextToSeconds32(std::string_view text) {
+  return NuvTime::LowThirtyTwoBits(DateTextToSeconds(text));
+}
+
+const char* Version() { return SIEBTIDY_VERSION; }
+
+}  // namespace siebtidy

@@ -1,0 +1,39 @@
+#ifndef SIEBTIDY_PLATFORM_COLLATION_H_
+#define SIEBTIDY_PLATFORM_COLLATION_H_
+
+// The column comparison: a case-insensitive order under the user's locale.
+// Two texts are the same column exactly when they differ only in letter case.
+// Windows asks CompareStringA; POSIX builds ICU sort keys that give the same
+// order for printable ASCII.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace siebtidy::platform {
+
+// Orders one batch of column texts. The batch is prepared once (sort keys on
+// POSIX), so sorting n columns costs n key builds, not n log n collator calls.
+class ColumnOrder {
+ public:
+  // `columns` must outlive this object.
+  explicit ColumnOrder(std::span<const std::string_view> columns);
+
+  // Negative when column i sorts before column j, 0 when they are the same
+  // column, positive when it sorts after.
+  int Compare(std::size_t i, std::size_t j) const;
+
+ private:
+  std::span<const std::string_view> columns_;
+  std::string keys_;                   // POSIX: all sort keys end to end
+  std::vector<std::size_t> key_ends_;  // POSIX: end of key i in keys_
+};
+
+// The column comparison of two single texts.
+int CompareColumns(std::string_view a, std::string_view b);
+
+}  // namespace siebtidy::platform
+
+#endif  // SIEBTIDY_PLATFORM_COLLATION_H_

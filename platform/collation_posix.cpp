@@ -1,0 +1,342 @@
+// POSIX column comparison: ICU sort keys, tailored so that printable ASCII
+// sorts as CompareStringA sorts it under an English locale on Windows.
+//
+// A key has three parts, each free of 0x00 and ended by 0x00, so comparing
+// keys byte by byte compares the parts in turn:
+//   1. primary: the text without its passed-over characters (hyphen,
+//      apostrophe, controls), ICU key at secondary strength (case ignored);
+//   2. passed-over characters: position and weight of each, so that they
+//      decide only between texts that are otherwise equal (coop < co'op <
+//      co-op);
+//   3. the case-folded text (ICU keys only), so that texts are the same column
+//      exactly when they differ in letter case alone.
+// A batch of pure ASCII texts skips ICU: its primary part is one weight byte
+// per character, and the third part adds nothing, as the weights of ASCII
+// characters never tie except for the two cases of a letter.
+
+#include <unicode/ucol.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/collation.h"
+
+namespace siebtidy::platform {
+namespace {
+
+// The printable ASCII order of CompareStringA (English), after the letters
+// and digits' punctuation-free order is applied: first to last.
+constexpr std::string_view kOrderedSymbols =
+    " \t\n\v\f\r!\"#$%&()*,./:;?@[\\]^_`{|}~+<=>0123456789abcdefghijklmnopqrstuvwxyz";
+
+bool IsPassedOver(std::uint32_t c) {
+  return c == '-' || c == '\'' || c < 9 || (c >= 14 && c < 32) || c == 127;
+}
+
+// Weight of a passed-over character within part 2: controls, then the
+// apostrophe, then the hyphen.
+std::uint8_t PassedOverWeight(std::uint32_t c) {
+  if (c == '\'') return 34;
+  if (c == '-') return 35;
+  return c == 127 ? 33 : static_cast<std::uint8_t>(c + 1);
+}
+
+struct AsciiWeights {
+  std::array<std::uint8_t, 128> weight{};  // 0: passed over
+  AsciiWeights() {
+    for (std::size_t i = 0; i < kOrderedSymbols.size(); ++i) {
+      const auto c = static_cast<unsigned char>(kOrderedSymbols[i]);
+      weight[c] = static_cast<std::uint8_t>(i + 1);
+      if (c >= 'a' && c <= 'z') weight[c - 'a' + 'A'] = weight[c];
+    }
+  }
+};
+const AsciiWeights kAscii;
+
+void AppendPassedOver(std::string& key, std::size_t position, std::uint32_t c) {
+  // Position in four base-255 digits, each 1..255: order-preserving, no 0x00.
+  for (int shift = 3; shift >= 0; --shift) {
+    std::size_t digit = position;
+    for (int k = 0; k < shift; ++k) digit /= 255;
+    key.push_back(static_cast<char>(digit % 255 + 1));
+  }
+  key.push_back(static_cast<char>(PassedOverWeight(c)));
+}
+
+void AppendAsciiKey(std::string_view text, std::string& key, std::string& passed) {
+  passed.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::uint8_t w = kAscii.weight[c];
+    if (w != 0) {
+      key.push_back(static_cast<char>(w));
+    } else {
+      AppendPassedOver(passed, i, c);
+    }
+  }
+  key.push_back('\0');
+  key += passed;
+  key.push_back('\0');
+}
+
+// The user's locale as POSIX names it: LC_ALL, then LC_COLLATE, then LANG.
+struct UserLocale {
+  std::string icu_name;  // "" for the root collation
+  bool utf8 = false;
+};
+
+UserLocale ReadUserLocale() {
+  const char* value = nullptr;
+  for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+    value = std::getenv(name);
+    if (value != nullptr && *value != '\0') break;
+    value = nullptr;
+  }
+  UserLocale locale;
+  std::string spec = value != nullptr ? value : "C";
+  std::string modifier_free = spec.substr(0, spec.find('@'));
+  const std::size_t dot = modifier_free.find('.');
+  std::string language = modifier_free.substr(0, dot);
+  std::string codeset = dot == std::string::npos ? "" : modifier_free.substr(dot + 1);
+  std::transform(codeset.begin(), codeset.end(), codeset.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  locale.utf8 = codeset == "utf-8" || codeset == "utf8";
+  if (language != "C" && language != "POSIX") locale.icu_name = language;
+  return locale;
+}
+
+// Resets the ASCII symbols to sort right after the space, in Windows' order.
+std::u16string AsciiTailoring() {
+  std::u16string rules = u"&' '";
+  for (std::size_t i = 1; i < kOrderedSymbols.size(); ++i) {
+    const char c = kOrderedSymbols[i];
+    if (c == '0') break;  // digits and letters keep ICU's own order
+    rules += u"<'";       // quoted: every symbol stands for itself
+    rules.push_back(static_cast<char16_t>(c));
+    rules.push_back(u'\'');
+  }
+  return rules;
+}
+
+UCollator* OpenTailored(const char* locale_name) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* base = ucol_open(locale_name, &status);
+  std::u16string rules;
+  if (U_SUCCESS(status)) {
+    int32_t length = 0;
+    const UChar* own = ucol_getRules(base, &length);
+    rules.assign(reinterpret_cast<const char16_t*>(own), static_cast<std::size_t>(length));
+    ucol_close(base);
+  }
+  rules += AsciiTailoring();
+  status = U_ZERO_ERROR;
+  UParseError parse_error;
+  UCollator* collator = ucol_openRules(reinterpret_cast<const UChar*>(rules.data()),
+                                       static_cast<int32_t>(rules.size()), UCOL_DEFAULT,
+                                       UCOL_SECONDARY, &parse_error, &status);
+  if (U_FAILURE(status)) return nullptr;
+  ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+  ucol_setAttribute(collator, UCOL_CASE_LEVEL, UCOL_OFF, &status);
+  ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+  return collator;
+}
+
+struct SharedCollator {
+  UCollator* collator = nullptr;
+  bool utf8 = false;
+};
+
+// Built once, on the first text that is not pure ASCII; only read afterwards.
+const SharedCollator& Collator() {
+  static const SharedCollator shared = [] {
+    SharedCollator result;
+    const UserLocale locale = ReadUserLocale();
+    result.utf8 = locale.utf8;
+    result.collator = OpenTailored(locale.icu_name.empty() ? "" : locale.icu_name.c_str());
+    if (result.collator == nullptr) result.collator = OpenTailored("");
+    return result;
+  }();
+  return shared;
+}
+
+// Decodes one character. Bytes that do not decode stand for themselves as
+// private-use characters, distinct from every real character and each other.
+std::uint32_t Decode(std::string_view text, std::size_t& i, bool utf8) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  }
+  if (utf8) {
+    int length = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 && b0 < 0xF0 ? 3 : b0 >= 0xC2 && b0 < 0xE0 ? 2 : 0;
+    if (length != 0 && i + length <= text.size()) {
+      std::uint32_t c = b0 & (0x7F >> length);
+      bool valid = true;
+      for (int k = 1; k < length && valid; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        valid = (b & 0xC0) == 0x80;
+        c = (c << 6) | (b & 0x3F);
+      }
+      const std::uint32_t minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+      if (valid && c >= minimum && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF)) {
+        i += length;
+        return c;
+      }
+    }
+  }
+  ++i;
+  return 0xF700 + b0;
+}
+
+void AppendFolded(std::string& key, std::uint32_t c) {
+  c = static_cast<std::uint32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+  char bytes[4];
+  int n = 0;
+  if (c < 0x80) {
+    bytes[n++] = static_cast<char>(c);
+  } else if (c < 0x800) {
+    bytes[n++] = static_cast<char>(0xC0 | (c >> 6));
+    bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    bytes[n++] = static_cast<char>(0xE0 | (c >> 12));
+    bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    bytes[n++] = static_cast<char>(0xF0 | (c >> 18));
+    bytes[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  for (int k = 0; k < n; ++k) {
+    // 0x00 and 0x01 escaped as 0x01 0x01 and 0x01 0x02: no 0x00, order kept.
+    if (static_cast<unsigned char>(bytes[k]) <= 1) {
+      key.push_back('\x01');
+      key.push_back(static_cast<char>(bytes[k] + 1));
+    } else {
+      key.push_back(bytes[k]);
+    }
+  }
+}
+
+class IcuKeyBuilder {
+ public:
+  IcuKeyBuilder() : shared_(Collator()) {
+    UErrorCode status = U_ZERO_ERROR;
+    // A private clone per batch: collators are not shared between threads.
+    if (shared_.collator != nullptr) collator_ = ucol_clone(shared_.collator, &status);
+    if (U_FAILURE(status)) collator_ = nullptr;
+  }
+  ~IcuKeyBuilder() {
+    if (collator_ != nullptr) ucol_close(collator_);
+  }
+  IcuKeyBuilder(const IcuKeyBuilder&) = delete;
+  IcuKeyBuilder& operator=(const IcuKeyBuilder&) = delete;
+
+  void Append(std::string_view text, std::string& key) {
+    units_.clear();
+    passed_.clear();
+    folded_.clear();
+    std::size_t position = 0;
+    for (std::size_t i = 0; i < text.size(); ++position) {
+      const std::uint32_t c = Decode(text, i, shared_.utf8);
+      AppendFolded(folded_, c);
+      if (IsPassedOver(c)) {
+        AppendPassedOver(passed_, position, c);
+      } else if (c < 0x10000) {
+        units_.push_back(static_cast<char16_t>(c));
+      } else {
+        units_.push_back(static_cast<char16_t>(0xD7C0 + (c >> 10)));
+        units_.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+      }
+    }
+    AppendPrimary(key);
+    key.push_back('\0');
+    key += passed_;
+    key.push_back('\0');
+    key += folded_;
+    key.push_back('\0');
+  }
+
+ private:
+  void AppendPrimary(std::string& key) {
+    if (collator_ == nullptr) {  // no ICU data: code point order still works
+      for (char16_t u : units_) AppendFolded(key, u);
+      return;
+    }
+    const auto* units = reinterpret_cast<const UChar*>(units_.data());
+    const auto length = static_cast<int32_t>(units_.size());
+    const std::size_t start = key.size();
+    key.resize(start + 64 + units_.size() * 4);
+    int32_t needed = ucol_getSortKey(collator_, units, length,
+                                     reinterpret_cast<uint8_t*>(key.data() + start),
+                                     static_cast<int32_t>(key.size() - start));
+    if (static_cast<std::size_t>(needed) > key.size() - start) {
+      key.resize(start + static_cast<std::size_t>(needed));
+      needed = ucol_getSortKey(collator_, units, length,
+                               reinterpret_cast<uint8_t*>(key.data() + start), needed);
+    }
+    key.resize(start + static_cast<std::size_t>(needed > 0 ? needed - 1 : 0));  // drop ICU's NUL
+  }
+
+  const SharedCollator& shared_;
+  UCollator* collator_ = nullptr;
+  std::u16string units_;
+  std::string passed_;
+  std::string folded_;
+};
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+ColumnOrder::ColumnOrder(std::span<const std::string_view> columns) : columns_(columns) {
+  key_ends_.reserve(columns.size());
+  std::size_t total = 0;
+  bool ascii = true;
+  for (std::string_view column : columns) {
+    total += column.size() + 3;
+    ascii = ascii && IsAscii(column);
+  }
+  if (ascii) {
+    keys_.reserve(total);
+    std::string passed;
+    for (std::string_view column : columns) {
+      AppendAsciiKey(column, keys_, passed);
+      key_ends_.push_back(keys_.size());
+    }
+    return;
+  }
+  keys_.reserve(total * 3);
+  IcuKeyBuilder builder;
+  for (std::string_view column : columns) {
+    builder.Append(column, keys_);
+    key_ends_.push_back(keys_.size());
+  }
+}
+
+int ColumnOrder::Compare(std::size_t i, std::size_t j) const {
+  const std::size_t begin_i = i == 0 ? 0 : key_ends_[i - 1];
+  const std::size_t begin_j = j == 0 ? 0 : key_ends_[j - 1];
+  const std::string_view a(keys_.data() + begin_i, key_ends_[i] - begin_i);
+  const std::string_view b(keys_.data() + begin_j, key_ends_[j] - begin_j);
+  const int c = a.compare(b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+int CompareColumns(std::string_view a, std::string_view b) {
+  const std::string_view pair[2] = {a, b};
+  return ColumnOrder(pair).Compare(0, 1);
+}
+
+}  // namespace siebtidy::platform

@@ -1,0 +1,41 @@
+#ifndef SIEBTIDY_PLATFORM_FAILURE_H_
+#define SIEBTIDY_PLATFORM_FAILURE_H_
+
+// The library's one failure channel. A failure leaves an exported call only
+// through RaiseStoredFailure, after every temporary of the call has been
+// released: on Windows as a structured exception, on POSIX through the host's
+// failure handler (by default: message on standard error, process ends).
+
+#include <string_view>
+
+#include "siebtidy/siebtidy.h"
+
+namespace siebtidy::platform {
+
+// The message of exhausted memory.
+inline constexpr std::string_view kOutOfMemoryMessage = "Out of memory";
+
+// Stores `text` followed by `suffix` as the failure message of this thread.
+// The message lives until the next failure on the same thread, so failed
+// calls never pile up: memory stays bounded by the longest message a thread
+// has raised. If the message itself cannot get memory it becomes
+// kOutOfMemoryMessage.
+void StoreFailureMessage(std::string_view text, std::string_view suffix = {}) noexcept;
+
+// The NUL-terminated message stored last on this thread ("" when none).
+const char* StoredFailureMessage() noexcept;
+
+// Hands the stored failure to the host and never returns. Call it only with
+// no C++ object of the call still alive: the host may leave by longjmp
+// (POSIX) or unwind past the caller's frame (Windows).
+[[noreturn]] void RaiseStoredFailure() noexcept;
+
+#if !defined(_WIN32)
+// POSIX: the host's handler for failures (see SiebtidySetFailureHandler).
+SiebtidyFailureHandler InstallFailureHandler(SiebtidyFailureHandler handler, void* context,
+                                             void** previous_context);
+#endif
+
+}  // namespace siebtidy::platform
+
+#endif  // SIEBTIDY_PLATFORM_FAILURE_H_

@@ -1,0 +1,46 @@
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/failure.h"
+#include "siebtidy/siebtidy.h"
+
+namespace siebtidy::platform {
+namespace {
+
+std::mutex handler_mutex;
+SiebtidyFailureHandler installed_handler = nullptr;
+void* installed_context = nullptr;
+
+[[noreturn]] void EndProcess(const char* message) {
+  std::fprintf(stderr, "%s\n", message);
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace
+
+void RaiseStoredFailure() noexcept {
+  SiebtidyFailureHandler handler;
+  void* context;
+  {
+    std::lock_guard<std::mutex> lock(handler_mutex);
+    handler = installed_handler;
+    context = installed_context;
+  }  // the lock is gone before the handler may longjmp
+  const char* message = StoredFailureMessage();
+  if (handler != nullptr) handler(message, context);
+  EndProcess(message);
+}
+
+SiebtidyFailureHandler InstallFailureHandler(SiebtidyFailureHandler handler, void* context,
+                                             void** previous_context) {
+  std::lock_guard<std::mutex> lock(handler_mutex);
+  SiebtidyFailureHandler previous = installed_handler;
+  if (previous_context != nullptr) *previous_context = installed_context;
+  installed_handler = handler;
+  installed_context = handler != nullptr ? context : nullptr;
+  return previous;
+}
+
+}  // namespace siebtidy::platform

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Every test: the release build (warnings as errors) and the sanitizer build
+# run the whole suite, then the benchmarks run once in a quick mode.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+
+for flavour in release sanitize; do
+  echo "==== $flavour build"
+  scripts/build.sh "$flavour"
+  ctest --test-dir "build/$flavour" --output-on-failure --parallel "$(nproc)"
+done
+
+echo "==== benchmarks (quick mode)"
+bench/run-quick.sh build/release
+echo "==== all tests passed"

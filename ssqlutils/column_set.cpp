@@ -1,0 +1,31 @@
+#include <algorithm>
+#include <numeric>
+
+#include "platform/collation.h"
+#include "ssqlutils/ssqlutils.h"
+
+namespace siebtidy::ssqlutils {
+
+void ColumnSet::Add(std::string_view item) {
+  if (!item.empty()) items_.push_back(item);
+}
+
+// A stable sort that keeps the first of each run of equal columns gives the
+// set that inserting one item at a time (dropping repeats) would give, in
+// O(n log n) instead of O(n^2) moves.
+std::vector<std::string_view> ColumnSet::Members() const {
+  const platform::ColumnOrder order(items_);
+  std::vector<std::size_t> index(items_.size());
+  std::iota(index.begin(), index.end(), std::size_t{0});
+  std::stable_sort(index.begin(), index.end(),
+                   [&order](std::size_t a, std::size_t b) { return order.Compare(a, b) < 0; });
+  std::vector<std::string_view> members;
+  members.reserve(index.size());
+  for (std::size_t k = 0; k < index.size(); ++k) {
+    if (k > 0 && order.Compare(index[k - 1], index[k]) == 0) continue;
+    members.push_back(items_[index[k]]);
+  }
+  return members;
+}
+
+}  // namespace siebtidy::ssqlutils

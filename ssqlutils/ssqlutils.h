@@ -1,0 +1,78 @@
+#ifndef SIEBTIDY_SSQLUTILS_SSQLUTILS_H_
+#define SIEBTIDY_SSQLUTILS_SSQLUTILS_H_
+
+// Statement formatting. Positions are 0-based indices into the statement
+// text; kNotFound means none. Texts are bytes in the ANSI code page.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace siebtidy::ssqlutils {
+
+inline constexpr std::size_t kNotFound = std::string_view::npos;
+
+// The formatter's blank: every character with code 0 to 32.
+inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// First occurrence of `pattern` at or after `from`, byte for byte and
+// case-sensitive; kNotFound for an empty text or pattern. Under a double-byte
+// code page a match that begins on a trail byte does not count.
+std::size_t Search(std::string_view text, std::string_view pattern, std::size_t from = 0);
+
+// First "FROM" that stands as a word: neither neighbour is a letter, a digit,
+// '_', '$', '#' or a byte of 128 and above (T1.VALID_FROM_DT does not split).
+std::size_t FindFromKeyword(std::string_view text);
+
+// Drops the log's header line (the one holding "statement with ID") and
+// whatever stands before the statement proper. Only the front is cut.
+std::string_view DropHeaderLine(std::string_view text);
+
+// Where the statement splits at its first "FROM".
+struct SelectList {
+  std::size_t from = kNotFound;  // index of "FROM"
+  std::string_view text;         // from index 6 to the last non-blank before FROM
+  std::size_t tail_begin = 0;    // the blank just before FROM, or FROM itself
+};
+SelectList FindSelectList(std::string_view statement);
+
+// True when "SELECT " (capitals and one space) occurs in the text.
+bool HasSubSelect(std::string_view text);
+
+// One item of a select list, gathered from index `start`: it ends before a
+// comma or CR outside parentheses, or at the end of the text.
+struct GatheredItem {
+  std::string_view item;
+  std::size_t stop = 0;   // index where gathering stopped
+  bool at_comma = false;  // stopped at a comma outside parentheses
+};
+GatheredItem GatherItem(std::string_view text, std::size_t start);
+
+// The collected columns: listed in column order (platform/collation.h), and
+// of several items that are the same column only the first collected stays.
+class ColumnSet {
+ public:
+  void Add(std::string_view item);  // empty items are ignored
+  std::vector<std::string_view> Members() const;
+
+ private:
+  std::vector<std::string_view> items_;  // in collection order
+};
+
+// The rebuilt statement: the lead, the column lines (CR LF, TAB, member, and a
+// comma after all but the last), CR LF, two spaces and the tail.
+std::string LayOutStatement(std::string_view lead, const ColumnSet& columns,
+                            std::string_view tail);
+
+// Rebuilds a statement whose select list holds no CR or FF: items start
+// behind the blanks that follow the keyword or a comma.
+std::string ReflowSingleLineSelect(std::string_view statement);
+
+// The whole formatter: header step, guards, the scan of a select list over
+// several lines (or the single-line reflow) and the rebuilt statement.
+std::string FormatStatementText(std::string_view statement);
+
+}  // namespace siebtidy::ssqlutils
+
+#endif  // SIEBTIDY_SSQLUTILS_SSQLUTILS_H_

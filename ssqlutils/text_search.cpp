@@ -1,0 +1,44 @@
+#include "platform/code_page.h"
+#include "ssqlutils/ssqlutils.h"
+
+namespace siebtidy::ssqlutils {
+namespace {
+
+// True when index `at` holds the trail byte of a double-byte character.
+// `boundary` is a known character start at or before `at`; it moves forward
+// so that repeated checks of one search cost one pass over the text.
+bool IsTrailByte(std::string_view text, std::size_t at, std::size_t& boundary) {
+  while (boundary < at) {
+    boundary += platform::IsLeadByte(static_cast<unsigned char>(text[boundary])) ? 2 : 1;
+  }
+  return boundary != at;
+}
+
+bool IsWordByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+         b == '_' || b == '$' || b == '#' || b >= 128;
+}
+
+}  // namespace
+
+std::size_t Search(std::string_view text, std::string_view pattern, std::size_t from) {
+  if (text.empty() || pattern.empty()) return kNotFound;
+  const bool double_byte = platform::HasLeadBytes();
+  std::size_t boundary = 0;
+  for (std::size_t at = text.find(pattern, from); at != kNotFound; at = text.find(pattern, at + 1)) {
+    if (!double_byte || !IsTrailByte(text, at, boundary)) return at;
+  }
+  return kNotFound;
+}
+
+std::size_t FindFromKeyword(std::string_view text) {
+  for (std::size_t at = Search(text, "FROM"); at != kNotFound; at = Search(text, "FROM", at + 1)) {
+    const bool word_before = at > 0 && IsWordByte(text[at - 1]);
+    const bool word_after = at + 4 < text.size() && IsWordByte(text[at + 4]);
+    if (!word_before && !word_after) return at;
+  }
+  return kNotFound;
+}
+
+}  // namespace siebtidy::ssqlutils

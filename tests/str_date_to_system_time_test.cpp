@@ -1,0 +1,158 @@
+// The date-time entry points through the shared library: results, the
+// failure channel and the checked variant. The rows use four-digit years
+// only, so they hold whatever year the clock shows.
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <string>
+
+#include "siebtidy/siebtidy.h"
+#include "siebtidy/siebtidy.hpp"
+#include "tests/date_cases.h"
+
+namespace {
+
+using siebtidy_cases::EpochCase;
+
+// A host handler that goes on after a failure: it records the message and
+// leaves by longjmp, as the header allows.
+struct Recovery {
+  std::jmp_buf jump;
+  std::string message;
+  int failures = 0;
+};
+
+void RecordAndJump(const char* message, void* context) {
+  auto* recovery = static_cast<Recovery*>(context);
+  recovery->message = message;
+  ++recovery->failures;
+  std::longjmp(recovery->jump, 1);
+}
+
+// Calls StrDateToSystemTime; true and `result` when it returned a value.
+bool CallRecovering(const char* text, Recovery& recovery, int32_t& result) {
+  SiebtidySetFailureHandler(RecordAndJump, &recovery, nullptr);
+  volatile bool returned = false;
+  if (setjmp(recovery.jump) == 0) {
+    result = StrDateToSystemTime(text);
+    returned = true;
+  }
+  SiebtidySetFailureHandler(nullptr, nullptr, nullptr);
+  return returned;
+}
+
+class EpochCaseTest : public testing::TestWithParam<EpochCase> {};
+
+TEST_P(EpochCaseTest, EntryPoints) {
+  const EpochCase& row = GetParam();
+  Recovery recovery;
+  int32_t result = 0;
+  const bool returned = CallRecovering(row.text, recovery, result);
+  EXPECT_EQ(returned, row.ok);
+  if (row.ok) {
+    EXPECT_EQ(result, row.result32);
+  } else {
+    EXPECT_EQ(recovery.message, std::string(row.text) + "XXX");
+  }
+
+  int64_t seconds = 12345;
+  char message[256] = "untouched";
+  EXPECT_EQ(TryStrDateToSystemTime(row.text, &seconds, message, sizeof message), row.ok ? -1 : 0);
+  if (row.ok) {
+    EXPECT_EQ(seconds, row.count);
+    EXPECT_STREQ(message, "untouched");
+  } else {
+    EXPECT_EQ(seconds, 12345);
+    EXPECT_EQ(message, std::string(row.text) + "XXX");
+  }
+
+  if (row.ok) {
+    EXPECT_EQ(siebtidy::DateTextToSeconds(row.text), row.count);
+    EXPECT_EQ(siebtidy::DateTextToSeconds32(row.text), row.result32);
+  } else {
+    EXPECT_THROW(siebtidy::DateTextToSeconds(row.text), siebtidy::DateTextError);
+    try {
+      siebtidy::DateTextToSeconds32(row.text);
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(error.what(), std::string(row.text) + "XXX");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EpochCaseTest, testing::ValuesIn(siebtidy_cases::kEpochCases));
+
+TEST(StrDateToSystemTimeTest, NullTextIsTheEmptyText) {
+  Recovery recovery;
+  int32_t result = 0;
+  EXPECT_FALSE(CallRecovering(nullptr, recovery, result));
+  EXPECT_EQ(recovery.message, "XXX");
+  char message[8];
+  EXPECT_EQ(TryStrDateToSystemTime(nullptr, nullptr, message, sizeof message), 0);
+  EXPECT_STREQ(message, "XXX");
+}
+
+TEST(StrDateToSystemTimeTest, FailureMessagesKeepTheTextAsWritten) {
+  for (const auto& row : siebtidy_cases::kFailureMessageCases) {
+    Recovery recovery;
+    int32_t result = 0;
+    EXPECT_FALSE(CallRecovering(row.text, recovery, result)) << row.text;
+    EXPECT_EQ(recovery.message, row.message);
+  }
+}
+
+TEST(StrDateToSystemTimeDeathTest, DefaultFailureEndsTheProcessWithTheMessage) {
+  EXPECT_DEATH(StrDateToSystemTime("abc"), "abcXXX");
+}
+
+TEST(StrDateToSystemTimeDeathTest, HandlerThatReturnsStillEndsTheProcess) {
+  EXPECT_DEATH(
+      {
+        SiebtidySetFailureHandler([](const char*, void*) {}, nullptr, nullptr);
+        StrDateToSystemTime("2005-13-01");
+      },
+      "2005-13-01XXX");
+}
+
+TEST(StrDateToSystemTimeTest, SetFailureHandlerReturnsThePreviousOne) {
+  int context = 0;
+  SiebtidyFailureHandler first = [](const char*, void*) {};
+  EXPECT_EQ(SiebtidySetFailureHandler(first, &context, nullptr), nullptr);
+  void* previous_context = nullptr;
+  EXPECT_EQ(SiebtidySetFailureHandler(nullptr, nullptr, &previous_context), first);
+  EXPECT_EQ(previous_context, &context);
+}
+
+TEST(TryStrDateToSystemTimeTest, MessageBufferIsCutAndAlwaysTerminated) {
+  struct Row {
+    int32_t size;
+    const char* expected;
+  };
+  const Row rows[] = {{1, ""}, {2, "a"}, {4, "abc"}, {5, "abcX"}, {7, "abcXXX"}, {64, "abcXXX"}};
+  for (const Row& row : rows) {
+    char message[64];
+    std::memset(message, '#', sizeof message);
+    EXPECT_EQ(TryStrDateToSystemTime("abc", nullptr, message, row.size), 0);
+    EXPECT_STREQ(message, row.expected) << row.size;
+  }
+  char untouched[4] = "xyz";
+  EXPECT_EQ(TryStrDateToSystemTime("abc", nullptr, untouched, 0), 0);
+  EXPECT_EQ(TryStrDateToSystemTime("abc", nullptr, untouched, -3), 0);
+  EXPECT_STREQ(untouched, "xyz");
+  EXPECT_EQ(TryStrDateToSystemTime("1970-01-01", nullptr, nullptr, 0), -1);
+}
+
+// Many failed calls through the handler: every failure reuses its
+// thread's message, so nothing piles up (the sanitizer build would report a
+// leak; memory figures are in the benchmarks).
+TEST(StrDateToSystemTimeTest, ManyFailuresReuseOneMessage) {
+  Recovery recovery;
+  for (int i = 0; i < 100000; ++i) {
+    int32_t result = 0;
+    ASSERT_FALSE(CallRecovering("not a date", recovery, result));
+  }
+  EXPECT_EQ(recovery.failures, 100000);
+  EXPECT_EQ(recovery.message, "not a dateXXX");
+}
+
+}  // namespace
