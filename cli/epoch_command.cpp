@@ -1,5 +1,7 @@
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,22 +18,22 @@ struct EpochOptions {
 
 // One text: its result on standard output, or a line on standard error.
 bool ConvertOne(std::string_view text, const EpochOptions& options, std::string& out) {
-  char number[32];
-  try {
-    if (options.wide) {
-      std::snprintf(number, sizeof number, "%" PRId64 "\n", DateTextToSeconds(text));
-    } else {
-      std::snprintf(number, sizeof number, "%" PRId32 "\n", DateTextToSeconds32(text));
-    }
-  } catch (const DateTextError&) {
-    std::fprintf(stderr,
-                 "siebtidy: epoch: cannot read '%.*s' as a date and time "
-                 "(write year-month-day with '-', then an optional time: 2005-07-14 10:30:00)\n",
-                 static_cast<int>(text.size()), text.data());
-    return false;
+  char number[24];
+  std::to_chars_result written{};
+  // The non-throwing form: no exception per unreadable line.
+  if (const std::optional<std::int64_t> seconds = TryDateTextToSeconds(text)) {
+    written = options.wide ? std::to_chars(number, number + sizeof number, *seconds)
+                           : std::to_chars(number, number + sizeof number,
+                                           static_cast<int32_t>(static_cast<uint32_t>(*seconds)));
+    out.append(number, written.ptr);
+    out += '\n';
+    return true;
   }
-  out += number;
-  return true;
+  std::fprintf(stderr,
+               "siebtidy: epoch: cannot read '%.*s' as a date and time "
+               "(write year-month-day with '-', then an optional time: 2005-07-14 10:30:00)\n",
+               static_cast<int>(text.size()), text.data());
+  return false;
 }
 
 }  // namespace
@@ -62,23 +64,35 @@ int RunEpoch(const std::vector<std::string>& args) {
       if (!ConvertOne(text, options, out)) status = kExitInputFailed;
     }
   } else {
-    std::string error;
-    const std::optional<std::string> content = ReadInput("-", error);
-    if (!content) {
-      std::fprintf(stderr, "siebtidy: epoch: cannot read standard input: %s\n", error.c_str());
-      return kExitInputFailed;
-    }
-    std::string_view rest = *content;
-    while (!rest.empty()) {
-      const std::size_t end = rest.find('\n');
-      std::string_view line = rest.substr(0, end);
-      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-      if (line.ends_with('\r')) line.remove_suffix(1);
-      if (!ConvertOne(line, options, out)) status = kExitInputFailed;
-      if (out.size() >= (1 << 20)) {  // keep memory flat on long inputs
+    // Lines are converted as they arrive: memory stays flat on long inputs.
+    std::string pending;
+    char block[1 << 16];
+    bool at_end = false;
+    while (!at_end) {
+      const std::size_t got = std::fread(block, 1, sizeof block, stdin);
+      at_end = got < sizeof block;
+      pending.append(block, got);
+      std::size_t from = 0;
+      for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', from)) {
+        std::string_view line(pending.data() + from, end - from);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (!ConvertOne(line, options, out)) status = kExitInputFailed;
+        from = end + 1;
+      }
+      pending.erase(0, from);
+      if (at_end && !pending.empty()) {  // a last line without a line end
+        std::string_view line(pending);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (!ConvertOne(line, options, out)) status = kExitInputFailed;
+      }
+      if (out.size() >= (1 << 16)) {
         if (!WriteOutput(out)) break;
         out.clear();
       }
+    }
+    if (std::ferror(stdin) != 0) {
+      std::perror("siebtidy: epoch: cannot read standard input");
+      status = kExitInputFailed;
     }
   }
   if (!WriteOutput(out) || std::fflush(stdout) != 0) {

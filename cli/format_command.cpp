@@ -1,14 +1,26 @@
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <future>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "cli/commands.h"
 #include "cli/input.h"
 #include "cli/statement_splitter.h"
+#include "cli/statement_stream.h"
 #include "siebtidy/siebtidy.hpp"
 
 namespace siebtidy::cli {
 namespace {
+
+struct FormatOptions {
+  bool lf = false;
+  unsigned jobs = 0;  // 0: one per core
+};
 
 // With --lf every CR LF becomes LF; lone CRs stay.
 void AppendWithLineEnds(std::string& out, std::string_view text, bool lf) {
@@ -16,26 +28,96 @@ void AppendWithLineEnds(std::string& out, std::string_view text, bool lf) {
     out += text;
     return;
   }
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
+  std::size_t from = 0;
+  for (std::size_t cr = text.find("\r\n"); cr != std::string_view::npos; cr = text.find("\r\n", from)) {
+    out.append(text, from, cr - from);
+    from = cr + 1;  // the LF stays
   }
+  out.append(text, from);
+}
+
+// Formats a run of whole statements into the bytes to print.
+std::string FormatRun(const std::string& run, bool lf) {
+  std::string out;
+  out.reserve(run.size() + run.size() / 8 + 16);
+  for (std::string_view statement : SplitStatements(run)) {
+    const std::string formatted = FormatStatement(statement);
+    AppendWithLineEnds(out, formatted, lf);
+    // Results are separated by a line end unless they end with one.
+    if (formatted.empty() || (formatted.back() != '\n' && formatted.back() != '\r')) {
+      out += lf ? "\n" : "\r\n";
+    }
+  }
+  return out;
+}
+
+enum class FileOutcome { kDone, kUnreadable, kWriteFailed };
+
+struct FileResult {
+  FileOutcome outcome;
+  int error;  // errno of a failed read
+};
+
+// Runs are formatted on all cores and printed in input order. At most one
+// run per worker is in flight, so memory is bounded by a few runs per core.
+FileResult FormatFile(std::FILE* file, const FormatOptions& options) {
+  const unsigned workers = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+  StatementStream stream(file);
+  std::deque<std::future<std::string>> in_flight;
+  bool write_failed = false;
+  auto write_oldest = [&] {
+    const std::string out = in_flight.front().get();
+    in_flight.pop_front();
+    if (!write_failed && !WriteOutput(out)) write_failed = true;
+  };
+  std::string run;
+  while (stream.Next(run)) {
+    if (workers == 1) {
+      if (!write_failed && !WriteOutput(FormatRun(run, options.lf))) write_failed = true;
+      continue;
+    }
+    in_flight.push_back(std::async(std::launch::async, [owned = std::move(run), lf = options.lf] {
+      return FormatRun(owned, lf);
+    }));
+    run = std::string();
+    if (in_flight.size() >= workers) write_oldest();
+  }
+  while (!in_flight.empty()) write_oldest();
+  if (write_failed) return {FileOutcome::kWriteFailed, 0};
+  if (stream.Failed()) return {FileOutcome::kUnreadable, stream.Error()};
+  return {FileOutcome::kDone, 0};
+}
+
+bool ParseJobs(const std::string& value, unsigned& jobs) {
+  if (value.empty() || value.size() > 4 || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  jobs = static_cast<unsigned>(std::stoul(value));
+  return jobs >= 1;
 }
 
 }  // namespace
 
 int RunFormat(const std::vector<std::string>& args) {
-  bool lf = false;
+  FormatOptions options;
   bool options_done = false;
   std::vector<std::string> inputs;
-  for (const std::string& arg : args) {
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    const std::string& arg = args[k];
     if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && (arg == "--help" || arg == "-h")) {
       PrintHelp("format");
       return kExitDone;
     } else if (!options_done && arg == "--lf") {
-      lf = true;
+      options.lf = true;
+    } else if (!options_done && (arg == "--jobs" || arg == "-j")) {
+      if (k + 1 >= args.size() || !ParseJobs(args[k + 1], options.jobs)) {
+        return UsageError("format: " + arg + " needs a number of threads from 1 to 9999");
+      }
+      ++k;
+    } else if (!options_done && arg.starts_with("--jobs=")) {
+      if (!ParseJobs(arg.substr(7), options.jobs)) {
+        return UsageError("format: --jobs needs a number of threads from 1 to 9999");
+      }
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
       return UsageError("format: unknown option '" + arg + "'");
     } else {
@@ -46,25 +128,22 @@ int RunFormat(const std::vector<std::string>& args) {
 
   int status = kExitDone;
   for (const std::string& path : inputs) {
-    std::string error;
-    const std::optional<std::string> content = ReadInput(path, error);
-    if (!content) {
-      std::fprintf(stderr, "siebtidy: cannot read %s: %s\n", InputName(path).c_str(), error.c_str());
+    std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+      std::fprintf(stderr, "siebtidy: cannot read %s: %s\n", InputName(path).c_str(), std::strerror(errno));
       status = kExitInputFailed;
       continue;
     }
-    std::string out;
-    for (std::string_view statement : SplitStatements(*content)) {
-      const std::string formatted = FormatStatement(statement);
-      AppendWithLineEnds(out, formatted, lf);
-      // Results are separated by a line end unless they end with one.
-      if (formatted.empty() || (formatted.back() != '\n' && formatted.back() != '\r')) {
-        out += lf ? "\n" : "\r\n";
-      }
-    }
-    if (!WriteOutput(out)) {
+    const FileResult result = FormatFile(file, options);
+    if (file != stdin) std::fclose(file);
+    if (result.outcome == FileOutcome::kWriteFailed) {
       std::perror("siebtidy: cannot write standard output");
       return kExitInputFailed;
+    }
+    if (result.outcome == FileOutcome::kUnreadable) {
+      std::fprintf(stderr, "siebtidy: cannot read %s: %s\n", InputName(path).c_str(),
+                   std::strerror(result.error));
+      status = kExitInputFailed;
     }
   }
   if (std::fflush(stdout) != 0) {

@@ -17,6 +17,12 @@ std::int64_t DateTextToSeconds(std::string_view text) {
   return count.seconds;
 }
 
+std::optional<std::int64_t> TryDateTextToSeconds(std::string_view text) noexcept {
+  const NuvTime::EpochCount count = NuvTime::DateTextToEpochCount(text);
+  if (!count.ok) return std::nullopt;
+  return count.seconds;
+}
+
 std::int32_t DateTextToSeconds32(std::string_view text) {
   return NuvTime::LowThirtyTwoBits(DateTextToSeconds(text));
 }

@@ -25,7 +25,13 @@ class ColumnOrder {
   // column, positive when it sorts after.
   int Compare(std::size_t i, std::size_t j) const;
 
+  // The indices of all columns in column order; the same columns keep their
+  // collection order among themselves, as a stable sort leaves them.
+  std::vector<std::size_t> StableOrder() const;
+
  private:
+  std::string_view Key(std::size_t i) const;  // POSIX: the sort key of column i
+
   std::span<const std::string_view> columns_;
   std::string keys_;                   // POSIX: all sort keys end to end
   std::vector<std::size_t> key_ends_;  // POSIX: end of key i in keys_

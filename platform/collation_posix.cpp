@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -49,9 +50,12 @@ std::uint8_t PassedOverWeight(std::uint32_t c) {
   return c == 127 ? 33 : static_cast<std::uint8_t>(c + 1);
 }
 
+constexpr std::uint8_t kNotAscii = 0xFF;
+
 struct AsciiWeights {
-  std::array<std::uint8_t, 128> weight{};  // 0: passed over
+  std::array<std::uint8_t, 256> weight{};  // 0: passed over; kNotAscii above 127
   AsciiWeights() {
+    for (std::size_t c = 128; c < 256; ++c) weight[c] = kNotAscii;
     for (std::size_t i = 0; i < kOrderedSymbols.size(); ++i) {
       const auto c = static_cast<unsigned char>(kOrderedSymbols[i]);
       weight[c] = static_cast<std::uint8_t>(i + 1);
@@ -71,20 +75,41 @@ void AppendPassedOver(std::string& key, std::size_t position, std::uint32_t c) {
   key.push_back(static_cast<char>(PassedOverWeight(c)));
 }
 
-void AppendAsciiKey(std::string_view text, std::string& key, std::string& passed) {
+// Appends the key of a pure ASCII text; false (and `key` unchanged) when the
+// text holds a byte above 127.
+bool AppendAsciiKey(std::string_view text, std::string& key, std::string& passed) {
+  const std::size_t start = key.size();
+  key.resize(start + text.size() + 2);
+  char* out = key.data() + start;
+  std::uint8_t seen = 0xFF;  // AND of all weights: 0 if any passed over
+  std::uint8_t high = 0;     // OR of all bytes: bit 7 if any is not ASCII
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    const std::uint8_t w = kAscii.weight[c];
+    *out = static_cast<char>(w);
+    out += w != 0;  // no branch: passed-over characters are rare
+    seen &= w == 0 ? 0 : 0xFF;
+    high |= c;
+  }
+  if ((high & 0x80) != 0) {
+    key.resize(start);
+    return false;
+  }
+  *out++ = '\0';
+  if (seen != 0) {
+    *out++ = '\0';
+    key.resize(static_cast<std::size_t>(out - key.data()));
+    return true;
+  }
+  key.resize(static_cast<std::size_t>(out - key.data()));
   passed.clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const std::uint8_t w = kAscii.weight[c];
-    if (w != 0) {
-      key.push_back(static_cast<char>(w));
-    } else {
-      AppendPassedOver(passed, i, c);
-    }
+    if (kAscii.weight[c] == 0) AppendPassedOver(passed, i, c);
   }
-  key.push_back('\0');
   key += passed;
   key.push_back('\0');
+  return true;
 }
 
 // The user's locale as POSIX names it: LC_ALL, then LC_COLLATE, then LANG.
@@ -293,30 +318,28 @@ class IcuKeyBuilder {
   std::string folded_;
 };
 
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 }  // namespace
 
 ColumnOrder::ColumnOrder(std::span<const std::string_view> columns) : columns_(columns) {
   key_ends_.reserve(columns.size());
   std::size_t total = 0;
+  for (std::string_view column : columns) total += column.size() + 2;
+  keys_.reserve(total);
+  std::string passed;
   bool ascii = true;
   for (std::string_view column : columns) {
-    total += column.size() + 3;
-    ascii = ascii && IsAscii(column);
-  }
-  if (ascii) {
-    keys_.reserve(total);
-    std::string passed;
-    for (std::string_view column : columns) {
-      AppendAsciiKey(column, keys_, passed);
-      key_ends_.push_back(keys_.size());
+    if (!AppendAsciiKey(column, keys_, passed)) {
+      ascii = false;
+      break;
     }
-    return;
+    key_ends_.push_back(keys_.size());
   }
+  if (ascii) return;
+  // One text beyond ASCII: the whole batch takes ICU keys, so that all keys
+  // of a batch compare with each other.
+  keys_.clear();
+  key_ends_.clear();
   keys_.reserve(total * 3);
   IcuKeyBuilder builder;
   for (std::string_view column : columns) {
@@ -325,13 +348,50 @@ ColumnOrder::ColumnOrder(std::span<const std::string_view> columns) : columns_(c
   }
 }
 
+std::string_view ColumnOrder::Key(std::size_t i) const {
+  const std::size_t begin = i == 0 ? 0 : key_ends_[i - 1];
+  return std::string_view(keys_.data() + begin, key_ends_[i] - begin);
+}
+
 int ColumnOrder::Compare(std::size_t i, std::size_t j) const {
-  const std::size_t begin_i = i == 0 ? 0 : key_ends_[i - 1];
-  const std::size_t begin_j = j == 0 ? 0 : key_ends_[j - 1];
-  const std::string_view a(keys_.data() + begin_i, key_ends_[i] - begin_i);
-  const std::string_view b(keys_.data() + begin_j, key_ends_[j] - begin_j);
-  const int c = a.compare(b);
+  const int c = Key(i).compare(Key(j));
   return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+std::vector<std::size_t> ColumnOrder::StableOrder() const {
+  // The first sixteen key bytes as two numbers decide most comparisons without
+  // memcmp. No key is a proper prefix of another (each ends in its last 0x00
+  // separator), so zero padding keeps the byte order.
+  struct Entry {
+    std::uint64_t head[2];
+    std::string_view key;
+    std::size_t index;
+  };
+  std::vector<Entry> entries(columns_.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string_view key = Key(i);
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, key.data(), std::min<std::size_t>(key.size(), 16));
+    Entry& entry = entries[i];
+    for (int half = 0; half < 2; ++half) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + half * 8, 8);
+      // Most significant byte first, so that numbers compare as bytes do.
+      entry.head[half] = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+    }
+    entry.key = key;
+    entry.index = i;
+  }
+  // Ties go by collection index: the same result as a stable sort.
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    const int c = a.key.compare(b.key);
+    return c != 0 ? c < 0 : a.index < b.index;
+  });
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t k = 0; k < entries.size(); ++k) order[k] = entries[k].index;
+  return order;
 }
 
 int CompareColumns(std::string_view a, std::string_view b) {

@@ -1,6 +1,3 @@
-#include <algorithm>
-#include <numeric>
-
 #include "platform/collation.h"
 #include "ssqlutils/ssqlutils.h"
 
@@ -15,10 +12,7 @@ void ColumnSet::Add(std::string_view item) {
 // O(n log n) instead of O(n^2) moves.
 std::vector<std::string_view> ColumnSet::Members() const {
   const platform::ColumnOrder order(items_);
-  std::vector<std::size_t> index(items_.size());
-  std::iota(index.begin(), index.end(), std::size_t{0});
-  std::stable_sort(index.begin(), index.end(),
-                   [&order](std::size_t a, std::size_t b) { return order.Compare(a, b) < 0; });
+  const std::vector<std::size_t> index = order.StableOrder();
   std::vector<std::string_view> members;
   members.reserve(index.size());
   for (std::size_t k = 0; k < index.size(); ++k) {

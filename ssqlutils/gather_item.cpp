@@ -1,3 +1,5 @@
+#include <array>
+
 #include "ssqlutils/ssqlutils.h"
 
 namespace siebtidy::ssqlutils {
@@ -8,9 +10,19 @@ namespace siebtidy::ssqlutils {
 // commas after it still separate items. Items are views into the text: any
 // length is gathered whole, and nothing is allocated per character.
 GatheredItem GatherItem(std::string_view text, std::size_t start) {
+  // Only four characters matter here; the table lets the loop pass over all
+  // others without a branch each.
+  static constexpr auto kMatters = [] {
+    std::array<bool, 256> table{};
+    table[','] = table['\r'] = table['('] = table[')'] = true;
+    return table;
+  }();
   int depth = 0;
   std::size_t i = start;
-  while (i < text.size()) {
+  const std::size_t n = text.size();
+  while (true) {
+    while (i < n && !kMatters[static_cast<unsigned char>(text[i])]) ++i;
+    if (i >= n) break;
     const char c = text[i];
     if (depth == 0 && (c == ',' || c == '\r')) break;
     if (c == '(') {
@@ -23,7 +35,7 @@ GatheredItem GatherItem(std::string_view text, std::size_t start) {
   GatheredItem gathered;
   gathered.item = text.substr(start, i - start);
   gathered.stop = i;
-  gathered.at_comma = i < text.size() && text[i] == ',';
+  gathered.at_comma = i < n && text[i] == ',';
   return gathered;
 }
 

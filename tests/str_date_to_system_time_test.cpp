@@ -5,6 +5,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "siebtidy/siebtidy.h"
@@ -67,6 +68,8 @@ TEST_P(EpochCaseTest, EntryPoints) {
     EXPECT_EQ(message, std::string(row.text) + "XXX");
   }
 
+  EXPECT_EQ(siebtidy::TryDateTextToSeconds(row.text),
+            row.ok ? std::optional<int64_t>(row.count) : std::nullopt);
   if (row.ok) {
     EXPECT_EQ(siebtidy::DateTextToSeconds(row.text), row.count);
     EXPECT_EQ(siebtidy::DateTextToSeconds32(row.text), row.result32);

@@ -4,6 +4,7 @@
 #define SIEBTIDY_SIEBTIDY_HPP_
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ class SIEBTIDY_API DateTextError : public std::runtime_error {
 // (see StrDateToSystemTime): the full count. Throws DateTextError.
 // Example: DateTextToSeconds("2106-02-07 06:28:16") == 4294967296
 SIEBTIDY_API std::int64_t DateTextToSeconds(std::string_view text);
+
+// The same count, or nothing when the text cannot be read; never throws.
+// Example: TryDateTextToSeconds("abc") == std::nullopt
+SIEBTIDY_API std::optional<std::int64_t> TryDateTextToSeconds(std::string_view text) noexcept;
 
 // The same count cut to its low 32 bits, as StrDateToSystemTime returns it.
 // Example: DateTextToSeconds32("2005-07-14 10:30:00") == 1121337000
