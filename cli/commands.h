@@ -1,6 +1,7 @@
 #ifndef SIEBTIDY_CLI_COMMANDS_H_
 #define SIEBTIDY_CLI_COMMANDS_H_
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,13 @@ inline constexpr int kExitUsage = 2;
 int RunFormat(const std::vector<std::string>& args);
 int RunEpoch(const std::vector<std::string>& args);
 
-void PrintHelp(const char* topic);  // nullptr: the overview
+// The help of one command ("format", "epoch") or, for nullptr, the overview;
+// false for an unknown topic.
+bool PrintHelp(const char* topic, std::FILE* to = stdout);
 void PrintVersion();
 
-// "siebtidy: <message>" and a hint at --help on standard error; returns kExitUsage.
+// "siebtidy: <message>" and a hint at the help on standard error (the
+// command's own help for "format: ..." and "epoch: ..."); returns kExitUsage.
 int UsageError(const std::string& message);
 
 }  // namespace siebtidy::cli

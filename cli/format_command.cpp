@@ -130,7 +130,8 @@ int RunFormat(const std::vector<std::string>& args) {
   for (const std::string& path : inputs) {
     std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-      std::fprintf(stderr, "siebtidy: cannot read %s: %s\n", InputName(path).c_str(), std::strerror(errno));
+      std::fprintf(stderr, "siebtidy: cannot read %s: %s (check the path; '-' reads standard input)\n",
+                   InputName(path).c_str(), std::strerror(errno));
       status = kExitInputFailed;
       continue;
     }

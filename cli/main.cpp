@@ -7,15 +7,15 @@
 
 int main(int argc, char** argv) {
   using namespace siebtidy::cli;
-  if (argc < 2) {
-    PrintHelp(nullptr);
+  if (argc < 2) {  // a usage error: the overview goes to standard error
+    PrintHelp(nullptr, stderr);
     return kExitUsage;
   }
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "--help" || command == "-h" || command == "help") {
-    PrintHelp(args.empty() ? nullptr : args[0].c_str());
-    return kExitDone;
+    if (PrintHelp(args.empty() ? nullptr : args[0].c_str())) return kExitDone;
+    return UsageError("no help on '" + args[0] + "'; the commands are format and epoch");
   }
   if (command == "--version" || command == "-V") {
     PrintVersion();

@@ -8,23 +8,40 @@
 namespace siebtidy::cli {
 namespace {
 
+// The overview alone is enough to use both commands; each command's page
+// gives the details. Lines stay within 80 columns.
 constexpr char kOverview[] =
     "siebtidy - tidy SQL statements and time stamps from CRM server logs\n"
     "\n"
     "Usage:\n"
-    "  siebtidy format [--lf] [FILE...]   tidy the SQL statements in FILEs\n"
+    "  siebtidy format [--lf] [FILE...]   tidy the SQL statements in each FILE\n"
     "  siebtidy epoch [--wide] [TEXT...]  time stamps to seconds since 1970\n"
-    "  siebtidy help [format|epoch]       more on one command\n"
-    "  siebtidy --version\n"
+    "  siebtidy help [format|epoch]       all about one command\n"
+    "  siebtidy --version                 print the version\n"
+    "\n"
+    "Both commands read standard input when there is no FILE or TEXT (and\n"
+    "format reads it for the FILE '-'), write standard output, and report\n"
+    "problems on standard error. '--' ends the options.\n"
+    "\n"
+    "format  drops the SQL log's header line (the one holding \"statement with\n"
+    "        ID\") and writes the select list one column per line behind a TAB,\n"
+    "        sorted and de-duplicated case-insensitively; the rest follows as it\n"
+    "        was. A new statement starts at each header line. Line ends are\n"
+    "        CR LF; --lf writes LF.\n"
+    "epoch   reads a date written year-month-day with '-' and an optional\n"
+    "        time (2005-07-14, 2005-07-14 10:30:00, 2005-07-14 3 pm, or 07-14 in\n"
+    "        this year) from each TEXT or each line of input, and prints the\n"
+    "        seconds from 1970-01-01 00:00:00 on the same wall clock, cut to 32\n"
+    "        bits; --wide prints the full count.\n"
     "\n"
     "Examples:\n"
-    "  siebtidy format statement.sql\n"
-    "  grep -A40 'statement with ID' server.log | siebtidy format --lf\n"
+    "  siebtidy format statement.sql > tidy.sql\n"
+    "  sed -n '120,160p' server.log | siebtidy format --lf\n"
     "  siebtidy epoch '2005-07-14 10:30:00'        # prints 1121337000\n"
     "  cut -c1-19 times.txt | siebtidy epoch --wide\n"
     "\n"
-    "Exit status: 0 done, 1 an input could not be read or converted (the\n"
-    "others still are), 2 wrong usage.\n";
+    "Exit status: 0 done; 1 an input could not be read or converted (the\n"
+    "others still are) or output failed; 2 wrong usage.\n";
 
 constexpr char kFormatHelp[] =
     "Usage: siebtidy format [--lf] [FILE...]\n"
@@ -32,38 +49,48 @@ constexpr char kFormatHelp[] =
     "Tidies SQL statements copied from the SQL log: the header line (the one\n"
     "holding \"statement with ID\") is dropped and the select list is rewritten\n"
     "one column per line behind a TAB, sorted case-insensitively, a column that\n"
-    "repeats an earlier one in another letter case dropped.\n"
+    "repeats an earlier one in another letter case dropped. The rest of the\n"
+    "statement, from FROM on, follows as it was. A statement without FROM, with\n"
+    "a nested SELECT in its select list, or with a blank select list comes back\n"
+    "with only its header line dropped.\n"
     "\n"
-    "Reads each FILE, or standard input when there is none or FILE is '-'. A\n"
-    "file may hold several statements: a new one starts at each line holding\n"
-    "\"statement with ID\"; a file without such lines is one statement. Each\n"
-    "result is printed exactly as the library returns it (line ends CR LF),\n"
-    "followed by a line end unless it ends with one.\n"
+    "Reads each FILE in turn, or standard input when there is none or FILE is\n"
+    "'-'. A file may hold several statements: a new one starts at each line\n"
+    "holding \"statement with ID\"; a file without such lines is one statement.\n"
+    "Each result is printed exactly as the library returns it (line ends\n"
+    "CR LF), followed by a line end unless it ends with one.\n"
     "\n"
     "Options:\n"
     "  --lf        print LF line ends instead of CR LF\n"
+    "  --          end of options: every later argument is a FILE\n"
     "  -h, --help  this text\n"
     "\n"
     "Examples:\n"
     "  siebtidy format statement.sql > tidy.sql\n"
     "  siebtidy format --lf a.sql b.sql | less\n"
     "  printf 'SELECT B, A FROM T' | siebtidy format --lf\n"
+    "  sed -n '120,160p' server.log | siebtidy format --lf\n"
     "\n"
-    "Exit status: 0 done; 1 a FILE could not be read (the others are still\n"
-    "formatted) or output failed; 2 wrong usage.\n";
+    "A FILE that cannot be read is named on standard error and the others are\n"
+    "still formatted.\n"
+    "Exit status: 0 done; 1 a FILE could not be read or output failed; 2 wrong\n"
+    "usage.\n";
 
 constexpr char kEpochHelp[] =
     "Usage: siebtidy epoch [--wide] [TEXT...]\n"
     "\n"
     "Reads time stamps and prints, one line each, the seconds from\n"
     "1970-01-01 00:00:00 on the same wall clock (no time zone). Without TEXT,\n"
-    "each line of standard input is one time stamp.\n"
+    "each line of standard input is one time stamp (a CR before the line end\n"
+    "is dropped).\n"
     "\n"
     "A time stamp is year-month-day with '-' (2005-07-14, 05-7-14, or 07-14 for\n"
     "the current year), optionally followed by a time: hours, minutes, seconds\n"
     "and milliseconds (10, 10:30, 10:30:00, 10:30:00.500), with AM or PM if you\n"
-    "like (3 pm, PM 3:15). A time alone is taken on 1899-12-30. Blanks may\n"
-    "stand around every part.\n"
+    "like (3 pm, PM 3:15). A time alone is taken on 1899-12-30. Spaces may\n"
+    "stand around every part; a tab or a 'T' between date and time is not\n"
+    "read. Text after a time is ignored, except that a word beginning with AM\n"
+    "or PM is read as the mark: cut log lines to the stamp (cut -c1-19).\n"
     "\n"
     "The result is cut to a signed 32-bit number, as the library returns it:\n"
     "times after 2038-01-19 03:14:07 come out negative. --wide prints the full\n"
@@ -71,33 +98,43 @@ constexpr char kEpochHelp[] =
     "\n"
     "Options:\n"
     "  --wide      print the full 64-bit count of seconds\n"
+    "  --          end of options: every later argument is a TEXT\n"
     "  -h, --help  this text\n"
     "\n"
     "Examples:\n"
     "  siebtidy epoch '2005-07-14 10:30:00'            # 1121337000\n"
     "  siebtidy epoch --wide '2106-02-07 06:28:16'     # 4294967296\n"
     "  siebtidy epoch < stamps.txt > seconds.txt\n"
+    "  cut -c1-19 server.log | tr T ' ' | siebtidy epoch --wide\n"
     "\n"
     "A text that cannot be read is named on standard error, no line is printed\n"
     "for it, the other texts are still converted, and the exit status is 1.\n"
-    "Exit status: 0 done; 1 a text could not be read; 2 wrong usage.\n";
+    "Exit status: 0 done; 1 a text could not be read or output failed; 2 wrong\n"
+    "usage.\n";
 
 }  // namespace
 
-void PrintHelp(const char* topic) {
-  if (topic != nullptr && std::strcmp(topic, "format") == 0) {
-    std::fputs(kFormatHelp, stdout);
-  } else if (topic != nullptr && std::strcmp(topic, "epoch") == 0) {
-    std::fputs(kEpochHelp, stdout);
+bool PrintHelp(const char* topic, std::FILE* to) {
+  if (topic == nullptr) {
+    std::fputs(kOverview, to);
+  } else if (std::strcmp(topic, "format") == 0) {
+    std::fputs(kFormatHelp, to);
+  } else if (std::strcmp(topic, "epoch") == 0) {
+    std::fputs(kEpochHelp, to);
   } else {
-    std::fputs(kOverview, stdout);
+    return false;
   }
+  return true;
 }
 
 void PrintVersion() { std::printf("siebtidy %s\n", Version()); }
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "siebtidy: %s\nTry 'siebtidy --help'.\n", message.c_str());
+  // A message about one command ("format: ...") points at that command's help.
+  const char* topic = "--help";
+  if (message.starts_with("format:")) topic = "help format";
+  if (message.starts_with("epoch:")) topic = "help epoch";
+  std::fprintf(stderr, "siebtidy: %s\nTry 'siebtidy %s'.\n", message.c_str(), topic);
   return kExitUsage;
 }
 

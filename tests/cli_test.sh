@@ -49,7 +49,10 @@ grep -q "cannot read $work/nope.sql: No such file or directory" "$work/err" || f
 expect bad_option 2 "$work/empty" -- "$siebtidy" format --bogus
 grep -q "unknown option '--bogus'" "$work/err" || fail "bad_option: message"
 expect bad_command 2 "$work/empty" -- "$siebtidy" frobnicate
-"$siebtidy" >/dev/null 2>&1; [[ $? -eq 2 ]] || fail "no command: exit status"
+"$siebtidy" >"$work/out" 2>"$work/err"; [[ $? -eq 2 ]] || fail "no command: exit status"
+[[ ! -s "$work/out" ]] && grep -q 'siebtidy format' "$work/err" || fail "no command: overview belongs on standard error"
+expect help_unknown 2 "$work/empty" -- "$siebtidy" help bogus
+grep -q "no help on 'bogus'" "$work/err" || fail "help_unknown: message"
 
 # Help and version.
 "$siebtidy" --help | grep -q 'siebtidy format' || fail "help: overview"

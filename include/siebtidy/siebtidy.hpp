@@ -1,5 +1,17 @@
-// siebtidy: the C++ interface. Same rules as the C interface (siebtidy.h),
-// without its buffer limits; failures are C++ exceptions.
+// siebtidy: the C++ interface. Same work and rules as the C interface
+// (siebtidy.h), without its buffer limits; failures are C++ exceptions.
+//
+// It is part of the POSIX shared library only: the Windows DLL carries the C
+// interface alone. Needs C++17 or later. Build as for C:
+//   c++ -std=c++17 app.cpp $(pkg-config --cflags --libs siebtidy)
+// or, in CMake, find_package(siebtidy CONFIG REQUIRED) and link
+// siebtidy::siebtidy.
+//
+// Threads: every function may be called from several threads at once.
+// Failures: an unreadable time stamp throws DateTextError (a
+// std::runtime_error); exhausted memory throws std::bad_alloc. Nothing goes
+// through the C failure handler, and nothing else is thrown. Texts are bytes,
+// moved as they are, and may be of any length.
 #ifndef SIEBTIDY_SIEBTIDY_HPP_
 #define SIEBTIDY_SIEBTIDY_HPP_
 
@@ -13,32 +25,42 @@
 
 namespace siebtidy {
 
-// Tidies one SQL statement copied from the SQL log (see FormatSiebSQL): the
-// header line dropped, the select list one column per line, sorted and
-// de-duplicated case-insensitively. Throws std::bad_alloc only.
+// Tidies one SQL statement copied from the SQL log, as FormatSiebSQL does:
+// the header line dropped, the select list one column per line behind a TAB,
+// sorted and de-duplicated case-insensitively, line ends CR LF. Returns the
+// whole tidied text, never cut. Throws std::bad_alloc only; every text is
+// tidied.
 // Example: FormatStatement("SELECT B, A FROM T") == "SELECT\r\n\tA,\r\n\tB\r\n   FROM T"
 SIEBTIDY_API std::string FormatStatement(std::string_view statement);
 
-// A time stamp that cannot be read. what() is the text followed by "XXX".
+// A time stamp that cannot be read. what() is the text followed by "XXX",
+// the message the C interface raises ("abc" gives "abcXXX").
 class SIEBTIDY_API DateTextError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Seconds from 1970-01-01 00:00:00 to the time stamp, on the same wall clock
-// (see StrDateToSystemTime): the full count. Throws DateTextError.
+// Seconds from 1970-01-01 00:00:00 to the time stamp, on the same wall clock,
+// with no time-zone correction: the full count. The text is read as
+// StrDateToSystemTime reads it (siebtidy.h). Throws DateTextError.
 // Example: DateTextToSeconds("2106-02-07 06:28:16") == 4294967296
 SIEBTIDY_API std::int64_t DateTextToSeconds(std::string_view text);
 
 // The same count, or nothing when the text cannot be read; never throws.
+// For input that is often bad, such as whole log columns.
 // Example: TryDateTextToSeconds("abc") == std::nullopt
 SIEBTIDY_API std::optional<std::int64_t> TryDateTextToSeconds(std::string_view text) noexcept;
 
 // The same count cut to its low 32 bits, as StrDateToSystemTime returns it.
+// Throws DateTextError.
 // Example: DateTextToSeconds32("2005-07-14 10:30:00") == 1121337000
+//          DateTextToSeconds32("2106-02-07 06:28:16") == 0
 SIEBTIDY_API std::int32_t DateTextToSeconds32(std::string_view text);
 
-// The library's version, "MAJOR.MINOR.PATCH".
+// The version of the library the program runs with, "MAJOR.MINOR.PATCH";
+// SIEBTIDY_VERSION in siebtidy/version.h is the one it was compiled against.
+// Example: Version() == std::string_view(SIEBTIDY_VERSION) when program and
+// library come from one release.
 SIEBTIDY_API const char* Version();
 
 }  // namespace siebtidy
