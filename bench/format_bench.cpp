@@ -2,7 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "bench/corpus/log_corpus.h"
 #include "siebtidy/siebtidy.hpp"
 
 namespace {
@@ -52,5 +55,33 @@ void BM_Format200000Columns(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sql.size()));
 }
 BENCHMARK(BM_Format200000Columns)->Unit(benchmark::kMillisecond);
+
+// A stretch of log: 4 MB of statements of 10 to 300 columns, formatted one
+// after another as the command line does. Bytes are the log's bytes.
+struct LogStretch {
+  std::string text;
+  std::vector<std::string_view> statements;
+  explicit LogStretch(siebtidy::bench::SelectLayout layout)
+      : text(siebtidy::bench::LogCorpus(4 << 20, layout)),
+        statements(siebtidy::bench::CorpusStatements(text)) {}
+};
+
+void BM_FormatLogCorpus(benchmark::State& state, siebtidy::bench::SelectLayout layout) {
+  static const LogStretch multi_line(siebtidy::bench::SelectLayout::kMultiLine);
+  static const LogStretch single_line(siebtidy::bench::SelectLayout::kSingleLine);
+  const LogStretch& stretch =
+      layout == siebtidy::bench::SelectLayout::kMultiLine ? multi_line : single_line;
+  for (auto _ : state) {
+    for (std::string_view statement : stretch.statements) {
+      benchmark::DoNotOptimize(siebtidy::FormatStatement(statement));
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stretch.text.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * stretch.statements.size()));
+}
+BENCHMARK_CAPTURE(BM_FormatLogCorpus, multi_line, siebtidy::bench::SelectLayout::kMultiLine)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FormatLogCorpus, single_line, siebtidy::bench::SelectLayout::kSingleLine)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The command line end to end: times `siebtidy format` over a file of logged
+# statements and over one very wide statement, and `siebtidy epoch` over a
+# file of time stamps, and takes each run's peak resident memory.
+#
+#   bench/cli-bench.sh [--quick] [--json FILE] [BUILD_DIR]     (default build/release)
+#
+# Full: 100 MB of statements, 10 million stamps, a 200,000-column statement;
+# median of 5 runs after a warm-up, with hyperfine when it is installed.
+# --quick: 2 MB, 100,000 stamps, 20,000 columns, one run each: only checks
+# that the script still works. The inputs are generated (bench/corpus) into a
+# temporary directory, removed at the end. Output goes to /dev/null, so the
+# figures are the tool's own, not the disk's.
+#
+# Peak memory needs GNU time (/usr/bin/time, Debian package "time"); without
+# it the column reads n/a. "RSS over base" subtracts the peak of the same
+# command on a one-line input: the program, its libraries and their tables.
+set -euo pipefail
+
+quick=0
+json=
+build=build/release
+while (($# > 0)); do
+  case "$1" in
+    --quick) quick=1 ;;
+    --json) json=$2; shift ;;
+    -*) echo "cli-bench: unknown option $1" >&2; exit 2 ;;
+    *) build=$1 ;;
+  esac
+  shift
+done
+
+siebtidy=$build/cli/siebtidy
+make_corpus=$build/bench/make_corpus
+for tool in "$siebtidy" "$make_corpus"; do
+  if [[ ! -x $tool ]]; then
+    echo "cli-bench: $tool is missing; build first (scripts/build.sh release)" >&2
+    exit 1
+  fi
+done
+
+if ((quick)); then
+  megabytes=2 stamps=100000 columns=20000 runs=1
+else
+  megabytes=100 stamps=10000000 columns=200000 runs=5
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$make_corpus" statements "$megabytes" > "$work/statements.sql"
+"$make_corpus" stamps "$stamps" > "$work/stamps.txt"
+"$make_corpus" wide "$columns" > "$work/wide.sql"
+printf 'SELECT statement with ID: 1\r\nSELECT\r\n      T1.A\r\n   FROM T1\r\n' > "$work/tiny.sql"
+printf '2005-07-14 10:30:00\n' > "$work/tiny.txt"
+
+have_hyperfine=0
+if ((!quick)) && command -v hyperfine > /dev/null; then have_hyperfine=1; fi
+have_time=0
+if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M true > /dev/null 2>&1; then have_time=1; fi
+
+# Median wall time of a shell command, in seconds.
+median_seconds() {
+  local command=$1
+  if ((have_hyperfine)); then
+    hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/hyperfine.json" \
+      "$command" > /dev/null
+    python3 -c 'import json,sys; print("%.6f" % json.load(open(sys.argv[1]))["results"][0]["median"])' \
+      "$work/hyperfine.json"
+    return
+  fi
+  local times=() start end
+  for ((run = 0; run < runs; ++run)); do
+    start=$(date +%s%N)
+    bash -c "$command"
+    end=$(date +%s%N)
+    times+=($((end - start)))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | awk '{t[NR] = $1} END {
+    m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.6f\n", m / 1e9 }'
+}
+
+# Peak resident memory of a shell command, in KiB ("" without GNU time).
+peak_kib() {
+  if ((have_time)); then
+    /usr/bin/time -f %M -o "$work/time.txt" bash -c "exec $1"
+    tail -n 1 "$work/time.txt"
+  fi
+}
+
+# The runs must succeed and give whole results; this is no timed assertion.
+"$siebtidy" epoch --wide < "$work/stamps.txt" > "$work/seconds.txt"
+if [[ $(wc -l < "$work/seconds.txt") -ne $stamps ]]; then
+  echo "cli-bench: siebtidy epoch did not give one line per stamp" >&2
+  exit 1
+fi
+"$siebtidy" format "$work/statements.sql" > "$work/formatted.sql"
+if [[ $(grep -c 'FROM' "$work/formatted.sql") -lt $(grep -c 'statement with ID' "$work/statements.sql") ]]; then
+  echo "cli-bench: siebtidy format lost statements" >&2
+  exit 1
+fi
+rm -f "$work/seconds.txt" "$work/formatted.sql"
+
+format_base="'$siebtidy' format '$work/tiny.sql' > /dev/null"
+epoch_base="'$siebtidy' epoch < '$work/tiny.txt' > /dev/null"
+
+statement_bytes=$(stat -c %s "$work/statements.sql")
+statement_count=$(grep -c 'statement with ID' "$work/statements.sql")
+# name | input bytes | items | unit of the items | command | its one-line base
+cases=(
+  "format statements|$statement_bytes|$statement_count|statements|'$siebtidy' format '$work/statements.sql' > /dev/null|$format_base"
+  "format wide statement|$(stat -c %s "$work/wide.sql")|$columns|columns|'$siebtidy' format '$work/wide.sql' > /dev/null|$format_base"
+  "epoch stamps|$(stat -c %s "$work/stamps.txt")|$stamps|stamps|'$siebtidy' epoch < '$work/stamps.txt' > /dev/null|$epoch_base"
+)
+
+# With a choice of threads, one thread too: what the others add.
+if "$siebtidy" format --jobs 1 "$work/tiny.sql" > /dev/null 2>&1; then
+  cases+=("format statements, 1 thread|$statement_bytes|$statement_count|statements|'$siebtidy' format --jobs 1 '$work/statements.sql' > /dev/null|$format_base")
+fi
+
+printf '%-28s %10s %12s %10s %14s %10s %14s\n' command "input MB" items "median s" "MB/s" "peak MB" "RSS over base"
+records=()
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name bytes items unit command base <<< "$entry"
+  seconds=$(median_seconds "$command")
+  kib=$(peak_kib "$command")
+  base_kib=$(peak_kib "$base")
+  rate=$(awk -v b="$bytes" -v s="$seconds" 'BEGIN { printf "%.1f", b / s / 1e6 }')
+  peak=n/a over=n/a
+  if [[ -n $kib ]]; then
+    peak=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
+    over=$(awk -v k="$kib" -v b="$base_kib" 'BEGIN { printf "%.1f", (k - b) / 1024 }')
+  fi
+  printf '%-28s %10.1f %12s %10s %14s %10s %14s\n' "$name" \
+    "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$items" "$seconds" "$rate" "$peak" "$over"
+  records+=("  {\"name\": \"$name\", \"bytes\": $bytes, \"items\": $items, \"unit\": \"$unit\", \"median_seconds\": $seconds, \"runs\": $runs, \"peak_kib\": ${kib:-null}, \"base_kib\": ${base_kib:-null}}")
+done
+echo "($runs run(s) each; timer: $( ((have_hyperfine)) && echo hyperfine || echo date); $(nproc) CPUs)"
+
+if [[ -n $json ]]; then
+  { echo "["; (IFS=$'\n'; echo "${records[*]}") | sed '$!s/$/,/'; echo "]"; } > "$json"
+fi

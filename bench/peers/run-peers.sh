@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# siebtidy against the tools people would use instead, in one run on this
+# machine: installs the peers, builds what is missing, runs every measurement
+# and rewrites the generated part of docs/performance.md and
+# docs/performance-scaling.png. Takes a few minutes; run as root on Debian 12.
+#
+#   bench/peers/run-peers.sh [BUILD_DIR]     (default build/release)
+#
+# Peers: sqlparse, pg_format, python-dateutil and Howard Hinnant's date
+# library from Debian; sql-formatter from npm, installed into
+# bench/peers/node_modules (not committed); glibc's strptime + timegm and a
+# fixed-format parser written for the comparison (bench/peers/*.h).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build/release}
+
+# Debian packages: the peers, gnuplot for the plot, hyperfine and GNU time for
+# the command-line runs, and what the build needs.
+packages=(python3 python3-sqlparse python3-dateutil pgformatter libhowardhinnant-date-dev
+          gnuplot-nox hyperfine time cmake ninja-build g++ libicu-dev libbenchmark-dev)
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+# Node.js may come from elsewhere than Debian's package; only a missing one is installed.
+if ! command -v node > /dev/null || ! command -v npm > /dev/null; then missing+=(nodejs npm); fi
+if ((${#missing[@]} > 0)); then
+  echo "run-peers: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+echo "run-peers: installing sql-formatter into bench/peers/node_modules"
+npm ci --prefix bench/peers --no-audit --no-fund --loglevel=error
+
+# Only what is measured is built: the test suites are not needed here.
+if [[ ! -f $build/build.ninja ]]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSIEBTIDY_WERROR=ON
+fi
+cmake --build "$build" --parallel --target siebtidy_cli make_corpus format_scaling_bench \
+  format_memory_bench
+
+# The in-process C/C++ peers need the date library's header, which the
+# project's own build does not, so they are built here. date.h trips GCC 12's
+# maybe-uninitialized warning inside its own parser; that one is silenced.
+mkdir -p "$build/peers"
+library_dir=$(cd "$build/library" && pwd)
+c++ -std=c++20 -O3 -DNDEBUG -Wall -Wextra -Wpedantic -Werror -Wno-maybe-uninitialized \
+  -I. -Iinclude bench/peers/native_peers.cpp bench/corpus/log_corpus.cpp \
+  -o "$build/peers/native_peers" -L"$library_dir" -lsiebtidy -Wl,-rpath,"$library_dir" \
+  -lbenchmark -lpthread
+
+/usr/bin/python3 bench/peers/peers.py --build "$build" \
+  --doc docs/performance.md --plot docs/performance-scaling.png
