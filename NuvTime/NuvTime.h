@@ -121,6 +121,14 @@ ValueRead TimeToDayFraction(std::uint16_t hour, std::uint16_t minute, std::uint1
 
 // Reads a date with an optional time, or else a time alone, from the whole
 // text. Anything behind a time that follows a date is not looked at.
+// The log's own forms ("YYYY-MM-DD", with " HH:MM:SS" and ".mmm") read
+// directly; false for any other text, which the general scanner then reads
+// to the same result.
+bool TakeFixedForm(std::string_view text, DateTimeParts& parts) noexcept;
+
+// The general scanner alone (ScanDateTime tries TakeFixedForm first).
+DateTimeParts ScanDateTimeInGeneral(std::string_view text) noexcept;
+
 DateTimeParts ScanDateTime(std::string_view text) noexcept;
 
 // ScanDateTime as a DayStamp.

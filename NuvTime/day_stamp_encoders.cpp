@@ -24,8 +24,9 @@ constexpr int kDayZeroOffset = 693'594;
 ValueRead DateToDayStamp(std::uint16_t year, std::uint16_t month, std::uint16_t day) noexcept {
   if (year < 1 || year > 9999 || month < 1 || month > 12) return {false, 0.0};
   if (day < 1 || day > DaysInMonth(year, month)) return {false, 0.0};
-  int day_of_year = day;
-  for (int m = 1; m < month; ++m) day_of_year += DaysInMonth(year, m);
+  // Days before each month in a common year; a leap day counts from March on.
+  constexpr int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  const int day_of_year = day + kDaysBefore[month - 1] + (month > 2 && IsLeapYear(year) ? 1 : 0);
   const int y = year - 1;
   // Whole-number arithmetic: at most about 3.65 million, exact in a double.
   const int days = y * 365 + y / 4 - y / 100 + y / 400 + day_of_year - kDayZeroOffset;

@@ -9,10 +9,13 @@ namespace {
 enum class DayHalf { kNone, kMorning, kAfternoon };
 
 // The configured marks first, then the English ones, which are always
-// understood.
+// understood. Where the configured mark is the English one, asking twice
+// would give the same answer, so it is asked once.
 DayHalf TakeDayHalfMark(std::string_view text, std::size_t& pos, const DateTextSettings& settings) {
-  if (TakeMark(text, pos, settings.AmMark) || TakeMark(text, pos, "AM")) return DayHalf::kMorning;
-  if (TakeMark(text, pos, settings.PmMark) || TakeMark(text, pos, "PM")) return DayHalf::kAfternoon;
+  if (TakeMark(text, pos, settings.AmMark)) return DayHalf::kMorning;
+  if (settings.AmMark != "AM" && TakeMark(text, pos, "AM")) return DayHalf::kMorning;
+  if (TakeMark(text, pos, settings.PmMark)) return DayHalf::kAfternoon;
+  if (settings.PmMark != "PM" && TakeMark(text, pos, "PM")) return DayHalf::kAfternoon;
   return DayHalf::kNone;
 }
 

@@ -6,6 +6,12 @@
 namespace siebtidy::NuvTime {
 
 DateTimeParts ScanDateTime(std::string_view text) noexcept {
+  DateTimeParts parts;
+  if (TakeFixedForm(text, parts)) return parts;
+  return ScanDateTimeInGeneral(text);
+}
+
+DateTimeParts ScanDateTimeInGeneral(std::string_view text) noexcept {
   std::size_t pos = 0;
   const ValueRead date = TakeDate(text, pos);
   if (date.ok) {

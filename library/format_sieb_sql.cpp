@@ -18,8 +18,10 @@ Outcome FormatIntoBuffer(char* src, char* dest, int32_t size, int32_t& flag) noe
   try {
     const auto limit = static_cast<std::size_t>(size) - 1;
     src[limit] = '\0';
-    // The taken text is copied first: src and dest may overlap in any way.
-    const std::string taken(src, std::strlen(src));
+    // The formatter reads src and builds its result in a string of its own;
+    // dest is written only afterwards, so src and dest may overlap in any
+    // way without a copy of the taken text.
+    const std::string_view taken(src, std::strlen(src));
     std::string output = siebtidy::ssqlutils::FormatStatementText(taken);
     bool cut = false;
     if (output.size() > limit) {

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "platform/collation.h"
@@ -151,15 +152,24 @@ std::u16string AsciiTailoring() {
   return rules;
 }
 
+// Exhausted memory inside ICU fails the call like exhausted memory anywhere
+// else: falling back to another order would give a wrong result without a
+// word, and for the shared collator for the rest of the process.
+void ThrowIfOutOfMemory(UErrorCode status) {
+  if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
+}
+
 UCollator* OpenTailored(const char* locale_name) {
   UErrorCode status = U_ZERO_ERROR;
-  UCollator* base = ucol_open(locale_name, &status);
+  // Closed however this function is left: copying its rules may throw.
+  const std::unique_ptr<UCollator, decltype(&ucol_close)> base(ucol_open(locale_name, &status),
+                                                               &ucol_close);
+  ThrowIfOutOfMemory(status);
   std::u16string rules;
   if (U_SUCCESS(status)) {
     int32_t length = 0;
-    const UChar* own = ucol_getRules(base, &length);
+    const UChar* own = ucol_getRules(base.get(), &length);
     rules.assign(reinterpret_cast<const char16_t*>(own), static_cast<std::size_t>(length));
-    ucol_close(base);
   }
   rules += AsciiTailoring();
   status = U_ZERO_ERROR;
@@ -167,10 +177,13 @@ UCollator* OpenTailored(const char* locale_name) {
   UCollator* collator = ucol_openRules(reinterpret_cast<const UChar*>(rules.data()),
                                        static_cast<int32_t>(rules.size()), UCOL_DEFAULT,
                                        UCOL_SECONDARY, &parse_error, &status);
+  ThrowIfOutOfMemory(status);
   if (U_FAILURE(status)) return nullptr;
   ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
   ucol_setAttribute(collator, UCOL_CASE_LEVEL, UCOL_OFF, &status);
   ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+  if (status == U_MEMORY_ALLOCATION_ERROR) ucol_close(collator);
+  ThrowIfOutOfMemory(status);
   return collator;
 }
 
@@ -257,6 +270,7 @@ class IcuKeyBuilder {
     UErrorCode status = U_ZERO_ERROR;
     // A private clone per batch: collators are not shared between threads.
     if (shared_.collator != nullptr) collator_ = ucol_clone(shared_.collator, &status);
+    ThrowIfOutOfMemory(status);
     if (U_FAILURE(status)) collator_ = nullptr;
   }
   ~IcuKeyBuilder() {
@@ -308,6 +322,8 @@ class IcuKeyBuilder {
       needed = ucol_getSortKey(collator_, units, length,
                                reinterpret_cast<uint8_t*>(key.data() + start), needed);
     }
+    // A key holds at least its NUL; none means ICU ran out of memory.
+    if (needed <= 0) throw std::bad_alloc();
     key.resize(start + static_cast<std::size_t>(needed > 0 ? needed - 1 : 0));  // drop ICU's NUL
   }
 
@@ -359,34 +375,37 @@ int ColumnOrder::Compare(std::size_t i, std::size_t j) const {
 }
 
 std::vector<std::size_t> ColumnOrder::StableOrder() const {
-  // The first sixteen key bytes as two numbers decide most comparisons without
-  // memcmp. No key is a proper prefix of another (each ends in its last 0x00
-  // separator), so zero padding keeps the byte order.
+  // The first twelve key bytes as numbers decide most comparisons without
+  // touching the keys, in an entry of sixteen bytes. No key is a proper
+  // prefix of another (each ends in its last 0x00 separator), so zero padding
+  // keeps the byte order.
   struct Entry {
-    std::uint64_t head[2];
-    std::string_view key;
-    std::size_t index;
+    std::uint64_t head;
+    std::uint32_t next;
+    std::uint32_t index;
+  };
+  static_assert(sizeof(Entry) == 16);
+  auto big_endian = [](const unsigned char* bytes, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t k = 0; k < count; ++k) value = (value << 8) | bytes[k];
+    return value;
   };
   std::vector<Entry> entries(columns_.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string_view key = Key(i);
-    unsigned char bytes[16] = {};
-    std::memcpy(bytes, key.data(), std::min<std::size_t>(key.size(), 16));
-    Entry& entry = entries[i];
-    for (int half = 0; half < 2; ++half) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + half * 8, 8);
-      // Most significant byte first, so that numbers compare as bytes do.
-      entry.head[half] = std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
-    }
-    entry.key = key;
-    entry.index = i;
+    unsigned char bytes[12] = {};
+    std::memcpy(bytes, key.data(), std::min<std::size_t>(key.size(), sizeof bytes));
+    std::uint64_t head;
+    std::memcpy(&head, bytes, 8);
+    if constexpr (std::endian::native == std::endian::little) head = __builtin_bswap64(head);
+    entries[i] = {head, static_cast<std::uint32_t>(big_endian(bytes + 8, 4)),
+                  static_cast<std::uint32_t>(i)};
   }
   // Ties go by collection index: the same result as a stable sort.
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
-    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-    const int c = a.key.compare(b.key);
+  std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.next != b.next) return a.next < b.next;
+    const int c = Key(a.index).compare(Key(b.index));
     return c != 0 ? c < 0 : a.index < b.index;
   });
   std::vector<std::size_t> order(entries.size());

@@ -30,6 +30,18 @@ const char* StoredFailureMessage() noexcept;
 // (POSIX) or unwind past the caller's frame (Windows).
 [[noreturn]] void RaiseStoredFailure() noexcept;
 
+#if defined(_WIN32)
+// Windows: each thread's failure message and failure object live in Win32
+// thread-local storage, which DllMain sets up and releases.
+// DLL_PROCESS_ATTACH, before anything else; false when no TLS slot is left.
+bool StartFailureChannel() noexcept;
+// DLL_THREAD_DETACH: the ending thread's message and object go.
+void ReleaseThreadFailure() noexcept;
+// DLL_PROCESS_DETACH, last. On FreeLibrary every thread's records go; when
+// the process is ending, the system takes the memory back by itself.
+void StopFailureChannel(bool process_ending) noexcept;
+#endif
+
 #if !defined(_WIN32)
 // POSIX: the host's handler for failures (see SiebtidySetFailureHandler).
 SiebtidyFailureHandler InstallFailureHandler(SiebtidyFailureHandler handler, void* context,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,8 +37,10 @@ void StoreFailureMessage(std::string_view text, std::string_view suffix) noexcep
     slot.message = kOutOfMemoryText;  // static: needs no memory at all
     return;
   }
-  std::memcpy(slot.buffer, text.data(), text.size());
-  std::memcpy(slot.buffer + text.size(), suffix.data(), suffix.size());
+  // std::copy, not memcpy: an empty view (the default suffix) may have no
+  // data pointer at all, which memcpy must not be given even for 0 bytes.
+  char* end = std::copy(text.begin(), text.end(), slot.buffer);
+  std::copy(suffix.begin(), suffix.end(), end);
   slot.buffer[text.size() + suffix.size()] = '\0';
   slot.message = slot.buffer;
 }

@@ -1,0 +1,158 @@
+#include "fuzz/reference_statement.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "platform/collation.h"
+
+namespace siebtidy_fuzz {
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+bool Blank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+bool AllBlank(std::string_view text) { return std::all_of(text.begin(), text.end(), Blank); }
+
+bool WordByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' ||
+         b == '$' || b == '#' || b >= 128;
+}
+
+// One item from `at`: up to a comma or CR that stands outside parentheses.
+// A ')' with nothing open is an ordinary character.
+std::size_t ItemEnd(std::string_view text, std::size_t at) {
+  long open = 0;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (open == 0 && (c == ',' || c == '\r')) return at;
+    if (c == '(') ++open;
+    if (c == ')' && open > 0) --open;
+  }
+  return at;
+}
+
+bool BreaksLine(char c) { return c == '\r' || c == '\f'; }
+
+// Several lines: after every line break (and one LF behind it) the spaces are
+// skipped and one item is taken; more items follow on the same line after
+// commas, until a comma is followed (spaces aside) by a line break.
+std::vector<std::string_view> MultiLineItems(std::string_view list, std::size_t first_break) {
+  std::vector<std::string_view> items;
+  std::size_t at = first_break;
+  while (at < list.size()) {  // `at` is on a line break here
+    ++at;
+    if (at < list.size() && list[at] == '\n') ++at;
+    while (at < list.size() && list[at] == ' ') ++at;
+    while (true) {
+      const std::size_t end = ItemEnd(list, at);
+      items.push_back(list.substr(at, end - at));
+      if (end == list.size() || list[end] == '\r') {
+        at = end;
+        break;
+      }
+      at = end + 1;  // behind the comma
+      while (at < list.size() && list[at] == ' ') ++at;
+      if (at < list.size() && BreaksLine(list[at])) break;
+    }
+  }
+  return items;
+}
+
+// One line: every item starts behind blanks; commas separate.
+std::vector<std::string_view> SingleLineItems(std::string_view list) {
+  std::vector<std::string_view> items;
+  std::size_t at = 0;
+  while (true) {
+    while (at < list.size() && Blank(list[at])) ++at;
+    if (at == list.size()) return items;
+    const std::size_t end = ItemEnd(list, at);
+    items.push_back(list.substr(at, end - at));
+    at = end < list.size() && list[end] == ',' ? end + 1 : end;
+  }
+}
+
+std::string_view WithoutFinalLineBreak(std::string_view text) {
+  if (text.size() >= 2 && text.substr(text.size() - 2) == "\r\n") return text.substr(0, text.size() - 2);
+  if (!text.empty() && (text.back() == '\r' || text.back() == '\n')) return text.substr(0, text.size() - 1);
+  return text;
+}
+
+}  // namespace
+
+std::string_view ReferenceDropHeader(std::string_view text) {
+  if (text.find("statement with ID") == npos) return text;
+  const std::string_view keyword = text.substr(0, 6);
+  const bool two_kinds = text.size() > 6 && text[6] == '/';
+  const std::string_view other = two_kinds ? text.substr(7, 6) : std::string_view();
+  const std::string_view rest = text.substr(std::min<std::size_t>(two_kinds ? 13 : 6, text.size()));
+  std::size_t start = keyword.empty() ? npos : rest.find(keyword);
+  if (!other.empty()) start = std::min(start, rest.find(other));
+  if (start == npos) start = rest.find("DELETE");
+  return start == npos ? rest : rest.substr(start);
+}
+
+std::size_t ReferenceFindFrom(std::string_view text) {
+  for (std::size_t at = text.find("FROM"); at != npos; at = text.find("FROM", at + 1)) {
+    const bool joined_before = at > 0 && WordByte(text[at - 1]);
+    const bool joined_after = at + 4 < text.size() && WordByte(text[at + 4]);
+    if (!joined_before && !joined_after) return at;
+  }
+  return npos;
+}
+
+ReferenceResult ReferenceFormatBody(std::string_view body) {
+  ReferenceResult result;
+  result.output = std::string(body);
+  const std::size_t from = ReferenceFindFrom(body);
+  if (from == npos) return result;
+  std::size_t list_end = from;
+  while (list_end > 6 && Blank(body[list_end - 1])) --list_end;
+  const std::string_view list = list_end > 6 ? body.substr(6, list_end - 6) : std::string_view();
+  if (list.find("SELECT ") != npos || AllBlank(list)) return result;
+
+  const std::size_t tail_begin = from > 0 && Blank(body[from - 1]) ? from - 1 : from;
+  std::string lead(body.substr(0, 6));
+  std::string_view tail = body.substr(tail_begin);
+  std::vector<std::string_view> items;
+  const std::size_t first_break = std::min(list.find('\r'), list.find('\f'));
+  if (first_break == npos) {
+    items = SingleLineItems(list);
+  } else {
+    items = MultiLineItems(list, first_break);
+    std::string_view keyword_line = list.substr(0, first_break);
+    if (!AllBlank(keyword_line)) {
+      while (Blank(keyword_line.back())) keyword_line.remove_suffix(1);
+      lead += keyword_line;
+    }
+    tail = WithoutFinalLineBreak(tail);
+  }
+  std::erase_if(items, [](std::string_view item) { return item.empty(); });
+
+  // Sorted by a plain stable sort; of equal columns the first collected stays.
+  const siebtidy::platform::ColumnOrder order(items);
+  std::vector<std::size_t> index(items.size());
+  std::iota(index.begin(), index.end(), std::size_t{0});
+  std::stable_sort(index.begin(), index.end(),
+                   [&order](std::size_t a, std::size_t b) { return order.Compare(a, b) < 0; });
+  std::vector<std::string_view> members;
+  for (std::size_t k = 0; k < index.size(); ++k) {
+    if (k == 0 || order.Compare(index[k - 1], index[k]) != 0) members.push_back(items[index[k]]);
+  }
+
+  result.output = lead;
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    result.output += "\r\n\t";
+    result.output += members[k];
+    if (k + 1 < members.size()) result.output += ",";
+  }
+  result.output += "\r\n  ";
+  result.output += tail;
+  result.rewritten = true;
+  result.items = std::move(items);
+  result.members = members.size();
+  return result;
+}
+
+}  // namespace siebtidy_fuzz

@@ -1,0 +1,80 @@
+// Fuzz target: cli::SplitStatements, which cuts a log excerpt into
+// statements at the lines holding "statement with ID".
+//
+// Checked for every input:
+//  - the pieces lie end to end in the text and together give it back, less
+//    an all-blank lead-in before the first header line;
+//  - no piece is empty; every piece but a non-blank lead-in starts at a line
+//    holding the mark, and no later line of a piece holds it;
+//  - the pieces are exactly those of a plain line-by-line model.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "cli/statement_splitter.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+constexpr std::string_view kMark = "statement with ID";
+
+bool AllBlank(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) > 32) return false;
+  }
+  return true;
+}
+
+std::string_view FirstLine(std::string_view text) { return text.substr(0, text.find('\n')); }
+
+// Line by line: a line holding the mark starts a new piece.
+std::vector<std::string_view> ModelPieces(std::string_view text) {
+  std::vector<std::size_t> starts;
+  for (std::size_t line = 0; line < text.size();) {
+    const std::size_t end = text.find('\n', line);
+    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (FirstLine(text.substr(line)).find(kMark) != std::string_view::npos) starts.push_back(line);
+    line = next;
+  }
+  std::vector<std::string_view> pieces;
+  const std::size_t first = starts.empty() ? text.size() : starts.front();
+  if (!AllBlank(text.substr(0, first))) pieces.push_back(text.substr(0, first));
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : text.size();
+    pieces.push_back(text.substr(starts[k], end - starts[k]));
+  }
+  return pieces;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+  const std::vector<std::string_view> pieces = siebtidy::cli::SplitStatements(text);
+
+  // End to end, and the whole text but a blank lead-in.
+  const std::size_t lead_in = text.size() - (pieces.empty() ? 0 : text.data() + text.size() - pieces.front().data());
+  FUZZ_CHECK(AllBlank(text.substr(0, lead_in)));
+  std::size_t at = lead_in;
+  for (std::string_view piece : pieces) {
+    FUZZ_CHECK(!piece.empty());
+    FUZZ_CHECK(piece.data() == text.data() + at);
+    at += piece.size();
+  }
+  FUZZ_CHECK(at == text.size());
+
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const std::string_view piece = pieces[k];
+    const bool starts_at_header = FirstLine(piece).find(kMark) != std::string_view::npos;
+    // Pieces start at the beginning of a line.
+    FUZZ_CHECK(piece.data() == text.data() || piece.data()[-1] == '\n');
+    if (k > 0) FUZZ_CHECK(starts_at_header);
+    if (!starts_at_header) FUZZ_CHECK(k == 0 && !AllBlank(piece));
+    const std::size_t first_line_end = piece.find('\n');
+    if (first_line_end != std::string_view::npos) {
+      FUZZ_CHECK(piece.substr(first_line_end).find(kMark) == std::string_view::npos);
+    }
+  }
+  FUZZ_CHECK(pieces == ModelPieces(text));
+  return 0;
+}

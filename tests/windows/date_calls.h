@@ -1,0 +1,30 @@
+// StrDateToSystemTime calls through the DLL with the failure caught: the
+// call either returns its value or raises the structured exception.
+#ifndef SIEBTIDY_TESTS_WINDOWS_DATE_CALLS_H_
+#define SIEBTIDY_TESTS_WINDOWS_DATE_CALLS_H_
+
+#include <cstdint>
+#include <string>
+
+#include "tests/windows/dll_under_test.h"
+#include "tests/windows/structured_failure.h"
+
+namespace host {
+
+struct DateOutcome {
+  bool returned = false;
+  std::int32_t value = 0;
+  CaughtFailure caught;
+  std::string message;  // the failure object's message, read after the catch
+};
+
+DateOutcome CallDate(const DllUnderTest& dll, const char* text, Catcher catcher);
+
+// The catcher for the i-th call of a loop: the two ways alternate.
+inline Catcher AlternateCatcher(std::size_t i) {
+  return i % 2 == 0 ? Catcher::kVectoredHandler : Catcher::kFrameHandler;
+}
+
+}  // namespace host
+
+#endif  // SIEBTIDY_TESTS_WINDOWS_DATE_CALLS_H_
