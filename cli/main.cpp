@@ -1,5 +1,8 @@
 // siebtidy: the command line. See `siebtidy --help`.
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -7,6 +10,12 @@
 
 int main(int argc, char** argv) {
   using namespace siebtidy::cli;
+#if defined(__GLIBC__)
+  // Runs and their results are a megabyte or more each: kept on the heap
+  // rather than mapped and unmapped for every run, they cost no page faults.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
   if (argc < 2) {  // a usage error: the overview goes to standard error
     PrintHelp(nullptr, stderr);
     return kExitUsage;

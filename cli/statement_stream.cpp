@@ -25,8 +25,10 @@ bool StatementStream::Next(std::string& run) {
     // A mark cut in two by the block's end is found on the next pass.
     searched_ = text.size() >= kHeaderMark.size() ? text.size() - kHeaderMark.size() + 1 : 0;
     if (cut > 0) {
-      run.assign(pending_, 0, cut);
-      pending_.erase(0, cut);
+      // The run takes the buffer; only the unfinished statement is copied.
+      run.swap(pending_);
+      pending_.assign(run, cut, std::string::npos);
+      run.resize(cut);
       searched_ = searched_ > cut ? searched_ - cut : 0;
       return true;
     }
