@@ -3,7 +3,8 @@
 # Run as root on Debian 12. Safe to run again: it installs only what is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libicu-dev libgtest-dev libgmock-dev libbenchmark-dev python3)
+packages=(cmake ninja-build g++ pkg-config libicu-dev libgtest-dev libgmock-dev libbenchmark-dev python3
+          man-db time)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -12,6 +12,9 @@ for flavour in release sanitize; do
   ctest --test-dir "build/$flavour" --output-on-failure --parallel "$(nproc)"
 done
 
+echo "==== installed package and its consumers"
+scripts/test-consumers.sh build/release
+
 echo "==== benchmarks (quick mode)"
 bench/run-quick.sh build/release
 echo "==== all tests passed"
