@@ -25,8 +25,9 @@ int CompareBytes(std::string_view a, std::string_view b) {
 
 int CompareWithLocale(std::string_view a, std::string_view b) {
   if (a.size() > INT_MAX || b.size() > INT_MAX) return CompareBytes(a, b);
-  const int result = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(),
-                                    static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()));
+  const int result =
+      CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
+                     b.data(), static_cast<int>(b.size()));
   if (result == 0) return CompareBytes(a, b);
   return result - CSTR_EQUAL;  // CSTR_LESS_THAN 1, CSTR_EQUAL 2, CSTR_GREATER_THAN 3
 }

@@ -71,9 +71,7 @@ ThreadFailure out_of_memory_record{{&kExceptionClass, kOutOfMemoryText, 0}};
 // raise stores its message first).
 constexpr SiebtidyFailure kNoMessageFailure{&kExceptionClass, "", 0};
 
-ThreadFailure* ThisThreadRecord() {
-  return static_cast<ThreadFailure*>(TlsGetValue(tls_index));
-}
+ThreadFailure* ThisThreadRecord() { return static_cast<ThreadFailure*>(TlsGetValue(tls_index)); }
 
 ThreadFailure* TakeRecord() {
   for (ThreadFailure* record = pool.load(std::memory_order_acquire); record != nullptr;

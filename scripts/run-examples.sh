@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+scripts/setup.sh --core
 scripts/build.sh release >/dev/null
 
 siebtidy=build/release/cli/siebtidy

@@ -49,10 +49,20 @@ WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/siebtidy-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
+# Wine's server keeps its socket in a directory named after the prefix's
+# device and inode, which it leaves behind.
+server_dir="server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")"
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
+  local dir
+  for dir in "${TMPDIR:-/tmp}"/wine-*/"$server_dir" "${TMPDIR:-/tmp}/.wine-$(id -u)/$server_dir"; do
+    if [[ -d $dir ]]; then
+      rm -rf "$dir"
+      rmdir "$(dirname "$dir")" 2>/dev/null || true
+    fi
+  done
 }
 trap cleanup EXIT
 

@@ -12,6 +12,9 @@ for flavour in release sanitize; do
   ctest --test-dir "build/$flavour" --output-on-failure --parallel "$(nproc)"
 done
 
+echo "==== Windows DLL under Wine"
+scripts/test-windows.sh build/release
+
 echo "==== installed package and its consumers"
 scripts/test-consumers.sh build/release
 

@@ -1,5 +1,6 @@
-// Failure under load: a million unreadable date texts, through the checked
-// variant and through StrDateToSystemTime with a handler that jumps back.
+// Failure under load: a million unreadable date texts through the checked
+// variant, and a million through StrDateToSystemTime with a handler that
+// jumps back.
 // Every failure of a thread reuses that thread's one message, so the calls
 // allocate nothing and memory stays flat. The resident set size is printed
 // for the record (never asserted); the allocation counts are exact.
@@ -78,11 +79,8 @@ TEST(FailureUnderLoadTest, AMillionFailuresAllocateNothing) {
   ArmAllocationFailure(0);  // counts only
   for (int i = 0; i < kCalls; ++i) {
     const char* text = kUnreadable[i % std::size(kUnreadable)];
-    if (i % 2 == 0) {
-      refusals += TryStrDateToSystemTime(text, nullptr, message, sizeof message) == 0;
-    } else {
-      failures += FailsThroughHandler(recovery, text);
-    }
+    refusals += TryStrDateToSystemTime(text, nullptr, message, sizeof message) == 0;
+    failures += FailsThroughHandler(recovery, text);
   }
   const int64_t allocations = AllocationsSinceArming();
   const int64_t blocks_after = LiveBlocks();
@@ -91,15 +89,15 @@ TEST(FailureUnderLoadTest, AMillionFailuresAllocateNothing) {
   SiebtidySetFailureHandler(nullptr, nullptr, nullptr);
   const long resident_after = ResidentKiB();
 
-  EXPECT_EQ(refusals, kCalls / 2);
-  EXPECT_EQ(failures, kCalls / 2);
+  EXPECT_EQ(refusals, kCalls);
+  EXPECT_EQ(failures, kCalls);
   const std::string last = kUnreadable[(kCalls - 1) % std::size(kUnreadable)];
   EXPECT_EQ(recovery.message, last + "XXX");
   EXPECT_EQ(allocations, 0);
   EXPECT_EQ(blocks_after, blocks);
   EXPECT_EQ(bytes_after, bytes);
-  std::printf("resident set: %ld KiB before, %ld KiB after %d failed calls\n", resident_before,
-              resident_after, kCalls);
+  std::printf("resident set: %ld KiB before, %ld KiB after %d failed calls of each entry point\n",
+              resident_before, resident_after, kCalls);
   RecordProperty("resident_kib_before", std::to_string(resident_before));
   RecordProperty("resident_kib_after", std::to_string(resident_after));
 }

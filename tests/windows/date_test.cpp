@@ -34,8 +34,7 @@ void CheckEpochCase(const host::DllUnderTest& dll, const EpochCase& row, Catcher
 
   std::int64_t seconds = 12345;
   char message[256] = "untouched";
-  CHECK_EQ(dll.TryStrDateToSystemTime(row.text, &seconds, message, sizeof message),
-           row.ok ? -1 : 0)
+  CHECK_EQ(dll.TryStrDateToSystemTime(row.text, &seconds, message, sizeof message), row.ok ? -1 : 0)
       << row.text;
   if (row.ok) {
     CHECK_EQ(seconds, row.count) << row.text;
@@ -48,7 +47,9 @@ void CheckEpochCase(const host::DllUnderTest& dll, const EpochCase& row, Catcher
 
 HOST_TEST(EpochCases) {
   std::size_t i = 0;
-  for (const EpochCase& row : siebtidy_cases::kEpochCases) CheckEpochCase(dll, row, AlternateCatcher(i++));
+  for (const EpochCase& row : siebtidy_cases::kEpochCases) {
+    CheckEpochCase(dll, row, AlternateCatcher(i++));
+  }
 }
 
 // Everything a host may rely on, for each way of catching: the code, the
@@ -141,8 +142,8 @@ HOST_TEST(X87PrecisionChangesNothing) {
     const char* name;
     std::uint16_t bits;  // precision control, bits 8 and 9
   };
-  for (const Precision precision : {Precision{"24-bit", 0x000}, Precision{"53-bit", 0x200},
-                                    Precision{"64-bit", 0x300}}) {
+  for (const Precision precision :
+       {Precision{"24-bit", 0x000}, Precision{"53-bit", 0x200}, Precision{"64-bit", 0x300}}) {
     FpControl control = WithRounding(saved, 0, 0);
     control.x87 = static_cast<std::uint16_t>((control.x87 & ~0x0300u) | precision.bits);
     WriteFpControl(control);
@@ -176,11 +177,11 @@ HOST_TEST(RoundingFollowsTheCallingThread) {
     std::int64_t expected[5];  // per mode, in the order above
   };
   const Row rows[] = {
-      {"1970-01-01 00:00:00.499", {0, 0, 1, 0, 1}},                 // p 0.499
-      {"1969-12-31 23:59:59.500", {-1, -1, 0, 0, 0}},               // p -0.50000012
-      {"1970-01-01 00:00:01.500", {2, 1, 2, 1, 2}},                 // p 1.50000004
-      {"2005-07-14 10:30:00", {1121337000, 1121337000, 1121337000,  // every step exact
-                               1121337000, 1121337000}},
+      {"1970-01-01 00:00:00.499", {0, 0, 1, 0, 1}},    // p 0.499
+      {"1969-12-31 23:59:59.500", {-1, -1, 0, 0, 0}},  // p -0.50000012
+      {"1970-01-01 00:00:01.500", {2, 1, 2, 1, 2}},    // p 1.50000004
+      // Every step exact: no mode changes anything.
+      {"2005-07-14 10:30:00", {1121337000, 1121337000, 1121337000, 1121337000, 1121337000}},
   };
   const FpControl saved = ReadFpControl();
   for (std::size_t m = 0; m < std::size(modes); ++m) {

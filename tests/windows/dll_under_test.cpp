@@ -18,10 +18,10 @@ __asm__(
     "  pushl %esi\n"
     "  pushl %edi\n"
     "  movl %esp, %esi\n"
-    "  subl 20(%ebp), %esp\n"       // misalign
+    "  subl 20(%ebp), %esp\n"  // misalign
     "  movl %esp, %ebx\n"
-    "  movl 16(%ebp), %ecx\n"       // count
-    "  movl 12(%ebp), %edx\n"       // arguments
+    "  movl 16(%ebp), %ecx\n"  // count
+    "  movl 12(%ebp), %edx\n"  // arguments
     "1:\n"
     "  testl %ecx, %ecx\n"
     "  jz 2f\n"

@@ -55,11 +55,21 @@ std::string Shown(std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (byte) {
-      case '\r': shown += "\\r"; break;
-      case '\n': shown += "\\n"; break;
-      case '\t': shown += "\\t"; break;
-      case '\\': shown += "\\\\"; break;
-      case '"': shown += "\\\""; break;
+      case '\r':
+        shown += "\\r";
+        break;
+      case '\n':
+        shown += "\\n";
+        break;
+      case '\t':
+        shown += "\\t";
+        break;
+      case '\\':
+        shown += "\\\\";
+        break;
+      case '"':
+        shown += "\\\"";
+        break;
       default:
         if (byte < 32 || byte > 126) {
           char escaped[8];

@@ -99,30 +99,30 @@ Comparison CompareEqual(const A& actual, const B& expected, const char* actual_t
 
 #define REPORT() host::FigureReport().stream()
 
-#define HOST_TEST(name)                                                             \
-  static void name(const host::DllUnderTest& dll);                                  \
+#define HOST_TEST(name)                                                                   \
+  static void name(const host::DllUnderTest& dll);                                        \
   [[maybe_unused]] static const bool name##_registered = host::RegisterTest(#name, name); \
   static void name([[maybe_unused]] const host::DllUnderTest& dll)
 
 // The switch keeps an `if` around a check from taking the check's `else`.
-#define CHECK(condition)        \
-  switch (0)                    \
-  case 0:                       \
-  default:                      \
-    if (condition) {            \
-      host::CountPass();        \
-    } else                      \
+#define CHECK(condition) \
+  switch (0)             \
+  case 0:                \
+  default:               \
+    if (condition) {     \
+      host::CountPass(); \
+    } else               \
       host::FailureReport(__FILE__, __LINE__, #condition).stream()
 
-#define CHECK_EQ(actual, expected)                                                     \
-  switch (0)                                                                           \
-  case 0:                                                                              \
-  default:                                                                             \
-    if (const host::Comparison host_comparison =                                       \
-            host::CompareEqual((actual), (expected), #actual, #expected);              \
-        host_comparison.equal) {                                                       \
-      host::CountPass();                                                               \
-    } else                                                                             \
+#define CHECK_EQ(actual, expected)                                        \
+  switch (0)                                                              \
+  case 0:                                                                 \
+  default:                                                                \
+    if (const host::Comparison host_comparison =                          \
+            host::CompareEqual((actual), (expected), #actual, #expected); \
+        host_comparison.equal) {                                          \
+      host::CountPass();                                                  \
+    } else                                                                \
       host::FailureReport(__FILE__, __LINE__, host_comparison.text).stream()
 
 #endif  // SIEBTIDY_TESTS_WINDOWS_HOST_CHECK_H_

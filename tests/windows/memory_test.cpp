@@ -2,8 +2,8 @@
 // and message, a thread's end releases them, formatting leaves nothing
 // behind, and exhausted memory leaves through the failure channel.
 
-#include <windows.h>
 #include <malloc.h>
+#include <windows.h>
 
 #include <chrono>
 #include <cstdint>
@@ -88,7 +88,8 @@ HOST_TEST(MillionFailuresKeepMemoryFlat) {
   const auto start = std::chrono::steady_clock::now();
   for (long i = 0; i < count; ++i) {
     const std::string& text = texts[static_cast<std::size_t>(i) % texts.size()];
-    const host::CaughtFailure caught = host::CallDate(dll, text.c_str(), host::AlternateCatcher(i)).caught;
+    const host::CaughtFailure caught =
+        host::CallDate(dll, text.c_str(), host::AlternateCatcher(i)).caught;
     raised += caught.raised ? 1 : 0;
   }
   const double seconds =
@@ -105,9 +106,9 @@ HOST_TEST(MillionFailuresKeepMemoryFlat) {
   CHECK(private_after - private_before <= 1024 * 1024)
       << "private committed grew from " << private_before << " to " << private_after;
   REPORT() << "memory: " << count << " failed calls in " << seconds << " s ("
-           << static_cast<long>(count / (seconds > 0 ? seconds : 1)) << " per second); C heap in use "
-           << heap_before << " -> " << heap_after << " bytes; private committed "
-           << KiB(private_before) << " -> " << KiB(private_after);
+           << static_cast<long>(count / (seconds > 0 ? seconds : 1))
+           << " per second); C heap in use " << heap_before << " -> " << heap_after
+           << " bytes; private committed " << KiB(private_before) << " -> " << KiB(private_after);
 }
 
 // A thread's failure object and message go when the thread ends: 400 threads
@@ -154,9 +155,10 @@ HOST_TEST(FormattingLeavesNothingBehind) {
   CHECK_EQ(heap_after, heap_before) << "C heap bytes in use after 20000 calls";
 }
 
-// Exhausted memory: with the address space taken, the copy of an 8 MiB
-// statement cannot be made, and the call leaves through the failure channel
-// with "Out of memory" instead of a result.
+// Exhausted memory: with the address space taken, the tidied text of an
+// 8 MiB statement (its WHERE clause comes back whole) finds no room, and the
+// call leaves through the failure channel with "Out of memory" instead of a
+// result.
 struct FormatCall {
   const host::DllUnderTest* dll;
   char* src;
@@ -168,14 +170,17 @@ struct FormatCall {
 HOST_TEST(OutOfMemoryLeavesThroughTheFailureChannel) {
   constexpr std::size_t kStatementSize = 8 << 20;
   auto* src = static_cast<char*>(
-      VirtualAlloc(nullptr, kStatementSize + 1, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+      VirtualAlloc(nullptr, kStatementSize + 2, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
   auto* dest = static_cast<char*>(
-      VirtualAlloc(nullptr, kStatementSize + 1, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+      VirtualAlloc(nullptr, kStatementSize + 2, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
   CHECK(src != nullptr && dest != nullptr);
   if (src == nullptr || dest == nullptr) return;
-  std::memset(src, ' ', kStatementSize);
-  std::memcpy(src, "SELECT A, B", 11);
-  std::memcpy(src + kStatementSize - 6, "FROM T", 6);
+  constexpr char kHead[] = "SELECT B, A FROM T WHERE X = '";
+  std::memset(src, 'x', kStatementSize);
+  std::memset(dest, '#', kStatementSize + 2);
+  src[kStatementSize + 1] = '?';
+  std::memcpy(src, kHead, sizeof kHead - 1);
+  src[kStatementSize - 1] = '\'';
   src[kStatementSize] = '\0';
   // The thread has failed before, so its failure object already exists.
   host::CallDate(dll, "abc", host::Catcher::kVectoredHandler);
@@ -183,8 +188,8 @@ HOST_TEST(OutOfMemoryLeavesThroughTheFailureChannel) {
   // Take every free piece of address space, largest first. The list lives
   // outside the C heap, which must not grow meanwhile.
   constexpr std::size_t kMaxPieces = 1 << 16;
-  auto* pieces = static_cast<void**>(VirtualAlloc(nullptr, kMaxPieces * sizeof(void*),
-                                                  MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  auto* pieces = static_cast<void**>(
+      VirtualAlloc(nullptr, kMaxPieces * sizeof(void*), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
   CHECK(pieces != nullptr);
   if (pieces == nullptr) return;
   std::size_t taken = 0;
@@ -198,7 +203,7 @@ HOST_TEST(OutOfMemoryLeavesThroughTheFailureChannel) {
     }
   }
 
-  FormatCall call{&dll, src, dest, static_cast<std::int32_t>(kStatementSize + 1), 12345};
+  FormatCall call{&dll, src, dest, static_cast<std::int32_t>(kStatementSize + 2), 12345};
   const host::CaughtFailure caught = host::CallCatchingFailure(
       [](void* context) {
         auto* c = static_cast<FormatCall*>(context);
@@ -216,13 +221,12 @@ HOST_TEST(OutOfMemoryLeavesThroughTheFailureChannel) {
   CHECK_EQ(caught.parameter_count, 7ul);
   CHECK_EQ(view.class_name, "Exception");
   CHECK_EQ(message, "Out of memory");
-  CHECK_EQ(src[kStatementSize], '\0');
+  CHECK_EQ(src[kStatementSize + 1], '\0');  // the NUL the contract stores first
+  CHECK_EQ(dest[0], '#') << "dest untouched";
   REPORT() << "memory: out of memory after reserving " << (taken_bytes >> 20)
            << " MiB of address space in " << taken << " pieces";
 
   // And the DLL works again once memory is back.
-  call.result = 12345;
-  call.size = 64;
   std::memcpy(src, "SELECT B, A FROM T", 19);
   CHECK_EQ(dll.FormatSiebSQL(src, dest, 64), 0);
   CHECK_EQ(std::string(dest), "SELECT\r\n\tA,\r\n\tB\r\n   FROM T");
