@@ -76,40 +76,48 @@ void AppendPassedOver(std::string& key, std::size_t position, std::uint32_t c) {
   key.push_back(static_cast<char>(PassedOverWeight(c)));
 }
 
-// Appends the key of a pure ASCII text; false (and `key` unchanged) when the
-// text holds a byte above 127.
-bool AppendAsciiKey(std::string_view text, std::string& key, std::string& passed) {
-  const std::size_t start = key.size();
-  key.resize(start + text.size() + 2);
-  char* out = key.data() + start;
-  std::uint8_t seen = 0xFF;  // AND of all weights: 0 if any passed over
-  std::uint8_t high = 0;     // OR of all bytes: bit 7 if any is not ASCII
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    const std::uint8_t w = kAscii.weight[c];
-    *out = static_cast<char>(w);
-    out += w != 0;  // no branch: passed-over characters are rare
-    seen &= w == 0 ? 0 : 0xFF;
-    high |= c;
-  }
-  if ((high & 0x80) != 0) {
-    key.resize(start);
-    return false;
-  }
-  *out++ = '\0';
-  if (seen != 0) {
+// Keys of a batch of pure ASCII texts, end to end in `keys`, each one weight
+// byte per character; false when a text holds a byte above 127. The buffer
+// is sized once for the whole batch and written through a pointer.
+bool BuildAsciiKeys(std::span<const std::string_view> columns, std::string& keys,
+                    std::vector<std::size_t>& ends) {
+  std::size_t remaining = 0;  // room still needed by the texts not yet keyed
+  for (std::string_view column : columns) remaining += column.size() + 2;
+  keys.resize(remaining);
+  std::size_t at = 0;
+  std::string passed;
+  for (std::string_view text : columns) {
+    remaining -= text.size() + 2;
+    char* out = keys.data() + at;
+    std::uint8_t seen = 0xFF;  // AND of all weights: 0 if any passed over
+    std::uint8_t high = 0;     // OR of all bytes: bit 7 if any is not ASCII
+    for (char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      const std::uint8_t w = kAscii.weight[c];
+      *out = static_cast<char>(w);
+      out += w != 0;  // no branch: passed-over characters are rare
+      seen &= w == 0 ? 0 : 0xFF;
+      high |= c;
+    }
+    if ((high & 0x80) != 0) return false;
     *out++ = '\0';
-    key.resize(static_cast<std::size_t>(out - key.data()));
-    return true;
+    if (seen == 0) {
+      passed.clear();
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (kAscii.weight[c] == 0) AppendPassedOver(passed, i, c);
+      }
+      at = static_cast<std::size_t>(out - keys.data());
+      keys.resize(at);
+      keys += passed;
+      keys.resize(keys.size() + 1 + remaining);  // the closing 0x00 is written below
+      out = keys.data() + at + passed.size();
+    }
+    *out++ = '\0';
+    at = static_cast<std::size_t>(out - keys.data());
+    ends.push_back(at);
   }
-  key.resize(static_cast<std::size_t>(out - key.data()));
-  passed.clear();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (kAscii.weight[c] == 0) AppendPassedOver(passed, i, c);
-  }
-  key += passed;
-  key.push_back('\0');
+  keys.resize(at);
   return true;
 }
 
@@ -339,19 +347,9 @@ class IcuKeyBuilder {
 
 ColumnOrder::ColumnOrder(std::span<const std::string_view> columns) : columns_(columns) {
   key_ends_.reserve(columns.size());
+  if (BuildAsciiKeys(columns, keys_, key_ends_)) return;
   std::size_t total = 0;
   for (std::string_view column : columns) total += column.size() + 2;
-  keys_.reserve(total);
-  std::string passed;
-  bool ascii = true;
-  for (std::string_view column : columns) {
-    if (!AppendAsciiKey(column, keys_, passed)) {
-      ascii = false;
-      break;
-    }
-    key_ends_.push_back(keys_.size());
-  }
-  if (ascii) return;
   // One text beyond ASCII: the whole batch takes ICU keys, so that all keys
   // of a batch compare with each other.
   keys_.clear();

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "ssqlutils/ssqlutils.h"
 
 namespace siebtidy::ssqlutils {
@@ -7,16 +9,22 @@ std::string LayOutStatement(std::string_view lead, const ColumnSet& columns,
   const std::vector<std::string_view> members = columns.Members();
   std::size_t size = lead.size() + 4 + tail.size();
   for (std::string_view member : members) size += member.size() + 4;
-  std::string result;
-  result.reserve(size);
-  result += lead;
+  // Sized once and written through a pointer: no capacity check per piece.
+  std::string result(size, '\0');
+  char* out = result.data();
+  auto put = [&out](std::string_view piece) {
+    std::memcpy(out, piece.data(), piece.size());
+    out += piece.size();
+  };
+  put(lead);
   for (std::size_t k = 0; k < members.size(); ++k) {
-    result += "\r\n\t";
-    result += members[k];
-    if (k + 1 < members.size()) result += ',';
+    put("\r\n\t");
+    put(members[k]);
+    if (k + 1 < members.size()) *out++ = ',';
   }
-  result += "\r\n  ";
-  result += tail;
+  put("\r\n  ");
+  put(tail);
+  result.resize(static_cast<std::size_t>(out - result.data()));
   return result;
 }
 
