@@ -107,11 +107,14 @@ bool BuildAsciiKeys(std::span<const std::string_view> columns, std::string& keys
         const auto c = static_cast<unsigned char>(text[i]);
         if (kAscii.weight[c] == 0) AppendPassedOver(passed, i, c);
       }
+      // The passed-over part needs more room than the text had: grow the
+      // buffer by the difference only, never by what the rest still needs.
       at = static_cast<std::size_t>(out - keys.data());
-      keys.resize(at);
-      keys += passed;
-      keys.resize(keys.size() + 1 + remaining);  // the closing 0x00 is written below
-      out = keys.data() + at + passed.size();
+      const std::size_t needed = at + passed.size() + 1 + remaining;
+      if (needed > keys.size()) keys.resize(needed);
+      out = keys.data() + at;
+      std::memcpy(out, passed.data(), passed.size());
+      out += passed.size();
     }
     *out++ = '\0';
     at = static_cast<std::size_t>(out - keys.data());
