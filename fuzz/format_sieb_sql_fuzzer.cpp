@@ -17,6 +17,9 @@
 //  - the whole result equals an independent model of the formatter;
 //  - no non-blank byte other than a comma is lost or made up, unless a
 //    column repeats another;
+//  - for columns of ASCII only, the order of a whole batch agrees with the
+//    order of each pair alone, two columns are the same exactly when they
+//    differ in letter case alone, and the batch's stable order is one;
 //  - generated statements: every column comes out whole, once per column
 //    (letter case aside), in column order.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -53,6 +56,36 @@ std::array<std::size_t, 256> SolidBytes(std::string_view text) {
   return counts;
 }
 
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The batch keys (one buffer for all columns) against keys built for two
+// columns alone, and the equality the column order promises.
+void CheckAsciiColumnOrder(const std::vector<std::string_view>& items) {
+  const bool ascii = std::all_of(items.begin(), items.end(), [](std::string_view item) {
+    return std::all_of(item.begin(), item.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
+  });
+  if (items.size() < 2 || !ascii) return;
+  const siebtidy::platform::ColumnOrder order(items);
+  for (std::size_t k = 1; k < items.size(); ++k) {
+    for (const std::size_t j : {k - 1, std::size_t{0}, k / 2}) {
+      const int in_batch = order.Compare(j, k);
+      FUZZ_CHECK(in_batch == siebtidy::platform::CompareColumns(items[j], items[k]));
+      FUZZ_CHECK((in_batch == 0) == SameIgnoringAsciiCase(items[j], items[k]));
+    }
+  }
+  const std::vector<std::size_t> stable = order.StableOrder();
+  FUZZ_CHECK(stable.size() == items.size());
+  for (std::size_t k = 1; k < stable.size(); ++k) {
+    const int c = order.Compare(stable[k - 1], stable[k]);
+    FUZZ_CHECK(c < 0 || (c == 0 && stable[k - 1] < stable[k]));
+  }
+}
+
 void CheckFormatterProperties(std::string_view taken) {
   const std::string_view body = siebtidy::ssqlutils::DropHeaderLine(taken);
   FUZZ_CHECK(body == siebtidy_fuzz::ReferenceDropHeader(taken));
@@ -64,6 +97,7 @@ void CheckFormatterProperties(std::string_view taken) {
 
   const siebtidy_fuzz::ReferenceResult model = siebtidy_fuzz::ReferenceFormatBody(body);
   FUZZ_CHECK(output == model.output);
+  CheckAsciiColumnOrder(model.items);
 
   const auto before = SolidBytes(body);
   const auto after = SolidBytes(output);

@@ -11,6 +11,8 @@ packages=(cmake ninja-build g++ pkg-config libicu-dev libgtest-dev libgmock-dev 
 if [[ ${1:-} != --core ]]; then
   # The Windows DLL: the mingw-w64 cross-compiler, and 32-bit Wine to run what it builds.
   packages+=(g++-mingw-w64-i686-posix wine wine32:i386)
+  # The fuzz targets: clang's libFuzzer and sanitizer run times, and the symbolizer.
+  packages+=(clang libclang-rt-14-dev llvm)
 fi
 
 missing=()

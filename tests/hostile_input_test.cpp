@@ -266,10 +266,10 @@ bool DateThroughHandler(const char* text, int32_t& value) {
   return returned;
 }
 
-// Date texts of a mebibyte: what stands behind a date and time is not
-// looked at, blanks in front are skipped, leading zeros are read past, and an
-// unreadable one fails with all of its text in the message.
-TEST(HostileInputTest, MebibyteDateTexts) {
+// Date texts from nothing to a mebibyte: what stands behind a date and time
+// is not looked at, blanks in front are skipped, leading zeros are read past,
+// and an unreadable one fails with all of its text in the message.
+TEST(HostileInputTest, EmptyAndMebibyteDateTexts) {
   constexpr std::size_t kMiB = std::size_t{1} << 20;
   struct DateRow {
     const char* name;
@@ -278,6 +278,8 @@ TEST(HostileInputTest, MebibyteDateTexts) {
     int64_t seconds;
   };
   const DateRow rows[] = {
+      {"empty_text", "", false, 0},
+      {"controls", "\x01\x02\x7F\x1B[2J", false, 0},
       {"junk_behind_the_time", "2005-07-14 10:30:00" + std::string(kMiB, 'x'), true, 1121337000},
       {"blanks_in_front", std::string(kMiB, ' ') + "2005-07-14 10:30:00", true, 1121337000},
       {"zeros_in_front_of_the_year", std::string(kMiB, '0') + "2005-07-14", true, 1121299200},
@@ -296,7 +298,7 @@ TEST(HostileInputTest, MebibyteDateTexts) {
       EXPECT_EQ(seconds, row.seconds);
       EXPECT_EQ(value, static_cast<int32_t>(row.seconds));
     } else {
-      EXPECT_EQ(std::string(message), row.text.substr(0, sizeof message - 1));
+      EXPECT_EQ(std::string(message), (row.text + "XXX").substr(0, sizeof message - 1));
       EXPECT_TRUE(landed_message == row.text + "XXX");
     }
   }

@@ -142,6 +142,8 @@ TEST_P(OutOfMemoryTest, FormatSiebSqlFailsCleanlyAtEveryAllocation) {
       const bool returned = FormatRecovering(recovery, src.data(), dest.data(), size, result);
       const bool failed = AllocationFailureHappened();
       DisarmAllocationFailure();
+      const int64_t blocks_after = LiveBlocks();  // before a failed check allocates
+      const int64_t bytes_after = LiveBytes();
       if (!failed) {  // the call needs fewer than nth allocations: all were tried
         ASSERT_TRUE(returned);
         EXPECT_EQ(result, expected_result);
@@ -154,8 +156,8 @@ TEST_P(OutOfMemoryTest, FormatSiebSqlFailsCleanlyAtEveryAllocation) {
       EXPECT_STREQ(recovery.message, "Out of memory");
       EXPECT_EQ(src, src_after) << "allocation " << nth;
       EXPECT_EQ(dest, dest_before) << "allocation " << nth;
-      EXPECT_EQ(LiveBlocks(), blocks) << "allocation " << nth;
-      EXPECT_EQ(LiveBytes(), bytes) << "allocation " << nth;
+      EXPECT_EQ(blocks_after, blocks) << "allocation " << nth;
+      EXPECT_EQ(bytes_after, bytes) << "allocation " << nth;
 
       // The next call, with memory again, gives the full result.
       src = src_before;
@@ -189,13 +191,15 @@ TEST_P(OutOfMemoryTest, FormatStatementThrowsBadAllocAndKeepsNothing) {
       }
       const bool failed = AllocationFailureHappened();
       DisarmAllocationFailure();
+      const int64_t blocks_after = LiveBlocks();
+      const int64_t bytes_after = LiveBytes();
       EXPECT_EQ(threw, failed) << "allocation " << nth;
       if (!failed) {
         EXPECT_EQ(formatted, expected);
         break;
       }
-      EXPECT_EQ(LiveBlocks(), blocks) << "allocation " << nth;
-      EXPECT_EQ(LiveBytes(), bytes) << "allocation " << nth;
+      EXPECT_EQ(blocks_after, blocks) << "allocation " << nth;
+      EXPECT_EQ(bytes_after, bytes) << "allocation " << nth;
     }
   }
 }
@@ -216,7 +220,8 @@ TEST_P(OutOfMemoryTest, DateTextErrorWithoutMemoryBecomesBadAlloc) {
     }
     const bool failed = AllocationFailureHappened();
     DisarmAllocationFailure();
-    EXPECT_EQ(LiveBlocks(), blocks) << "allocation " << nth;
+    const int64_t blocks_after = LiveBlocks();
+    EXPECT_EQ(blocks_after, blocks) << "allocation " << nth;
     if (!failed) {
       EXPECT_STREQ(what, "2005-13-01 10:00:00XXX");
       break;
