@@ -1,15 +1,17 @@
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <future>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/input.h"
+#include "cli/ordered_pool.h"
 #include "cli/statement_splitter.h"
 #include "cli/statement_stream.h"
 #include "siebtidy/siebtidy.hpp"
@@ -38,52 +40,70 @@ void AppendWithLineEnds(std::string& out, std::string_view text, bool lf) {
 
 // Formats a run of whole statements into the bytes to print.
 std::string FormatRun(const std::string& run, bool lf) {
+  const std::vector<std::string_view> statements = SplitStatements(run);
   std::string out;
-  out.reserve(run.size() + run.size() / 8 + 16);
-  for (std::string_view statement : SplitStatements(run)) {
-    const std::string formatted = FormatStatement(statement);
-    AppendWithLineEnds(out, formatted, lf);
-    // Results are separated by a line end unless they end with one.
-    if (formatted.empty() || (formatted.back() != '\n' && formatted.back() != '\r')) {
-      out += lf ? "\n" : "\r\n";
+  for (std::string_view statement : statements) {
+    std::string formatted = FormatStatement(statement);
+    const bool needs_line_end =
+        formatted.empty() || (formatted.back() != '\n' && formatted.back() != '\r');
+    if (statements.size() == 1 && !lf) {
+      out = std::move(formatted);  // one statement: its result is printed as it is
+    } else {
+      if (out.empty()) out.reserve(run.size() + run.size() / 8 + 16);
+      AppendWithLineEnds(out, formatted, lf);
     }
+    // Results are separated by a line end unless they end with one.
+    if (needs_line_end) out += lf ? "\n" : "\r\n";
   }
   return out;
 }
 
-enum class FileOutcome { kDone, kUnreadable, kWriteFailed };
+enum class FileOutcome { kDone, kUnreadable, kWriteFailed, kOutOfMemory };
 
 struct FileResult {
   FileOutcome outcome;
   int error;  // errno of a failed read
 };
 
-// Runs are formatted on all cores and printed in input order. At most one
-// run per worker is in flight, so memory is bounded by a few runs per core.
+// Runs are formatted on all cores and printed in input order. At most two
+// runs per worker are queued or waiting to be printed, so memory is bounded
+// by a few runs per core, not by the file.
 FileResult FormatFile(std::FILE* file, const FormatOptions& options) {
   const unsigned workers = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   StatementStream stream(file);
-  std::deque<std::future<std::string>> in_flight;
   bool write_failed = false;
-  auto write_oldest = [&] {
-    const std::string out = in_flight.front().get();
-    in_flight.pop_front();
+  auto print = [&write_failed](std::string& out) {
     if (!write_failed && !WriteOutput(out)) write_failed = true;
   };
   std::string run;
-  while (stream.Next(run)) {
-    if (workers == 1) {
-      if (!write_failed && !WriteOutput(FormatRun(run, options.lf))) write_failed = true;
-      continue;
+  std::atomic<bool> out_of_memory{false};
+  if (workers == 1) {
+    while (stream.Next(run)) {
+      try {
+        std::string out = FormatRun(run, options.lf);
+        print(out);
+      } catch (const std::bad_alloc&) {
+        out_of_memory = true;
+      }
     }
-    in_flight.push_back(std::async(std::launch::async, [owned = std::move(run), lf = options.lf] {
-      return FormatRun(owned, lf);
-    }));
-    run = std::string();
-    if (in_flight.size() >= workers) write_oldest();
+  } else {
+    OrderedPool pool(workers, 2 * std::size_t{workers},
+                     [lf = options.lf, &out_of_memory](const std::string& input) {
+                       try {
+                         return FormatRun(input, lf);
+                       } catch (const std::bad_alloc&) {
+                         out_of_memory = true;  // reported once the file is done
+                         return std::string();
+                       }
+                     });
+    while (stream.Next(run)) {
+      pool.Submit(std::move(run), print);
+      run = std::string();
+    }
+    pool.Drain(print);
   }
-  while (!in_flight.empty()) write_oldest();
   if (write_failed) return {FileOutcome::kWriteFailed, 0};
+  if (out_of_memory) return {FileOutcome::kOutOfMemory, 0};
   if (stream.Failed()) return {FileOutcome::kUnreadable, stream.Error()};
   return {FileOutcome::kDone, 0};
 }
@@ -140,6 +160,13 @@ int RunFormat(const std::vector<std::string>& args) {
     if (result.outcome == FileOutcome::kWriteFailed) {
       std::perror("siebtidy: cannot write standard output");
       return kExitInputFailed;
+    }
+    if (result.outcome == FileOutcome::kOutOfMemory) {
+      std::fprintf(stderr,
+                   "siebtidy: out of memory formatting %s: some of its statements were left out "
+                   "(try --jobs 1)\n",
+                   InputName(path).c_str());
+      status = kExitInputFailed;
     }
     if (result.outcome == FileOutcome::kUnreadable) {
       std::fprintf(stderr, "siebtidy: cannot read %s: %s\n", InputName(path).c_str(),

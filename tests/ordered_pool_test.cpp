@@ -1,0 +1,48 @@
+// The command line's worker pool hands outputs back in input order, however
+// long each input takes, and never holds more than its window.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/ordered_pool.h"
+
+namespace siebtidy::cli {
+namespace {
+
+TEST(OrderedPoolTest, OutputsComeInInputOrder) {
+  for (unsigned workers : {1u, 2u, 8u}) {
+    std::atomic<int> in_pool{0};
+    std::atomic<int> most_in_pool{0};
+    const std::size_t window = 2 * workers;
+    OrderedPool pool(workers, window, [&](const std::string& input) {
+      const int now = ++in_pool;
+      for (int seen = most_in_pool; now > seen && !most_in_pool.compare_exchange_weak(seen, now);) {
+      }
+      // Later inputs often finish first.
+      std::this_thread::sleep_for(std::chrono::microseconds((std::stoi(input) * 7919) % 300));
+      --in_pool;
+      return "out" + input;
+    });
+    std::vector<std::string> outputs;
+    auto take = [&outputs](std::string& output) { outputs.push_back(output); };
+    for (int k = 0; k < 200; ++k) pool.Submit(std::to_string(k), take);
+    pool.Drain(take);
+    ASSERT_EQ(outputs.size(), 200u);
+    for (int k = 0; k < 200; ++k) EXPECT_EQ(outputs[k], "out" + std::to_string(k));
+    EXPECT_LE(most_in_pool.load(), static_cast<int>(workers));
+  }
+}
+
+TEST(OrderedPoolTest, DrainWithNothingQueuedReturns) {
+  OrderedPool pool(4, 8, [](const std::string& input) { return input; });
+  int calls = 0;
+  pool.Drain([&calls](std::string&) { ++calls; });
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace siebtidy::cli
