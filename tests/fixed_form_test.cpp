@@ -37,20 +37,25 @@ TEST_F(FixedFormTest, EdgeTexts) {
       "9999-12-31 23:59:59.999", "1899-12-29 06:00:00", "1899-12-30", "2004-02-29 12:00:00",
       "2005-02-29", "0000-01-01", "2005-13-01 10:00:00", "2005-07-14 24:00:00", "2005-07-14 10:60:00",
       "2005-07-14 10:30:60", "2005-07-14T10:30:00", "2005-07-14 10:30:00,500", "2005/07/14",
-      "2005-07-14 10:30:0a", "20050-07-14", "2005-07-14 1:30:00 ", "05-07-14 10:30:00"};
+      "2005-07-14 10:30:0a", "20050-07-14", "2005-07-14 1:30:00 ", "05-07-14 10:30:00",
+      "2005-07-14 03:15:42 PM", "2005-07-14 12:00:00 am", "2005-07-14 12:00:00 Pm",
+      "2005-07-14 00:15:42 PM", "2005-07-14 13:15:42 PM", "2005-07-14 03:15:42.500 pM",
+      "2005-07-14 03:15:42 XM", "2005-07-14 03:15:42 P.", "2005-07-14 03:15:42  PM",
+      "2005-07-14 03:15:42 PMX", "2005-07-14 03:15:42 AMP"};
   for (const char* text : texts) ExpectSameAsGeneral(text);
 }
 
 // Random texts in the three forms, digits anywhere, and some bytes changed.
 TEST_F(FixedFormTest, RandomTextsOfTheForms) {
   std::mt19937 random(1407);
-  const std::string shapes[] = {"dddd-dd-dd", "dddd-dd-dd dd:dd:dd", "dddd-dd-dd dd:dd:dd.ddd"};
+  const std::string shapes[] = {"dddd-dd-dd", "dddd-dd-dd dd:dd:dd", "dddd-dd-dd dd:dd:dd.ddd",
+                                "dddd-dd-dd dd:dd:dd AM", "dddd-dd-dd dd:dd:dd.ddd pm"};
   const std::string noise = "0123456789 -:.AaPpMm/\t";
   std::uniform_int_distribution<int> digit(0, 9);
   std::uniform_int_distribution<std::size_t> pick_noise(0, noise.size() - 1);
   std::uniform_int_distribution<int> percent(0, 99);
   for (int round = 0; round < 200000; ++round) {
-    std::string text = shapes[round % 3];
+    std::string text = shapes[round % 5];
     for (char& c : text) {
       if (c == 'd') c = static_cast<char>('0' + digit(random));
     }
