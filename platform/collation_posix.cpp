@@ -138,8 +138,8 @@ UserLocale ReadUserLocale() {
     value = nullptr;
   }
   UserLocale locale;
-  std::string spec = value != nullptr ? value : "C";
-  std::string modifier_free = spec.substr(0, spec.find('@'));
+  std::string name = value != nullptr ? value : "C";
+  std::string modifier_free = name.substr(0, name.find('@'));
   const std::size_t dot = modifier_free.find('.');
   std::string language = modifier_free.substr(0, dot);
   std::string codeset = dot == std::string::npos ? "" : modifier_free.substr(dot + 1);

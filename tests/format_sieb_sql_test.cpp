@@ -39,31 +39,13 @@ INSTANTIATE_TEST_SUITE_P(MultiLine, FormatSiebSqlCaseTest,
 INSTANTIATE_TEST_SUITE_P(SingleLine, FormatSiebSqlCaseTest,
                          testing::ValuesIn(siebtidy_cases::kSingleLineCases), CaseName);
 
-// One row of the buffer contract: the caller's bytes before, `size`, and
-// every byte of both buffers after.
-struct BufferRow {
-  const char* name;
-  std::string src;   // whole buffer, NULs included
-  int32_t size;
-  std::string src_after;
-  int32_t result;
-  std::string dest_after;  // dest starts as '#' bytes of src's length
-};
-
 TEST(FormatSiebSqlBufferTest, Contract) {
-  using namespace std::string_literals;
-  const BufferRow rows[] = {
-      {"size_one", "abcdef\0"s, 1, "\0bcdef\0"s, -1, "\0######"s},
-      {"text_fills_buffer", "abcdef\0"s, 7, "abcdef\0"s, -1, "abcdef\0"s},
-      {"room_to_spare", "abcdef\0?"s, 8, "abcdef\0\0"s, 0, "abcdef\0#"s},
-      {"text_cut_to_size", "abcdef\0"s, 4, "abc\0ef\0"s, -1, "abc\0###"s},
-  };
-  for (const BufferRow& row : rows) {
-    std::string src = row.src;
+  for (const siebtidy_cases::BufferCase& row : siebtidy_cases::kBufferCases) {
+    std::string src(row.src, row.length);
     std::string dest(src.size(), '#');
     EXPECT_EQ(FormatSiebSQL(src.data(), dest.data(), row.size), row.result) << row.name;
-    EXPECT_EQ(src, row.src_after) << row.name;
-    EXPECT_EQ(dest, row.dest_after) << row.name;
+    EXPECT_EQ(src, std::string(row.src_after, row.length)) << row.name;
+    EXPECT_EQ(dest, std::string(row.dest_after, row.length)) << row.name;
   }
 }
 

@@ -46,29 +46,15 @@ HOST_TEST(SingleLineStatementCases) {
            std::end(siebtidy_cases::kSingleLineCases));
 }
 
-// The rows of the buffer contract, as the POSIX API tests hold them: the
-// caller's bytes before, size, and every byte of both buffers after.
+// The rows of the buffer contract, the same table as the POSIX API tests':
+// the caller's bytes before, size, and every byte of both buffers after.
 HOST_TEST(BufferContract) {
-  struct Row {
-    const char* name;
-    std::string src;  // the whole buffer, NULs included
-    std::int32_t size;
-    std::string src_after;
-    std::int32_t result;
-    std::string dest_after;  // dest starts as '#' bytes of src's length
-  };
-  const Row rows[] = {
-      {"size_one", "abcdef\0"s, 1, "\0bcdef\0"s, -1, "\0######"s},
-      {"text_fills_buffer", "abcdef\0"s, 7, "abcdef\0"s, -1, "abcdef\0"s},
-      {"room_to_spare", "abcdef\0?"s, 8, "abcdef\0\0"s, 0, "abcdef\0#"s},
-      {"text_cut_to_size", "abcdef\0"s, 4, "abc\0ef\0"s, -1, "abc\0###"s},
-  };
-  for (const Row& row : rows) {
-    std::string src = row.src;
+  for (const siebtidy_cases::BufferCase& row : siebtidy_cases::kBufferCases) {
+    std::string src(row.src, row.length);
     std::string dest(src.size(), '#');
     CHECK_EQ(dll.FormatSiebSQL(src.data(), dest.data(), row.size), row.result) << row.name;
-    CHECK_EQ(src, row.src_after) << row.name;
-    CHECK_EQ(dest, row.dest_after) << row.name;
+    CHECK_EQ(src, std::string(row.src_after, row.length)) << row.name;
+    CHECK_EQ(dest, std::string(row.dest_after, row.length)) << row.name;
   }
 }
 
