@@ -3,8 +3,6 @@
 namespace siebtidy::cli {
 namespace {
 
-constexpr std::string_view kHeaderMark = "statement with ID";
-
 bool IsBlank(std::string_view text) {
   for (char c : text) {
     if (static_cast<unsigned char>(c) > 32) return false;

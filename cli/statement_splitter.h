@@ -6,6 +6,9 @@
 
 namespace siebtidy::cli {
 
+// What the line that starts a statement in the SQL log holds.
+inline constexpr std::string_view kHeaderMark = "statement with ID";
+
 // Splits a log excerpt into statements: a new statement starts at each line
 // that holds "statement with ID". Text before the first such line is a
 // statement of its own unless it is all blank. Every byte of `text` lands in

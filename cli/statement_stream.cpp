@@ -4,12 +4,9 @@
 #include <cerrno>
 #include <string_view>
 
+#include "cli/statement_splitter.h"
+
 namespace siebtidy::cli {
-namespace {
-
-constexpr std::string_view kHeaderMark = "statement with ID";
-
-}  // namespace
 
 bool StatementStream::Next(std::string& run) {
   run.clear();

@@ -20,6 +20,7 @@
 #include "siebtidy/siebtidy.h"
 #include "siebtidy/siebtidy.hpp"
 #include "tests/allocation_counter.h"
+#include "tests/failure_recovery.h"
 
 namespace {
 
@@ -31,19 +32,8 @@ using siebtidy_test::FailureMode;
 using siebtidy_test::LiveBlocks;
 using siebtidy_test::LiveBytes;
 
-// The host's side: a handler that notes the message and jumps back.
-struct Recovery {
-  std::jmp_buf jump;
-  const char* message = nullptr;
-  int failures = 0;
-};
-
-void NoteAndJump(const char* message, void* context) {
-  auto* recovery = static_cast<Recovery*>(context);
-  recovery->message = message;
-  ++recovery->failures;
-  std::longjmp(recovery->jump, 1);
-}
+using siebtidy_test::NoteAndJump;
+using siebtidy_test::Recovery;
 
 // Nothing in these frames needs destroying, so the jump may pass them.
 bool FormatRecovering(Recovery& recovery, char* src, char* dest, int32_t size, int32_t& result) {

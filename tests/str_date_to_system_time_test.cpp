@@ -11,29 +11,18 @@
 #include "siebtidy/siebtidy.h"
 #include "siebtidy/siebtidy.hpp"
 #include "tests/date_cases.h"
+#include "tests/failure_recovery.h"
 
 namespace {
 
 using siebtidy_cases::EpochCase;
 
-// A host handler that goes on after a failure: it records the message and
-// leaves by longjmp, as the header allows.
-struct Recovery {
-  std::jmp_buf jump;
-  std::string message;
-  int failures = 0;
-};
-
-void RecordAndJump(const char* message, void* context) {
-  auto* recovery = static_cast<Recovery*>(context);
-  recovery->message = message;
-  ++recovery->failures;
-  std::longjmp(recovery->jump, 1);
-}
+using siebtidy_test::NoteAndJump;
+using siebtidy_test::Recovery;
 
 // Calls StrDateToSystemTime; true and `result` when it returned a value.
 bool CallRecovering(const char* text, Recovery& recovery, int32_t& result) {
-  SiebtidySetFailureHandler(RecordAndJump, &recovery, nullptr);
+  SiebtidySetFailureHandler(NoteAndJump, &recovery, nullptr);
   volatile bool returned = false;
   if (setjmp(recovery.jump) == 0) {
     result = StrDateToSystemTime(text);
@@ -54,7 +43,7 @@ TEST_P(EpochCaseTest, EntryPoints) {
   if (row.ok) {
     EXPECT_EQ(result, row.result32);
   } else {
-    EXPECT_EQ(recovery.message, std::string(row.text) + "XXX");
+    EXPECT_EQ(std::string(recovery.message), std::string(row.text) + "XXX");
   }
 
   int64_t seconds = 12345;
@@ -89,7 +78,7 @@ TEST(StrDateToSystemTimeTest, NullTextIsTheEmptyText) {
   Recovery recovery;
   int32_t result = 0;
   EXPECT_FALSE(CallRecovering(nullptr, recovery, result));
-  EXPECT_EQ(recovery.message, "XXX");
+  EXPECT_STREQ(recovery.message, "XXX");
   char message[8];
   EXPECT_EQ(TryStrDateToSystemTime(nullptr, nullptr, message, sizeof message), 0);
   EXPECT_STREQ(message, "XXX");
@@ -100,7 +89,7 @@ TEST(StrDateToSystemTimeTest, FailureMessagesKeepTheTextAsWritten) {
     Recovery recovery;
     int32_t result = 0;
     EXPECT_FALSE(CallRecovering(row.text, recovery, result)) << row.text;
-    EXPECT_EQ(recovery.message, row.message);
+    EXPECT_STREQ(recovery.message, row.message);
   }
 }
 
@@ -155,7 +144,7 @@ TEST(StrDateToSystemTimeTest, ManyFailuresReuseOneMessage) {
     ASSERT_FALSE(CallRecovering("not a date", recovery, result));
   }
   EXPECT_EQ(recovery.failures, 100000);
-  EXPECT_EQ(recovery.message, "not a dateXXX");
+  EXPECT_STREQ(recovery.message, "not a dateXXX");
 }
 
 }  // namespace

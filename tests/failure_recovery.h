@@ -1,0 +1,29 @@
+// A POSIX host's way of going on after a failure: a handler that notes the
+// message and leaves by longjmp, as siebtidy.h allows. It allocates nothing,
+// so it also serves while memory is exhausted. The message stays valid until
+// the next failure on the same thread.
+#ifndef SIEBTIDY_TESTS_FAILURE_RECOVERY_H_
+#define SIEBTIDY_TESTS_FAILURE_RECOVERY_H_
+
+#include <csetjmp>
+
+namespace siebtidy_test {
+
+struct Recovery {
+  std::jmp_buf jump;
+  const char* message = nullptr;
+  int failures = 0;
+};
+
+// Install with SiebtidySetFailureHandler(NoteAndJump, &recovery, nullptr)
+// and call setjmp(recovery.jump) in the frame that makes the call.
+inline void NoteAndJump(const char* message, void* context) {
+  auto* recovery = static_cast<Recovery*>(context);
+  recovery->message = message;
+  ++recovery->failures;
+  std::longjmp(recovery->jump, 1);
+}
+
+}  // namespace siebtidy_test
+
+#endif  // SIEBTIDY_TESTS_FAILURE_RECOVERY_H_
