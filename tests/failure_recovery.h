@@ -6,6 +6,9 @@
 #define SIEBTIDY_TESTS_FAILURE_RECOVERY_H_
 
 #include <csetjmp>
+#include <cstdint>
+
+#include "siebtidy/siebtidy.h"
 
 namespace siebtidy_test {
 
@@ -22,6 +25,21 @@ inline void NoteAndJump(const char* message, void* context) {
   recovery->message = message;
   ++recovery->failures;
   std::longjmp(recovery->jump, 1);
+}
+
+// Calls StrDateToSystemTime with the handler installed; true and `result`
+// when the call returned a value, false when it failed (the message is then
+// in `recovery`). Nothing in these frames needs destroying, so the jump may
+// pass them.
+inline bool DateRecovering(Recovery& recovery, const char* text, int32_t& result) {
+  SiebtidySetFailureHandler(NoteAndJump, &recovery, nullptr);
+  volatile bool returned = false;
+  if (setjmp(recovery.jump) == 0) {
+    result = StrDateToSystemTime(text);
+    returned = true;
+  }
+  SiebtidySetFailureHandler(nullptr, nullptr, nullptr);
+  return returned;
 }
 
 }  // namespace siebtidy_test

@@ -32,6 +32,7 @@ using siebtidy_test::FailureMode;
 using siebtidy_test::LiveBlocks;
 using siebtidy_test::LiveBytes;
 
+using siebtidy_test::DateRecovering;
 using siebtidy_test::NoteAndJump;
 using siebtidy_test::Recovery;
 
@@ -41,17 +42,6 @@ bool FormatRecovering(Recovery& recovery, char* src, char* dest, int32_t size, i
   volatile bool returned = false;
   if (setjmp(recovery.jump) == 0) {
     result = FormatSiebSQL(src, dest, size);
-    returned = true;
-  }
-  SiebtidySetFailureHandler(nullptr, nullptr, nullptr);
-  return returned;
-}
-
-bool DateRecovering(Recovery& recovery, const char* text, int32_t& result) {
-  SiebtidySetFailureHandler(NoteAndJump, &recovery, nullptr);
-  volatile bool returned = false;
-  if (setjmp(recovery.jump) == 0) {
-    result = StrDateToSystemTime(text);
     returned = true;
   }
   SiebtidySetFailureHandler(nullptr, nullptr, nullptr);

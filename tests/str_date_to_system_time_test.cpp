@@ -17,20 +17,8 @@ namespace {
 
 using siebtidy_cases::EpochCase;
 
-using siebtidy_test::NoteAndJump;
+using siebtidy_test::DateRecovering;
 using siebtidy_test::Recovery;
-
-// Calls StrDateToSystemTime; true and `result` when it returned a value.
-bool CallRecovering(const char* text, Recovery& recovery, int32_t& result) {
-  SiebtidySetFailureHandler(NoteAndJump, &recovery, nullptr);
-  volatile bool returned = false;
-  if (setjmp(recovery.jump) == 0) {
-    result = StrDateToSystemTime(text);
-    returned = true;
-  }
-  SiebtidySetFailureHandler(nullptr, nullptr, nullptr);
-  return returned;
-}
 
 class EpochCaseTest : public testing::TestWithParam<EpochCase> {};
 
@@ -38,7 +26,7 @@ TEST_P(EpochCaseTest, EntryPoints) {
   const EpochCase& row = GetParam();
   Recovery recovery;
   int32_t result = 0;
-  const bool returned = CallRecovering(row.text, recovery, result);
+  const bool returned = DateRecovering(recovery, row.text, result);
   EXPECT_EQ(returned, row.ok);
   if (row.ok) {
     EXPECT_EQ(result, row.result32);
@@ -77,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EpochCaseTest, testing::ValuesIn(siebtidy_cases:
 TEST(StrDateToSystemTimeTest, NullTextIsTheEmptyText) {
   Recovery recovery;
   int32_t result = 0;
-  EXPECT_FALSE(CallRecovering(nullptr, recovery, result));
+  EXPECT_FALSE(DateRecovering(recovery, nullptr, result));
   EXPECT_STREQ(recovery.message, "XXX");
   char message[8];
   EXPECT_EQ(TryStrDateToSystemTime(nullptr, nullptr, message, sizeof message), 0);
@@ -88,7 +76,7 @@ TEST(StrDateToSystemTimeTest, FailureMessagesKeepTheTextAsWritten) {
   for (const auto& row : siebtidy_cases::kFailureMessageCases) {
     Recovery recovery;
     int32_t result = 0;
-    EXPECT_FALSE(CallRecovering(row.text, recovery, result)) << row.text;
+    EXPECT_FALSE(DateRecovering(recovery, row.text, result)) << row.text;
     EXPECT_STREQ(recovery.message, row.message);
   }
 }
@@ -141,7 +129,7 @@ TEST(StrDateToSystemTimeTest, ManyFailuresReuseOneMessage) {
   Recovery recovery;
   for (int i = 0; i < 100000; ++i) {
     int32_t result = 0;
-    ASSERT_FALSE(CallRecovering("not a date", recovery, result));
+    ASSERT_FALSE(DateRecovering(recovery, "not a date", result));
   }
   EXPECT_EQ(recovery.failures, 100000);
   EXPECT_STREQ(recovery.message, "not a dateXXX");
