@@ -1,5 +1,5 @@
 # Cross-building the 32-bit Windows DLL on Debian with mingw-w64 (i686):
-#   cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+#   cmake --preset windows && cmake --build --preset windows   (build/windows)
 # Packages: g++-mingw-w64-i686-posix, and wine + wine32:i386 to run what is built.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour of the project into build/<flavour>.
-#   release:  optimised, warnings are errors
-#   sanitize: address and undefined-behaviour sanitizers, warnings are errors
+# Configures and builds one preset of CMakePresets.json into build/<preset>.
+#   scripts/build.sh [PRESET] [TARGET...]     PRESET: release (default), sanitize,
+#                                             tsan, fuzz or windows
+# Configuring runs every time, so a flag changed in a preset reaches an
+# existing build directory; CMake and Ninja then rebuild only what the change
+# touches.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-flavour=${1:-release}
-case "$flavour" in
-  release)  flags=(-DCMAKE_BUILD_TYPE=Release -DSIEBTIDY_WERROR=ON) ;;
-  sanitize) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIEBTIDY_WERROR=ON -DSIEBTIDY_SANITIZE=ON) ;;
-  *) echo "build: unknown flavour '$flavour' (release or sanitize)" >&2; exit 2 ;;
-esac
-
-if [[ ! -f "build/$flavour/build.ninja" ]]; then
-  cmake -S . -B "build/$flavour" -G Ninja "${flags[@]}"
+preset=${1:-release}
+shift || true
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! cmake --preset "$preset" >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "build: configuring the preset '$preset' failed (presets: cmake --list-presets)" >&2
+  exit 1
 fi
-cmake --build "build/$flavour" --parallel
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build --preset "$preset" --parallel "$(nproc)" "${targets[@]}"

@@ -4,13 +4,25 @@
 #   scripts/setup.sh         everything the tests need
 #   scripts/setup.sh --core  only what building and running the library needs
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config libicu-dev libgtest-dev libgmock-dev libbenchmark-dev python3
           man-db time)
+wine_packages=()
 
 if [[ ${1:-} != --core ]]; then
-  # The Windows DLL: the mingw-w64 cross-compiler, and 32-bit Wine to run what it builds.
-  packages+=(g++-mingw-w64-i686-posix wine wine32:i386)
+  # The Windows DLL: the mingw-w64 cross-compiler (and its objdump, which
+  # checks the export table) on every machine.
+  packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686)
+  # 32-bit Wine runs what it builds, where the kernel can run 32-bit programs.
+  # Elsewhere the i386 packages' own install scripts fail with "Exec format
+  # error" and would leave dpkg half-configured, so they are not installed.
+  if reason=$(scripts/can-run-32bit.sh); then
+    wine_packages=(wine wine32:i386)
+    packages+=("${wine_packages[@]}")
+  else
+    echo "setup: not installing 32-bit Wine: $reason; the Windows host tests will be skipped"
+  fi
   # The fuzz targets: clang's libFuzzer and sanitizer run times, and the symbolizer.
   packages+=(clang libclang-rt-14-dev llvm)
 fi
@@ -28,7 +40,7 @@ if ((${#missing[@]} > 0)); then
     echo "setup: run this script as root, or install them with apt-get" >&2
     exit 1
   fi
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if ((${#wine_packages[@]} > 0)) && ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
   fi
   echo "setup: installing ${missing[*]}"

@@ -4,31 +4,16 @@
 # C++ (and C) program through CMake's find_package against that prefix only,
 # runs the installed command, and renders its manual page.
 #
-#   scripts/test-consumers.sh [BUILD_DIR]
+#   scripts/test-consumers.sh
 #
-# BUILD_DIR: an existing build directory to install from (it is brought up to
-# date first). Without it the project is configured and built into
-# build/consumers.
+# Installs from the release preset's build (build/release), brought up to
+# date first: the package as users get it, optimised and without sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if (($# > 0)); then
-  build=$1
-  [[ -f "$build/CMakeCache.txt" ]] || { echo "test-consumers: $build is not a build directory" >&2; exit 2; }
-  # A sanitized library needs the sanitizer run time in every program that loads it.
-  if grep -q '^SIEBTIDY_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
-    echo "test-consumers: $build is a sanitizer build; give a release build (build/release)" >&2
-    exit 2
-  fi
-else
-  build=build/consumers
-  if [[ ! -f "$build/build.ninja" ]]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSIEBTIDY_WERROR=ON \
-      -DSIEBTIDY_BUILD_TESTS=OFF -DSIEBTIDY_BUILD_BENCH=OFF >/dev/null
-  fi
-fi
+build=build/release
 build_log=$(mktemp)
-cmake --build "$build" --parallel >"$build_log" 2>&1 || { cat "$build_log" >&2; rm -f "$build_log"; exit 1; }
+scripts/build.sh release >"$build_log" 2>&1 || { cat "$build_log" >&2; rm -f "$build_log"; exit 1; }
 rm -f "$build_log"
 
 for tool in pkg-config man cc objdump; do

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets in build/fuzz (clang, address and
-# undefined-behaviour sanitizers) and runs each for a while, all at once.
+# Builds the libFuzzer targets (preset fuzz: clang, address and
+# undefined-behaviour sanitizers, in build/fuzz) and runs each for a while,
+# all at once.
 #   scripts/test-fuzz.sh [SECONDS]     seconds per target; default 60, or
 #                                      $SIEBTIDY_FUZZ_SECONDS when set
+#   scripts/test-fuzz.sh 1800          long fuzzing: half an hour per target
 # Each run first replays the seeds in fuzz/corpus/<target>/ and what earlier
 # runs kept in build/fuzz/corpus/<target>/, then mutates them. A crash, a
 # sanitizer report or a broken property fails the script; the input that did
-# it lands in build/fuzz/artifacts/<target>/.
+# it lands in build/fuzz/artifacts/<target>/. What the runs find stays in
+# build/fuzz/corpus/ for the next run; inputs worth keeping as seeds can be
+# minimised into fuzz/corpus/<target>/ with
+#   build/fuzz/fuzz/<target>_fuzzer -merge=1 fuzz/corpus/<target> build/fuzz/corpus/<target>
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,11 +28,7 @@ if ! command -v clang++ >/dev/null || ! clang++ -fsanitize=fuzzer -x c++ - -o /d
 fi
 
 build=build/fuzz
-if [[ ! -f $build/build.ninja ]]; then
-  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSIEBTIDY_FUZZ=ON -DSIEBTIDY_BUILD_TESTS=OFF -DSIEBTIDY_BUILD_BENCH=OFF >/dev/null
-fi
-cmake --build "$build" --target siebtidy_fuzzers
+scripts/build.sh fuzz
 
 # target and the longest input it is given
 targets=(format_sieb_sql:8192 str_date_to_system_time:512 split_statements:8192)

@@ -1,46 +1,53 @@
 #!/usr/bin/env bash
 # The 32-bit Windows DLL, end to end on Linux: cross-builds siebtidy.dll with
-# mingw-w64 (build/windows), checks its export table, runs the Windows host
-# tests under Wine, and compares a generated corpus through the DLL and
-# through the POSIX library byte for byte.
+# mingw-w64 (preset windows, build/windows), checks its export table and
+# calling convention from the file, runs the Windows host tests under Wine,
+# and compares a generated corpus through the DLL and through the POSIX
+# library (the release preset's parity runner) byte for byte.
 #
-#   scripts/test-windows.sh [POSIX_BUILD_DIR]
+#   scripts/test-windows.sh
 #
-# POSIX_BUILD_DIR: a POSIX build whose parity runner to use (build/release
-# after scripts/build.sh release); by default build/windows-posix is
-# configured and only the parity runner is built there.
+# Exit status: 0 everything ran and passed; 1 a failure; 3 the DLL was built
+# and its exports checked, but this machine cannot run 32-bit programs, so
+# the host tests and the parity check were skipped (the reason is printed).
+# With SIEBTIDY_REQUIRE_WINE=1 that skip is a failure (status 1), for
+# machines that must prove the DLL.
 #
-# Installs nothing: the packages are listed in docs/windows-dll.md. Wine runs
-# headless in a temporary prefix that is removed at the end.
+# Installs nothing: scripts/setup.sh does. Wine runs headless in a temporary
+# prefix that is removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for tool in i686-w64-mingw32-g++-posix i686-w64-mingw32-objdump wine wineboot wineserver \
-            cmake ninja python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "test-windows: '$tool' is missing (see docs/windows-dll.md)" >&2
+need() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "test-windows: '$tool' is missing (scripts/setup.sh installs it)" >&2
+      exit 1
+    fi
+  done
+}
+need i686-w64-mingw32-g++-posix i686-w64-mingw32-objdump cmake ninja python3
+
+echo "==== Windows build (preset windows, build/windows)"
+scripts/build.sh windows
+
+echo "==== export table and calling convention (read from the file)"
+ctest --preset windows-static
+
+if ! reason=$(scripts/can-run-32bit.sh); then
+  message="skipped the Windows host tests and the parity check: $reason"
+  if [[ ${SIEBTIDY_REQUIRE_WINE:-0} == 1 ]]; then
+    echo "test-windows: SIEBTIDY_REQUIRE_WINE=1, but this machine cannot run the DLL: $reason" >&2
     exit 1
   fi
-done
-
-posix_build=${1:-build/windows-posix}
-if [[ ! -f "$posix_build/build.ninja" ]]; then
-  cmake -S . -B "$posix_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSIEBTIDY_WERROR=ON \
-        -DSIEBTIDY_BUILD_BENCH=OFF
+  echo "test-windows: $message"
+  exit 3
 fi
-echo "==== POSIX parity runner ($posix_build)"
-cmake --build "$posix_build" --target parity_runner
-posix_runner=$(realpath "$posix_build/tests/parity/parity_runner")
+need wine wineboot wineserver
 
-echo "==== Windows build (build/windows)"
-if [[ ! -f build/windows/build.ninja ]]; then
-  cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-        -DCMAKE_BUILD_TYPE=Release -DSIEBTIDY_WERROR=ON
-fi
-# The parity check becomes a CTest of the Windows build once it knows the
-# POSIX side's runner.
-cmake -S . -B build/windows -DSIEBTIDY_POSIX_PARITY_RUNNER="$posix_runner" >/dev/null
-cmake --build build/windows --parallel
+echo "==== POSIX parity runner (preset release)"
+scripts/build.sh release parity_runner
 
 # Wine: its own prefix, no display, no prompts to install Mono or Gecko, and
 # an English user locale (LC_ALL), under which the POSIX column order is
@@ -68,9 +75,12 @@ trap cleanup EXIT
 
 echo "==== Wine prefix ($WINEPREFIX)"
 start=$SECONDS
-wineboot -i </dev/null >/dev/null 2>&1
+if ! wineboot -i </dev/null >/dev/null 2>&1; then
+  echo "test-windows: Wine could not create its prefix (wineboot -i failed)" >&2
+  exit 1
+fi
 echo "created in $((SECONDS - start)) s"
 
 echo "==== host tests, export table and parity under Wine"
-ctest --test-dir build/windows --output-on-failure --parallel "$(nproc)" </dev/null
+ctest --preset windows --parallel "$(nproc)" </dev/null
 echo "==== Windows tests passed"

@@ -4,7 +4,7 @@
 # and rewrites the generated part of docs/performance.md and
 # docs/performance-scaling.png. Takes a few minutes; run as root on Debian 12.
 #
-#   bench/peers/run-peers.sh [BUILD_DIR]     (default build/release)
+#   bench/peers/run-peers.sh [BUILD_DIR]     (default build/release, the release preset)
 #
 # Peers: sqlparse, pg_format, python-dateutil and Howard Hinnant's date
 # library from Debian; sql-formatter from npm, installed into
@@ -36,12 +36,13 @@ fi
 echo "run-peers: installing sql-formatter into bench/peers/node_modules"
 npm ci --prefix bench/peers --no-audit --no-fund --loglevel=error
 
-# Only what is measured is built: the test suites are not needed here.
-if [[ ! -f $build/build.ninja ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSIEBTIDY_WERROR=ON
+# Only what is measured is built, in the release preset's build directory.
+if [[ $build == build/release ]]; then
+  scripts/build.sh release siebtidy_cli make_corpus format_scaling_bench format_memory_bench
+else
+  cmake --build "$build" --parallel --target siebtidy_cli make_corpus format_scaling_bench \
+    format_memory_bench
 fi
-cmake --build "$build" --parallel --target siebtidy_cli make_corpus format_scaling_bench \
-  format_memory_bench
 
 # The in-process C/C++ peers need the date library's header, which the
 # project's own build does not, so they are built here. date.h trips GCC 12's
