@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "NuvTime/NuvTime.h"
-#include "NuvTime/mark_compare.h"
 #include "platform/clock.h"
+#include "platform/mark_compare.h"
 #include "tests/date_cases.h"
 
 namespace siebtidy_cases {
@@ -213,7 +213,7 @@ TEST(SameMarkTest, FoldsAsciiLetterCaseOnly) {
       {"[", "{", false},  {"Z", "z", true},   {"A", "a", true},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(SameMark(row.mark, row.piece), row.same) << row.mark << " / " << row.piece;
+    EXPECT_EQ(platform::SameMark(row.mark, row.piece), row.same) << row.mark << " / " << row.piece;
   }
 }
 
