@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/buffer_cases.h"
+#include "tests/code_page_cases.h"
 #include "tests/date_cases.h"
 
 namespace siebtidy_cases {
@@ -25,6 +27,9 @@ inline void PrintTo(const DateCase& row, std::ostream* os) { *os << Quoted(row.t
 inline void PrintTo(const DayValueCase& row, std::ostream* os) { *os << Quoted(row.text); }
 inline void PrintTo(const EpochCase& row, std::ostream* os) { *os << Quoted(row.text); }
 inline void PrintTo(const FailureMessageCase& row, std::ostream* os) { *os << Quoted(row.text); }
+inline void PrintTo(const BufferContractCase& row, std::ostream* os) { *os << row.name; }
+inline void PrintTo(const LeadByteSearchCase& row, std::ostream* os) { *os << row.name; }
+inline void PrintTo(const LeadByteStatementCase& row, std::ostream* os) { *os << row.name; }
 
 // "<index>_<the text's letters and digits, each other run as '_'>": the index
 // keeps the names apart, the text makes them readable.
