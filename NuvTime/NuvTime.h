@@ -2,8 +2,10 @@
 #define SIEBTIDY_NUVTIME_NUVTIME_H_
 
 // Date-time text: the module's date-format settings, the scanner that reads a
-// date and a time of day into a DayStamp, and the conversion of a date-time
-// text into seconds since 1970-01-01 00:00:00 of the same wall clock.
+// date and a time of day, and the conversion of a date-time text into seconds
+// since 1970-01-01 00:00:00 of the same wall clock. One pipeline:
+//
+//   text --TextToDateTime--> DateTimeParts --DateTextToEpochSeconds--> seconds
 //
 // Texts are bytes in the ANSI code page. Scan positions are 0-based indices:
 // a position names the next character to read, and text.size() means the
@@ -11,17 +13,17 @@
 // leaves it behind what it consumed, also when it fails (blanks it skipped
 // stay consumed).
 //
-// DayStamp: a double whose whole part counts days from 1899-12-30 (day 0) in
-// the Gregorian calendar; the time of day, as a fraction of a day, is added
-// to the day number, or subtracted from it for days before day 0 (so -1.25 is
-// 1899-12-29 06:00). A bare time of day lies in [0, 1).
+// A date-time is read as two parts: the day number, counting days from
+// 1899-12-30 (day 0) in the Gregorian calendar, and the time of day as a
+// fraction of a day in [0, 1). A time alone is on day 0. The seconds add the
+// fraction to the day on every day, so before 1899-12-30 too the time counts
+// forward from the date's midnight (1899-12-29 06:00 is day -1 plus 0.25).
 //
 // The scanner reports failure through its results only; it never throws and
 // never allocates.
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -70,15 +72,14 @@ struct NumberRead {
   std::uint8_t digit_count;
 };
 
-// A DayStamp, a day number or a fraction of a day; value is 0 when ok is
-// false.
+// A day number or a fraction of a day; value is 0 when ok is false.
 struct ValueRead {
   bool ok;
   double value;
 };
 
 // A date-time as its day number and its time of day, kept apart. A time
-// alone has day 0.
+// alone has day 0. Both are 0 when ok is false.
 struct DateTimeParts {
   bool ok;
   double day;
@@ -119,27 +120,22 @@ ValueRead DateToDayStamp(std::uint16_t year, std::uint16_t month, std::uint16_t 
 ValueRead TimeToDayFraction(std::uint16_t hour, std::uint16_t minute, std::uint16_t second,
                             std::uint16_t millisecond) noexcept;
 
-// Reads a date with an optional time, or else a time alone, from the whole
-// text. Anything behind a time that follows a date is not looked at.
-// The log's own forms ("YYYY-MM-DD", with " HH:MM:SS" and ".mmm") read
-// directly; false for any other text, which the general scanner then reads
-// to the same result.
+// The log's own forms ("YYYY-MM-DD", with " HH:MM:SS" and ".mmm", and an
+// optional mark behind) read directly, under the start-up settings only:
+// false for any other text, which TextToDateTimeInGeneral then reads to the
+// same parts.
 bool TakeFixedForm(std::string_view text, DateTimeParts& parts) noexcept;
 
-// The general scanner alone (ScanDateTime tries TakeFixedForm first).
-DateTimeParts ScanDateTimeInGeneral(std::string_view text) noexcept;
+// A date with an optional time, or else a time alone, from the whole text:
+// TakeDate, then TakeTime; failing either, TextToTime. Anything behind a
+// time that follows a date is not looked at.
+DateTimeParts TextToDateTimeInGeneral(std::string_view text) noexcept;
 
-DateTimeParts ScanDateTime(std::string_view text) noexcept;
+// The reading every caller uses: TakeFixedForm, else the general scanner.
+DateTimeParts TextToDateTime(std::string_view text) noexcept;
 
-// ScanDateTime as a DayStamp.
-ValueRead TextToDateTime(std::string_view text) noexcept;
-
-// A time alone that uses up the text (blanks aside), as a DayStamp in [0, 1).
+// A time alone that uses up the text (blanks aside), as a fraction of a day.
 ValueRead TextToTime(std::string_view text) noexcept;
-
-// TextToDateTime, with exactly -1.0 for a text that cannot be read (which is
-// also the DayStamp of 1899-12-29 00:00).
-double TextToDateTimeOrMinusOne(std::string_view text) noexcept;
 
 // ---------------------------------------------------------------------------
 // Seconds since 1970-01-01 00:00:00
@@ -148,39 +144,30 @@ inline constexpr double kEpochDay = 25569.0;  // DateToDayStamp(1970, 1, 1)
 inline constexpr double kSecondsPerDay = 86400.0;
 inline constexpr std::string_view kFailureSuffix = "XXX";
 
-// n of a readable text: the seconds from 1970-01-01 00:00:00, rounded to the
-// nearest second with ties to even. ok is false exactly when the scanner
-// cannot read the text.
+// The seconds of a readable text. ok is false exactly when TextToDateTime
+// cannot read the text: a valid date-time never fails, 1899-12-29 included.
 struct EpochCount {
   bool ok;
   std::int64_t seconds;
 };
 
-// Seconds from 1970-01-01 00:00:00 to day + fraction (one double addition),
-// unrounded: (value - 25569) * 86400 in double precision.
-double EpochSecondsOf(double day_value) noexcept;
+// Seconds from 1970-01-01 00:00:00 to the parts, unrounded:
+// (day + fraction - 25569) * 86400, three double steps. The fraction is
+// added on every day, before day 0 too.
+double EpochSecondsOf(const DateTimeParts& parts) noexcept;
 
 // To the nearest integer, ties to even, under the thread's rounding mode.
 std::int64_t RoundTiesToEven(double seconds) noexcept;
 
-EpochCount DateTextToEpochCount(std::string_view text) noexcept;
+// TextToDateTime, then EpochSecondsOf rounded by RoundTiesToEven: the full
+// count, which the entry points pass on or cut to 32 bits.
+EpochCount DateTextToEpochSeconds(std::string_view text) noexcept;
 
 // n modulo 2^32, read as a two's-complement 32-bit number.
 std::int32_t LowThirtyTwoBits(std::int64_t n) noexcept;
 
-// The text followed directly by "XXX".
+// The message of an unreadable text: the text followed directly by "XXX".
 std::string FailureMessage(std::string_view text);
-
-// Raised for a date-time text that cannot be read; what() is
-// FailureMessage(text).
-class DateTextError : public std::runtime_error {
- public:
-  explicit DateTextError(std::string_view text);
-};
-
-// The low 32 bits of DateTextToEpochCount(text); throws DateTextError when
-// the text cannot be read.
-std::int32_t DateTextToEpochSeconds(std::string_view text);
 
 }  // namespace siebtidy::NuvTime
 

@@ -1,5 +1,6 @@
 // A date-time text to whole seconds since 1970-01-01 00:00:00 of the same
-// wall clock, cut to 32 bits; unreadable text raises DateTextError.
+// wall clock. Unreadable text is the only failure; the entry points turn it
+// into their failure message.
 
 #include <cmath>
 #include <string>
@@ -8,9 +9,11 @@
 
 namespace siebtidy::NuvTime {
 
-double EpochSecondsOf(double day_value) noexcept {
-  // Two double operations, no wider intermediate: the ties of times at .500
-  // depend on each rounding step.
+double EpochSecondsOf(const DateTimeParts& parts) noexcept {
+  // Day plus fraction on every day, so before 1899-12-30 the time counts
+  // forward from the date's midnight too. Double operations, no wider
+  // intermediate: the ties of times at .500 depend on each rounding step.
+  const double day_value = parts.day + parts.fraction;
   const double days = day_value - kEpochDay;
   return days * kSecondsPerDay;
 }
@@ -21,15 +24,12 @@ std::int64_t RoundTiesToEven(double seconds) noexcept {
   return static_cast<std::int64_t>(std::llrint(seconds));
 }
 
-EpochCount DateTextToEpochCount(std::string_view text) noexcept {
-  // The scanner's own flag decides: 1899-12-29 00:00 reads as -1.0 and is
-  // still a date.
-  const DateTimeParts parts = ScanDateTime(text);
+EpochCount DateTextToEpochSeconds(std::string_view text) noexcept {
+  // The scanner's flag alone decides: every date it reads converts,
+  // 1899-12-29 00:00 (whose day plus fraction is -1.0) as well.
+  const DateTimeParts parts = TextToDateTime(text);
   if (!parts.ok) return {false, 0};
-  // Day plus fraction on every day, so before 1899-12-30 the time counts
-  // forward from the date's midnight too.
-  const double day_value = parts.day + parts.fraction;
-  return {true, RoundTiesToEven(EpochSecondsOf(day_value))};
+  return {true, RoundTiesToEven(EpochSecondsOf(parts))};
 }
 
 std::int32_t LowThirtyTwoBits(std::int64_t n) noexcept {
@@ -42,14 +42,6 @@ std::string FailureMessage(std::string_view text) {
   std::string message(text);
   message.append(kFailureSuffix);
   return message;
-}
-
-DateTextError::DateTextError(std::string_view text) : std::runtime_error(FailureMessage(text)) {}
-
-std::int32_t DateTextToEpochSeconds(std::string_view text) {
-  const EpochCount count = DateTextToEpochCount(text);
-  if (!count.ok) throw DateTextError(text);
-  return LowThirtyTwoBits(count.seconds);
 }
 
 }  // namespace siebtidy::NuvTime

@@ -7,10 +7,12 @@
 // same; any other text, or a number out of range, goes the general way.
 
 #include "NuvTime/NuvTime.h"
-#include "NuvTime/mark_compare.h"
+#include "platform/mark_compare.h"
 
 namespace siebtidy::NuvTime {
 namespace {
+
+using platform::SameMark;
 
 bool AllDigits(const char* p, std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) {

@@ -1,7 +1,7 @@
 // The scanner's smallest steps: blanks, one character, a mark, a number.
 
 #include "NuvTime/NuvTime.h"
-#include "NuvTime/mark_compare.h"
+#include "platform/mark_compare.h"
 
 namespace siebtidy::NuvTime {
 namespace {
@@ -30,7 +30,7 @@ bool TakeMark(std::string_view text, std::size_t& pos, std::string_view mark) no
   // substr cuts the piece short at the end; SameMark then sees the lengths
   // differ.
   const std::string_view piece = text.substr(pos, mark.size());
-  if (!SameMark(mark, piece)) return false;
+  if (!platform::SameMark(mark, piece)) return false;
   pos += mark.size();
   return true;
 }

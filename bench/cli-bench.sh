@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The command line end to end: times `siebtidy format` over a file of logged
-# statements and over one very wide statement, and `siebtidy epoch` over a
-# file of time stamps, and takes each run's peak resident memory.
+# statements (on all cores and on one thread, from the file and from a pipe)
+# and over one very wide statement, and `siebtidy epoch` over a file of time
+# stamps (from the file and from a pipe), and takes each run's peak resident
+# memory.
 #
 #   bench/cli-bench.sh [--quick] [--json FILE] [BUILD_DIR]     (default build/release)
 #
@@ -105,22 +107,29 @@ epoch_base="'$siebtidy' epoch < '$work/tiny.txt' > /dev/null"
 
 statement_bytes=$(stat -c %s "$work/statements.sql")
 statement_count=$(grep -c 'statement with ID' "$work/statements.sql")
-# name | input bytes | items | unit of the items | command | its one-line base
+# name ^ input bytes ^ items ^ unit of the items ^ command ^ its one-line base (commands hold pipes)
 cases=(
-  "format statements|$statement_bytes|$statement_count|statements|'$siebtidy' format '$work/statements.sql' > /dev/null|$format_base"
-  "format wide statement|$(stat -c %s "$work/wide.sql")|$columns|columns|'$siebtidy' format '$work/wide.sql' > /dev/null|$format_base"
-  "epoch stamps|$(stat -c %s "$work/stamps.txt")|$stamps|stamps|'$siebtidy' epoch < '$work/stamps.txt' > /dev/null|$epoch_base"
+  "format statements^$statement_bytes^$statement_count^statements^'$siebtidy' format '$work/statements.sql' > /dev/null^$format_base"
+  "format wide statement^$(stat -c %s "$work/wide.sql")^$columns^columns^'$siebtidy' format '$work/wide.sql' > /dev/null^$format_base"
+  "epoch stamps^$(stat -c %s "$work/stamps.txt")^$stamps^stamps^'$siebtidy' epoch < '$work/stamps.txt' > /dev/null^$epoch_base"
 )
 
 # With a choice of threads, one thread too: what the others add.
 if "$siebtidy" format --jobs 1 "$work/tiny.sql" > /dev/null 2>&1; then
-  cases+=("format statements, 1 thread|$statement_bytes|$statement_count|statements|'$siebtidy' format --jobs 1 '$work/statements.sql' > /dev/null|$format_base")
+  cases+=("format statements, 1 thread^$statement_bytes^$statement_count^statements^'$siebtidy' format --jobs 1 '$work/statements.sql' > /dev/null^$format_base")
 fi
+# From a pipe the input is streamed: read as it arrives, each statement
+# printed once complete, on all cores or one.
+cases+=(
+  "format statements, pipe^$statement_bytes^$statement_count^statements^cat '$work/statements.sql' | '$siebtidy' format > /dev/null^$format_base"
+  "format statements, pipe, 1 thread^$statement_bytes^$statement_count^statements^cat '$work/statements.sql' | '$siebtidy' format --jobs 1 > /dev/null^$format_base"
+  "epoch stamps, pipe^$(stat -c %s "$work/stamps.txt")^$stamps^stamps^cat '$work/stamps.txt' | '$siebtidy' epoch > /dev/null^$epoch_base"
+)
 
-printf '%-28s %10s %12s %10s %14s %10s %14s\n' command "input MB" items "median s" "MB/s" "peak MB" "RSS over base"
+printf '%-34s %10s %12s %10s %14s %10s %14s\n' command "input MB" items "median s" "MB/s" "peak MB" "RSS over base"
 records=()
 for entry in "${cases[@]}"; do
-  IFS='|' read -r name bytes items unit command base <<< "$entry"
+  IFS='^' read -r name bytes items unit command base <<< "$entry"
   seconds=$(median_seconds "$command")
   kib=$(peak_kib "$command")
   base_kib=$(peak_kib "$base")
@@ -130,7 +139,7 @@ for entry in "${cases[@]}"; do
     peak=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
     over=$(awk -v k="$kib" -v b="$base_kib" 'BEGIN { printf "%.1f", (k - b) / 1024 }')
   fi
-  printf '%-28s %10.1f %12s %10s %14s %10s %14s\n' "$name" \
+  printf '%-34s %10.1f %12s %10s %14s %10s %14s\n' "$name" \
     "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$items" "$seconds" "$rate" "$peak" "$over"
   records+=("  {\"name\": \"$name\", \"bytes\": $bytes, \"items\": $items, \"unit\": \"$unit\", \"median_seconds\": $seconds, \"runs\": $runs, \"peak_kib\": ${kib:-null}, \"base_kib\": ${base_kib:-null}}")
 done

@@ -1,102 +1,155 @@
+#include <cerrno>
 #include <charconv>
-#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "cli/byte_source.h"
+#include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/input.h"
+#include "cli/line_reader.h"
+#include "cli/message_text.h"
+#include "cli/output.h"
+#include "cli/text_input.h"
 #include "siebtidy/siebtidy.hpp"
 
 namespace siebtidy::cli {
 namespace {
 
-struct EpochOptions {
-  bool wide = false;
+// Results are written in blocks of about this size, and before each wait
+// for more input.
+constexpr std::size_t kOutputBlock = std::size_t{1} << 16;
+
+class EpochPrinter {
+ public:
+  explicit EpochPrinter(const CommandOptions& options) : options_(options) {}
+
+  // One text: its result line (with --pair, the text, a TAB and the result,
+  // empty when unreadable) goes to `out_`; an unreadable text is named on
+  // standard error. False for an unreadable text.
+  bool Convert(std::string_view text) {
+    if (options_.pair) {
+      out_ += text;
+      out_ += '\t';
+    }
+    // The non-throwing form: no exception per unreadable line.
+    const std::optional<std::int64_t> seconds = TryDateTextToSeconds(text);
+    if (seconds) {
+      char number[24];
+      const std::to_chars_result written =
+          options_.wide ? std::to_chars(number, number + sizeof number, *seconds)
+                        : std::to_chars(number, number + sizeof number,
+                                        static_cast<std::int32_t>(static_cast<std::uint32_t>(*seconds)));
+      out_.append(number, written.ptr);
+    }
+    if (seconds || options_.pair) out_ += '\n';
+    if (!seconds) {
+      std::fprintf(stderr,
+                   "siebtidy: epoch: cannot read %s as a date and time "
+                   "(write year-month-day with '-', then an optional time: 2005-07-14 10:30:00)\n",
+                   QuoteForMessage(text).c_str());
+    }
+    return seconds.has_value();
+  }
+
+  // Writes what is gathered once there is a block of it, or with `now`.
+  bool Write(bool now) {
+    if (out_.empty() || (!now && out_.size() < kOutputBlock)) return true;
+    const bool written = WriteOutput(out_);
+    out_.clear();
+    return written && (!now || FlushOutput());
+  }
+
+ private:
+  const CommandOptions& options_;
+  std::string out_;
 };
 
-// One text: its result on standard output, or a line on standard error.
-bool ConvertOne(std::string_view text, const EpochOptions& options, std::string& out) {
-  char number[24];
-  std::to_chars_result written{};
-  // The non-throwing form: no exception per unreadable line.
-  if (const std::optional<std::int64_t> seconds = TryDateTextToSeconds(text)) {
-    written = options.wide ? std::to_chars(number, number + sizeof number, *seconds)
-                           : std::to_chars(number, number + sizeof number,
-                                           static_cast<int32_t>(static_cast<uint32_t>(*seconds)));
-    out.append(number, written.ptr);
-    out += '\n';
-    return true;
+enum class StdinOutcome { kDone, kSomeUnreadable, kFailed, kWriteFailed };
+
+// Each line of standard input is one text. From a pipe or a terminal each
+// line is answered as it arrives: what is gathered is written and flushed
+// before every wait for more.
+StdinOutcome ConvertLines(EpochPrinter& printer) {
+  FileSource source("-");
+  if (!source.open()) {
+    std::fprintf(stderr, "siebtidy: epoch: cannot read standard input: %s\n", std::strerror(source.error()));
+    return StdinOutcome::kFailed;
   }
-  std::fprintf(stderr,
-               "siebtidy: epoch: cannot read '%.*s' as a date and time "
-               "(write year-month-day with '-', then an optional time: 2005-07-14 10:30:00)\n",
-               static_cast<int>(text.size()), text.data());
-  return false;
+  TextInput input(source, LocaleCodeset());
+  LineReader reader(input);
+  bool unreadable = false;
+  try {
+    std::string_view line;
+    while (true) {
+      const LineReader::Event event = reader.Next(line);
+      if (event == LineReader::kEnd) break;
+      if (event == LineReader::kLine) {
+        if (!printer.Convert(line)) unreadable = true;
+        if (!printer.Write(false)) return StdinOutcome::kWriteFailed;
+      } else if (!printer.Write(true)) {  // kWaiting
+        return StdinOutcome::kWriteFailed;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "siebtidy: epoch: out of memory reading standard input: the rest of it was left out\n");
+    return printer.Write(true) ? StdinOutcome::kFailed : StdinOutcome::kWriteFailed;
+  }
+  if (input.failed()) {
+    if (input.conversion_failed()) {
+      std::fprintf(stderr, "siebtidy: epoch: cannot convert standard input from %s: %s\n",
+                   EncodingName(input.encoding()), EscapeForMessage(input.error()).c_str());
+    } else {
+      std::fprintf(stderr, "siebtidy: epoch: cannot read standard input: %s\n", input.error().c_str());
+    }
+    return StdinOutcome::kFailed;
+  }
+  return unreadable ? StdinOutcome::kSomeUnreadable : StdinOutcome::kDone;
 }
 
 }  // namespace
 
 int RunEpoch(const std::vector<std::string>& args) {
-  EpochOptions options;
-  bool options_done = false;
-  std::vector<std::string> texts;
-  for (const std::string& arg : args) {
-    if (!options_done && arg == "--") {
-      options_done = true;
-    } else if (!options_done && (arg == "--help" || arg == "-h")) {
-      PrintHelp("epoch");
-      return kExitDone;
-    } else if (!options_done && arg == "--wide") {
-      options.wide = true;
-    } else if (!options_done && arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) {
-      return UsageError("epoch: unknown option '" + arg + "'");
-    } else {
-      texts.push_back(arg);
-    }
+  CommandOptions options;
+  if (const std::optional<std::string> error = ParseCommandOptions(Command::kEpoch, args, options)) {
+    return UsageError(*error);
   }
+  if (options.help) {
+    PrintHelp("epoch");
+    return kExitDone;
+  }
+  std::vector<std::string> texts = options.operands;
+  if (texts.empty()) texts.push_back("-");
 
   int status = kExitDone;
-  std::string out;
-  if (!texts.empty()) {
-    for (const std::string& text : texts) {
-      if (!ConvertOne(text, options, out)) status = kExitInputFailed;
-    }
-  } else {
-    // Lines are converted as they arrive: memory stays flat on long inputs.
-    std::string pending;
-    char block[1 << 16];
-    bool at_end = false;
-    while (!at_end) {
-      const std::size_t got = std::fread(block, 1, sizeof block, stdin);
-      at_end = got < sizeof block;
-      pending.append(block, got);
-      std::size_t from = 0;
-      for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', from)) {
-        std::string_view line(pending.data() + from, end - from);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (!ConvertOne(line, options, out)) status = kExitInputFailed;
-        from = end + 1;
+  EpochPrinter printer(options);
+  bool write_failed = false;
+  for (const std::string& text : texts) {
+    if (text == "-") {
+      if (!printer.Write(true)) {
+        write_failed = true;
+        break;
       }
-      pending.erase(0, from);
-      if (at_end && !pending.empty()) {  // a last line without a line end
-        std::string_view line(pending);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (!ConvertOne(line, options, out)) status = kExitInputFailed;
+      const StdinOutcome outcome = ConvertLines(printer);
+      if (outcome == StdinOutcome::kWriteFailed) {
+        write_failed = true;
+        break;
       }
-      if (out.size() >= (1 << 16)) {
-        if (!WriteOutput(out)) break;
-        out.clear();
+      if (outcome != StdinOutcome::kDone) status = kExitInputFailed;
+    } else {
+      if (!printer.Convert(text)) status = kExitInputFailed;
+      if (!printer.Write(false)) {
+        write_failed = true;
+        break;
       }
-    }
-    if (std::ferror(stdin) != 0) {
-      std::perror("siebtidy: epoch: cannot read standard input");
-      status = kExitInputFailed;
     }
   }
-  if (!WriteOutput(out) || std::fflush(stdout) != 0) {
-    std::perror("siebtidy: cannot write standard output");
+  if (write_failed || !printer.Write(true)) {
+    std::fprintf(stderr, "siebtidy: cannot write standard output: %s\n", std::strerror(errno));
     return kExitInputFailed;
   }
   return status;

@@ -1,181 +1,80 @@
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
+#include <optional>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <vector>
 
+#include "cli/byte_source.h"
+#include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/input.h"
-#include "cli/ordered_pool.h"
-#include "cli/statement_splitter.h"
-#include "cli/statement_stream.h"
-#include "siebtidy/siebtidy.hpp"
+#include "cli/format_input.h"
+#include "cli/message_text.h"
+#include "cli/output.h"
+#include "cli/text_input.h"
 
 namespace siebtidy::cli {
 namespace {
 
-struct FormatOptions {
-  bool lf = false;
-  unsigned jobs = 0;  // 0: one per core
-};
-
-// With --lf every CR LF becomes LF; lone CRs stay.
-void AppendWithLineEnds(std::string& out, std::string_view text, bool lf) {
-  if (!lf) {
-    out += text;
-    return;
-  }
-  std::size_t from = 0;
-  for (std::size_t cr = text.find("\r\n"); cr != std::string_view::npos; cr = text.find("\r\n", from)) {
-    out.append(text, from, cr - from);
-    from = cr + 1;  // the LF stays
-  }
-  out.append(text, from);
-}
-
-// Formats a run of whole statements into the bytes to print.
-std::string FormatRun(const std::string& run, bool lf) {
-  const std::vector<std::string_view> statements = SplitStatements(run);
-  std::string out;
-  for (std::string_view statement : statements) {
-    std::string formatted = FormatStatement(statement);
-    const bool needs_line_end =
-        formatted.empty() || (formatted.back() != '\n' && formatted.back() != '\r');
-    if (statements.size() == 1 && !lf) {
-      out = std::move(formatted);  // one statement: its result is printed as it is
-    } else {
-      if (out.empty()) out.reserve(run.size() + run.size() / 8 + 16);
-      AppendWithLineEnds(out, formatted, lf);
-    }
-    // Results are separated by a line end unless they end with one.
-    if (needs_line_end) out += lf ? "\n" : "\r\n";
-  }
-  return out;
-}
-
-enum class FileOutcome { kDone, kUnreadable, kWriteFailed, kOutOfMemory };
-
-struct FileResult {
-  FileOutcome outcome;
-  int error;  // errno of a failed read
-};
-
-// Runs are formatted on all cores and printed in input order. At most two
-// runs per worker are queued or waiting to be printed, so memory is bounded
-// by a few runs per core, not by the file.
-FileResult FormatFile(std::FILE* file, const FormatOptions& options) {
-  const unsigned workers = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-  StatementStream stream(file);
-  bool write_failed = false;
-  auto print = [&write_failed](std::string& out) {
-    if (!write_failed && !WriteOutput(out)) write_failed = true;
-  };
-  std::string run;
-  std::atomic<bool> out_of_memory{false};
-  if (workers == 1) {
-    while (stream.Next(run)) {
-      try {
-        std::string out = FormatRun(run, options.lf);
-        print(out);
-      } catch (const std::bad_alloc&) {
-        out_of_memory = true;
-      }
-    }
-  } else {
-    OrderedPool pool(workers, 2 * std::size_t{workers},
-                     [lf = options.lf, &out_of_memory](const std::string& input) {
-                       try {
-                         return FormatRun(input, lf);
-                       } catch (const std::bad_alloc&) {
-                         out_of_memory = true;  // reported once the file is done
-                         return std::string();
-                       }
-                     });
-    while (stream.Next(run)) {
-      pool.Submit(std::move(run), print);
-      run = std::string();
-    }
-    pool.Drain(print);
-  }
-  if (write_failed) return {FileOutcome::kWriteFailed, 0};
-  if (out_of_memory) return {FileOutcome::kOutOfMemory, 0};
-  if (stream.Failed()) return {FileOutcome::kUnreadable, stream.Error()};
-  return {FileOutcome::kDone, 0};
-}
-
-bool ParseJobs(const std::string& value, unsigned& jobs) {
-  if (value.empty() || value.size() > 4 || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-  jobs = static_cast<unsigned>(std::stoul(value));
-  return jobs >= 1;
+// The hint for a name that cannot be opened: only where the path may be wrong.
+const char* OpenHint(int error) {
+  return error == ENOENT || error == ENOTDIR ? " (check the path; '-' reads standard input)" : "";
 }
 
 }  // namespace
 
 int RunFormat(const std::vector<std::string>& args) {
-  FormatOptions options;
-  bool options_done = false;
-  std::vector<std::string> inputs;
-  for (std::size_t k = 0; k < args.size(); ++k) {
-    const std::string& arg = args[k];
-    if (!options_done && arg == "--") {
-      options_done = true;
-    } else if (!options_done && (arg == "--help" || arg == "-h")) {
-      PrintHelp("format");
-      return kExitDone;
-    } else if (!options_done && arg == "--lf") {
-      options.lf = true;
-    } else if (!options_done && (arg == "--jobs" || arg == "-j")) {
-      if (k + 1 >= args.size() || !ParseJobs(args[k + 1], options.jobs)) {
-        return UsageError("format: " + arg + " needs a number of threads from 1 to 9999");
-      }
-      ++k;
-    } else if (!options_done && arg.starts_with("--jobs=")) {
-      if (!ParseJobs(arg.substr(7), options.jobs)) {
-        return UsageError("format: --jobs needs a number of threads from 1 to 9999");
-      }
-    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      return UsageError("format: unknown option '" + arg + "'");
-    } else {
-      inputs.push_back(arg);
-    }
+  CommandOptions options;
+  if (const std::optional<std::string> error = ParseCommandOptions(Command::kFormat, args, options)) {
+    return UsageError(*error);
   }
+  if (options.help) {
+    PrintHelp("format");
+    return kExitDone;
+  }
+  std::vector<std::string> inputs = options.operands;
   if (inputs.empty()) inputs.push_back("-");
 
+  const std::string codeset = LocaleCodeset();
   int status = kExitDone;
   for (const std::string& path : inputs) {
-    std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-      std::fprintf(stderr, "siebtidy: cannot read %s: %s (check the path; '-' reads standard input)\n",
-                   InputName(path).c_str(), std::strerror(errno));
+    const std::string name = InputName(path);
+    FileSource source(path);
+    if (!source.open()) {
+      std::fprintf(stderr, "siebtidy: cannot read %s: %s%s\n", name.c_str(),
+                   std::strerror(source.error()), OpenHint(source.error()));
       status = kExitInputFailed;
       continue;
     }
-    const FileResult result = FormatFile(file, options);
-    if (file != stdin) std::fclose(file);
-    if (result.outcome == FileOutcome::kWriteFailed) {
-      std::perror("siebtidy: cannot write standard output");
+    TextInput input(source, codeset);
+    StandardOutput out;
+    const InputReport report = FormatInput(input, options.lf, options.jobs, out);
+    if (report.write_failed) {
+      std::fprintf(stderr, "siebtidy: cannot write standard output: %s\n", std::strerror(errno));
       return kExitInputFailed;
     }
-    if (result.outcome == FileOutcome::kOutOfMemory) {
-      std::fprintf(stderr,
-                   "siebtidy: out of memory formatting %s: some of its statements were left out "
-                   "(try --jobs 1)\n",
-                   InputName(path).c_str());
+    if (report.formatting_out_of_memory) {
+      std::fprintf(stderr, "siebtidy: out of memory formatting %s: some of its statements were left out%s\n",
+                   name.c_str(), report.several_threads ? " (try --jobs 1)" : "");
       status = kExitInputFailed;
     }
-    if (result.outcome == FileOutcome::kUnreadable) {
-      std::fprintf(stderr, "siebtidy: cannot read %s: %s\n", InputName(path).c_str(),
-                   std::strerror(result.error));
+    if (report.reading_out_of_memory) {
+      std::fprintf(stderr, "siebtidy: out of memory reading %s: the rest of it was left out\n", name.c_str());
+      status = kExitInputFailed;
+    }
+    if (input.failed()) {
+      if (input.conversion_failed()) {
+        std::fprintf(stderr, "siebtidy: cannot convert %s from %s: %s%s\n", name.c_str(),
+                     EncodingName(input.encoding()), EscapeForMessage(input.error()).c_str(),
+                     input.streamed() ? "; what came before it was printed" : "; nothing of it was printed");
+      } else {
+        std::fprintf(stderr, "siebtidy: cannot read %s: %s\n", name.c_str(), input.error().c_str());
+      }
       status = kExitInputFailed;
     }
   }
-  if (std::fflush(stdout) != 0) {
-    std::perror("siebtidy: cannot write standard output");
+  if (!FlushOutput()) {
+    std::fprintf(stderr, "siebtidy: cannot write standard output: %s\n", std::strerror(errno));
     return kExitInputFailed;
   }
   return status;

@@ -1,21 +1,21 @@
 // siebtidy: the command line. See `siebtidy --help`.
-#include <cstring>
+#include <clocale>
+#include <cstdio>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/message_text.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   using namespace siebtidy::cli;
-#if defined(__GLIBC__)
-  // Runs and their results are a megabyte or more each: kept on the heap
-  // rather than mapped and unmapped for every run, they cost no page faults.
-  mallopt(M_MMAP_THRESHOLD, 64 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-#endif
   if (argc < 2) {  // a usage error: the overview goes to standard error
     PrintHelp(nullptr, stderr);
     return kExitUsage;
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "--help" || command == "-h" || command == "help") {
     if (PrintHelp(args.empty() ? nullptr : args[0].c_str())) return kExitDone;
-    return UsageError("no help on '" + args[0] + "'; the commands are format and epoch");
+    return UsageError("no help on " + QuoteForMessage(args[0]) + "; the commands are format and epoch");
   }
   if (command == "--version" || command == "-V") {
     PrintVersion();
@@ -32,5 +32,29 @@ int main(int argc, char** argv) {
   }
   if (command == "format") return RunFormat(args);
   if (command == "epoch") return RunEpoch(args);
-  return UsageError("unknown command '" + command + "'");
+  return UsageError("unknown command " + QuoteForMessage(command));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Runs and their results are a megabyte or more each: kept on the heap
+  // rather than mapped and unmapped for every run, they cost no page faults.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+  // The locale's encoding is what UTF-16 input is converted to, and what
+  // messages may print as it is.
+  std::setlocale(LC_ALL, "");
+  // The commands report what fails with each input and go on; what still
+  // arrives here ends the program with a message, never an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("siebtidy: out of memory\n", stderr);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "siebtidy: %s\n", error.what());
+  }
+  return siebtidy::cli::kExitInputFailed;
 }

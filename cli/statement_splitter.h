@@ -1,6 +1,7 @@
 #ifndef SIEBTIDY_CLI_STATEMENT_SPLITTER_H_
 #define SIEBTIDY_CLI_STATEMENT_SPLITTER_H_
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -10,10 +11,19 @@ namespace siebtidy::cli {
 inline constexpr std::string_view kHeaderMark = "statement with ID";
 
 // Splits a log excerpt into statements: a new statement starts at each line
-// that holds "statement with ID". Text before the first such line is a
-// statement of its own unless it is all blank. Every byte of `text` lands in
-// exactly one statement, except a blank lead-in. The views point into `text`.
+// that holds "statement with ID" (lines end with CR LF, LF or a lone CR).
+// Text before the first such line is a statement of its own unless it is all
+// blank. Every byte of `text` lands in exactly one statement, except a blank
+// lead-in. The views point into `text`.
 std::vector<std::string_view> SplitStatements(std::string_view text);
+
+// Where the last statement of `text` that starts after its first line
+// begins: the start of the last line holding the mark, found at or after
+// `search_from`; 0 when there is none.
+std::size_t LastStatementStart(std::string_view text, std::size_t search_from = 0);
+
+// The blank-only test of the statements: every byte from 0 to 32 is blank.
+bool IsBlankText(std::string_view text);
 
 }  // namespace siebtidy::cli
 

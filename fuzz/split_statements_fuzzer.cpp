@@ -1,5 +1,6 @@
 // Fuzz target: cli::SplitStatements, which cuts a log excerpt into
-// statements at the lines holding "statement with ID".
+// statements at the lines holding "statement with ID"; CR LF, LF and a lone
+// CR each end a line.
 //
 // Checked for every input:
 //  - the pieces lie end to end in the text and together give it back, less
@@ -25,13 +26,14 @@ bool AllBlank(std::string_view text) {
   return true;
 }
 
-std::string_view FirstLine(std::string_view text) { return text.substr(0, text.find('\n')); }
+std::string_view FirstLine(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
 
-// Line by line: a line holding the mark starts a new piece.
+// Line by line (a CR LF is a line end and an empty line): a line holding the
+// mark starts a new piece.
 std::vector<std::string_view> ModelPieces(std::string_view text) {
   std::vector<std::size_t> starts;
   for (std::size_t line = 0; line < text.size();) {
-    const std::size_t end = text.find('\n', line);
+    const std::size_t end = text.find_first_of("\r\n", line);
     const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
     if (FirstLine(text.substr(line)).find(kMark) != std::string_view::npos) starts.push_back(line);
     line = next;
@@ -67,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string_view piece = pieces[k];
     const bool starts_at_header = FirstLine(piece).find(kMark) != std::string_view::npos;
     // Pieces start at the beginning of a line.
-    FUZZ_CHECK(piece.data() == text.data() || piece.data()[-1] == '\n');
+    FUZZ_CHECK(piece.data() == text.data() || piece.data()[-1] == '\n' || piece.data()[-1] == '\r');
     if (k > 0) FUZZ_CHECK(starts_at_header);
     if (!starts_at_header) FUZZ_CHECK(k == 0 && !AllBlank(piece));
-    const std::size_t first_line_end = piece.find('\n');
+    const std::size_t first_line_end = piece.find_first_of("\r\n");
     if (first_line_end != std::string_view::npos) {
       FUZZ_CHECK(piece.substr(first_line_end).find(kMark) == std::string_view::npos);
     }

@@ -12,13 +12,13 @@ std::string FormatStatement(std::string_view statement) {
 }
 
 std::int64_t DateTextToSeconds(std::string_view text) {
-  const NuvTime::EpochCount count = NuvTime::DateTextToEpochCount(text);
+  const NuvTime::EpochCount count = NuvTime::DateTextToEpochSeconds(text);
   if (!count.ok) throw DateTextError(NuvTime::FailureMessage(text));
   return count.seconds;
 }
 
 std::optional<std::int64_t> TryDateTextToSeconds(std::string_view text) noexcept {
-  const NuvTime::EpochCount count = NuvTime::DateTextToEpochCount(text);
+  const NuvTime::EpochCount count = NuvTime::DateTextToEpochSeconds(text);
   if (!count.ok) return std::nullopt;
   return count.seconds;
 }

@@ -17,7 +17,7 @@ std::string_view TextOrEmpty(const char* text) { return text != nullptr ? text :
 
 extern "C" SIEBTIDY_API int32_t SIEBTIDY_CALL StrDateToSystemTime(const char* text) {
   const std::string_view view = TextOrEmpty(text);
-  const siebtidy::NuvTime::EpochCount count = siebtidy::NuvTime::DateTextToEpochCount(view);
+  const siebtidy::NuvTime::EpochCount count = siebtidy::NuvTime::DateTextToEpochSeconds(view);
   if (count.ok) return siebtidy::NuvTime::LowThirtyTwoBits(count.seconds);
   // An unreadable text never yields a value.
   siebtidy::platform::StoreFailureMessage(view, siebtidy::NuvTime::kFailureSuffix);
@@ -29,7 +29,7 @@ extern "C" SIEBTIDY_API int32_t SIEBTIDY_CALL TryStrDateToSystemTime(const char*
                                                                     char* message,
                                                                     int32_t message_size) {
   const std::string_view view = TextOrEmpty(text);
-  const siebtidy::NuvTime::EpochCount count = siebtidy::NuvTime::DateTextToEpochCount(view);
+  const siebtidy::NuvTime::EpochCount count = siebtidy::NuvTime::DateTextToEpochSeconds(view);
   if (count.ok) {
     if (seconds != nullptr) *seconds = count.seconds;
     return -1;

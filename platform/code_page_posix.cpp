@@ -6,10 +6,6 @@
 
 namespace siebtidy::platform {
 
-void LoadCodePage() {}
-
-bool HasLeadBytes() { return false; }
-
-bool IsLeadByte(unsigned char /*byte*/) { return false; }
+LeadByteTable SystemLeadBytes() { return {}; }
 
 }  // namespace siebtidy::platform

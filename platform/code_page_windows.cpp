@@ -1,28 +1,14 @@
-// The ANSI code page's lead bytes, read once while the library is loaded
-// (DLL_PROCESS_ATTACH) and only read afterwards: the search follows the code
-// page the process had then for the library's whole life, and no call pays
-// for asking the system again.
+// The ANSI code page's lead bytes as the system reports them. The search
+// follows the code page the process had when the library was loaded for the
+// library's whole life.
 
 #include <windows.h>
-
-#include <array>
 
 #include "platform/code_page.h"
 
 namespace siebtidy::platform {
-namespace {
 
-struct LeadByteTable {
-  std::array<bool, 256> lead{};
-  bool any = false;
-};
-
-// Written by LoadCodePage before any call can arrive.
-LeadByteTable table;
-
-}  // namespace
-
-void LoadCodePage() {
+LeadByteTable SystemLeadBytes() {
   LeadByteTable loaded;
   CPINFO info{};
   // A single-byte code page (MaxCharSize 1) has no lead bytes at all; if the
@@ -33,11 +19,7 @@ void LoadCodePage() {
       loaded.any = loaded.any || loaded.lead[byte];
     }
   }
-  table = loaded;
+  return loaded;
 }
-
-bool HasLeadBytes() { return table.any; }
-
-bool IsLeadByte(unsigned char byte) { return table.lead[byte]; }
 
 }  // namespace siebtidy::platform

@@ -7,8 +7,8 @@
 // order for printable ASCII.
 
 #include <cstddef>
+#include <memory>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +20,9 @@ class ColumnOrder {
  public:
   // `columns` must outlive this object.
   explicit ColumnOrder(std::span<const std::string_view> columns);
+  ~ColumnOrder();
+  ColumnOrder(const ColumnOrder&) = delete;
+  ColumnOrder& operator=(const ColumnOrder&) = delete;
 
   // Negative when column i sorts before column j, 0 when they are the same
   // column, positive when it sorts after.
@@ -30,11 +33,12 @@ class ColumnOrder {
   std::vector<std::size_t> StableOrder() const;
 
  private:
-  std::string_view Key(std::size_t i) const;  // POSIX: the sort key of column i
+  // What a platform prepares for the batch; each platform's collation file
+  // defines it (Windows prepares nothing and leaves it null).
+  struct Prepared;
 
   std::span<const std::string_view> columns_;
-  std::string keys_;                   // POSIX: all sort keys end to end
-  std::vector<std::size_t> key_ends_;  // POSIX: end of key i in keys_
+  std::unique_ptr<const Prepared> prepared_;
 };
 
 // The column comparison of two single texts.

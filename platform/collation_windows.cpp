@@ -34,7 +34,11 @@ int CompareWithLocale(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+struct ColumnOrder::Prepared {};
+
 ColumnOrder::ColumnOrder(std::span<const std::string_view> columns) : columns_(columns) {}
+
+ColumnOrder::~ColumnOrder() = default;
 
 int ColumnOrder::Compare(std::size_t i, std::size_t j) const {
   return CompareWithLocale(columns_[i], columns_[j]);

@@ -1,12 +1,26 @@
+// The failure channel on POSIX: the host's handler, called on the failing
+// thread with that thread's message.
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "platform/failure.h"
+#include "platform/failure_slot.h"
 #include "siebtidy/siebtidy.h"
 
 namespace siebtidy::platform {
 namespace {
+
+// One message per thread, reused by every failure of that thread; the
+// thread's end frees it.
+struct ThreadMessage {
+  MessageSlot slot;
+  const char* message = "";
+  ~ThreadMessage() { ReleaseMessage(slot); }
+};
+
+thread_local ThreadMessage thread_message;
 
 std::mutex handler_mutex;
 SiebtidyFailureHandler installed_handler = nullptr;
@@ -19,6 +33,12 @@ void* installed_context = nullptr;
 }
 
 }  // namespace
+
+void StoreFailureMessage(std::string_view text, std::string_view suffix) noexcept {
+  thread_message.message = StoreMessage(thread_message.slot, text, suffix);
+}
+
+const char* StoredFailureMessage() noexcept { return thread_message.message; }
 
 void RaiseStoredFailure() noexcept {
   SiebtidyFailureHandler handler;

@@ -18,13 +18,11 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cstddef>
-#include <cstdlib>
 #include <new>
 
 #include "platform/failure.h"
+#include "platform/failure_slot.h"
 #include "siebtidy/siebtidy.h"
 
 namespace siebtidy::platform {
@@ -39,13 +37,6 @@ constexpr DWORD kParameterCount = 7;
 constexpr char kExceptionClassName[] = "Exception";
 constexpr SiebtidyFailureClass kExceptionClass{kExceptionClassName, sizeof(SiebtidyFailure)};
 
-constexpr char kOutOfMemoryText[] = "Out of memory";
-static_assert(std::string_view(kOutOfMemoryText) == kOutOfMemoryMessage);
-
-// A message buffer that once held a huge message is given back at the next
-// message of this size or less.
-constexpr std::size_t kKeepCapacity = 64 * 1024;
-
 // One thread's failure. Records are pooled: a thread takes a free one at its
 // first failure and hands it back when it ends, so there are never more
 // records than threads that held a failure at the same time. The pool is
@@ -53,8 +44,7 @@ constexpr std::size_t kKeepCapacity = 64 * 1024;
 // no lock.
 struct ThreadFailure {
   SiebtidyFailure object{&kExceptionClass, "", 0};
-  char* buffer = nullptr;
-  std::size_t capacity = 0;
+  MessageSlot message{};
   std::atomic<bool> taken{false};
   ThreadFailure* next = nullptr;
 };
@@ -104,20 +94,8 @@ ThreadFailure& RecordForFailure() {
   return *record;
 }
 
-bool Reserve(ThreadFailure& record, std::size_t size) {
-  if (size <= record.capacity && (record.capacity <= kKeepCapacity || size > kKeepCapacity)) {
-    return true;
-  }
-  std::free(record.buffer);
-  record.buffer = static_cast<char*>(std::malloc(size));
-  record.capacity = record.buffer != nullptr ? size : 0;
-  return record.buffer != nullptr;
-}
-
 void ReleaseRecord(ThreadFailure& record) {
-  std::free(record.buffer);
-  record.buffer = nullptr;
-  record.capacity = 0;
+  ReleaseMessage(record.message);
   record.object.message = "";
 }
 
@@ -158,16 +136,7 @@ void StopFailureChannel(bool process_ending) noexcept {
 void StoreFailureMessage(std::string_view text, std::string_view suffix) noexcept {
   ThreadFailure& record = RecordForFailure();
   if (&record == &out_of_memory_record) return;
-  const std::size_t size = text.size() + suffix.size() + 1;
-  if (size <= text.size() || !Reserve(record, size)) {
-    record.object.message = kOutOfMemoryText;  // static: needs no memory at all
-    return;
-  }
-  // std::copy, not memcpy: an empty view may have no data pointer at all.
-  char* end = std::copy(text.begin(), text.end(), record.buffer);
-  std::copy(suffix.begin(), suffix.end(), end);
-  record.buffer[text.size() + suffix.size()] = '\0';
-  record.object.message = record.buffer;
+  record.object.message = StoreMessage(record.message, text, suffix);
 }
 
 const char* StoredFailureMessage() noexcept {

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ pkg-config libicu-dev libgtest-dev libgmock-dev libbenchmark-dev python3
+packages=(cmake ninja-build g++ pkg-config libicu-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev python3
           man-db time)
 wine_packages=()
 

@@ -8,6 +8,7 @@
 #
 # Installs from the release preset's build (build/release), brought up to
 # date first: the package as users get it, optimised and without sanitizers.
+# The prefix is then moved, and the programs built against the moved one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -70,12 +71,40 @@ PKG_CONFIG_PATH=$(dirname "$pc_file")
 export PKG_CONFIG_PATH
 pkg-config --validate siebtidy || fail "pkg-config --validate siebtidy"
 [[ $(pkg-config --modversion siebtidy) == "$version" ]] || fail "pkg-config --modversion: $(pkg-config --modversion siebtidy)"
-[[ $(pkg-config --variable=prefix siebtidy) == "$prefix" ]] || fail "siebtidy.pc prefix: $(pkg-config --variable=prefix siebtidy)"
+# The prefix is found from the file's own place: ${pcfiledir}/../.. and so on.
+grep -q '^prefix=${pcfiledir}/' "$pc_file" || fail "siebtidy.pc names no prefix relative to itself: $(grep '^prefix=' "$pc_file")"
+[[ $(realpath "$(pkg-config --variable=prefix siebtidy)") == "$(realpath "$prefix")" ]] ||
+  fail "siebtidy.pc prefix: $(pkg-config --variable=prefix siebtidy)"
 # shellcheck disable=SC2046  # the flags are meant to split into words
 cc -std=c99 -Wall -Wextra -Wpedantic -Werror -o "$work/c_consumer" tests/consumer/format_and_convert.c \
   $(pkg-config --cflags --libs siebtidy) -Wl,-rpath,"$(pkg-config --variable=libdir siebtidy)"
 got=$(run "$work/c_consumer") || fail "C consumer (pkg-config): exit status $?"
 [[ $got == "siebtidy $version" ]] || fail "C consumer (pkg-config) printed: $got"
+
+echo "== a moved prefix, through pkg-config and find_package"
+moved=$work/moved/elsewhere
+mkdir -p "$(dirname "$moved")"
+cp -a "$prefix" "$moved"
+moved_pc_dir=$moved/${pc_file#"$prefix"/}
+moved_pc_dir=$(dirname "$moved_pc_dir")
+moved_pkg_config() { PKG_CONFIG_PATH=$moved_pc_dir pkg-config "$@"; }
+[[ $(realpath "$(moved_pkg_config --variable=libdir siebtidy)") != "$(realpath "$libdir")" ]] ||
+  fail "moved siebtidy.pc still names the old prefix"
+# shellcheck disable=SC2046  # the flags are meant to split into words
+cc -std=c99 -Wall -Wextra -Wpedantic -Werror -o "$work/c_consumer_moved" tests/consumer/format_and_convert.c \
+  $(moved_pkg_config --cflags --libs siebtidy) -Wl,-rpath,"$(moved_pkg_config --variable=libdir siebtidy)" ||
+  fail "building against the moved prefix through pkg-config"
+# The old prefix is gone: only the moved one can serve the program.
+mv "$prefix" "$work/gone"
+got=$(run "$work/c_consumer_moved") || fail "C consumer (moved prefix): exit status $?"
+[[ $got == "siebtidy $version" ]] || fail "C consumer (moved prefix) printed: $got"
+cmake -S tests/consumer -B "$work/moved-build" -G Ninja -DCMAKE_PREFIX_PATH="$moved" >"$work/moved.log" 2>&1 &&
+  cmake --build "$work/moved-build" >>"$work/moved.log" 2>&1 || { cat "$work/moved.log" >&2; fail "find_package from the moved prefix"; }
+got=$(run "$work/moved-build/format_and_convert_c") || fail "CMake consumer (moved prefix): exit status $?"
+[[ $got == "siebtidy $version" ]] || fail "CMake consumer (moved prefix) printed: $got"
+got=$(run "$moved/bin/siebtidy" epoch '2005-07-14 10:30:00') || fail "moved siebtidy: exit status $?"
+[[ $got == 1121337000 ]] || fail "moved siebtidy epoch: $got"
+mv "$work/gone" "$prefix"
 
 echo "== C++ and C programs through find_package(siebtidy CONFIG)"
 cmake -S tests/consumer -B "$work/consumer-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure.log" 2>&1 ||
@@ -115,10 +144,11 @@ for option in $options; do
   grep -qe "$option\b" "$work/man.txt" || fail "manual page: option $option of the help is missing"
 done
 
-echo "== a staged install (DESTDIR) names the final prefix"
+echo "== a staged install (DESTDIR) names no staging path"
 DESTDIR=$work/stage cmake --install "$build" --prefix /opt/siebtidy >/dev/null
 staged_pc=$(find "$work/stage" -name siebtidy.pc)
-grep -qx 'prefix=/opt/siebtidy' "$staged_pc" || fail "staged siebtidy.pc: $(grep '^prefix=' "$staged_pc")"
+grep -q '^prefix=${pcfiledir}/' "$staged_pc" || fail "staged siebtidy.pc: $(grep '^prefix=' "$staged_pc")"
+! grep -rqF "$work/stage" "$work/stage" || fail "the staged files name the staging directory"
 
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2

@@ -76,6 +76,138 @@ for file in "$root"/examples/*.sql; do
   "$siebtidy" format "$file" >/dev/null 2>"$work/err" || fail "example $file: $(cat "$work/err")"
 done
 
+# --- Options: one rule for both commands ------------------------------------
+# An argument of '-' and a digit is a TEXT or FILE, for both commands.
+"$siebtidy" epoch -5 >"$work/out" 2>"$work/err"; [[ $? -eq 1 ]] || fail "epoch -5: exit status"
+grep -q "cannot read '-5' as a date" "$work/err" || fail "epoch -5: message: $(cat "$work/err")"
+"$siebtidy" format -5 >"$work/out" 2>"$work/err"; [[ $? -eq 1 ]] || fail "format -5: exit status"
+grep -q "cannot read -5: No such file" "$work/err" || fail "format -5: message: $(cat "$work/err")"
+expect epoch_after_dashes 0 "$work/epoch.expected" -- "$siebtidy" epoch -- '2005-07-14 10:30:00' 1970-01-01
+expect jobs_zero 2 "$work/empty" -- "$siebtidy" format --jobs 0 "$work/one.sql"
+grep -q -- "--jobs needs a number of threads" "$work/err" || fail "jobs_zero: message"
+for jobs in "-j 1" "--jobs=3" "-j7"; do
+  # shellcheck disable=SC2086  # the option and its value are two words
+  expect "jobs $jobs" 0 "$work/two.expected" -- "$siebtidy" format $jobs "$work/two.sql"
+done
+"$siebtidy" help format | grep -q -- '-j, --jobs N' || fail "help format: --jobs"
+"$siebtidy" --help | grep -q -- '-j N' || fail "--help: --jobs"
+
+# --- epoch: '-' reads standard input; --pair pairs every line -------------------
+printf '0\n1121337000\n86400\n' >"$work/dash.expected"
+printf '2005-07-14 10:30:00\n' | expect epoch_dash 0 "$work/dash.expected" -- "$siebtidy" epoch 1970-01-01 - 1970-01-02
+printf '2005-07-14 10:30:00\t1121337000\nabc\t\n1970-01-01\t0\n' >"$work/pair.expected"
+expect epoch_pair 1 "$work/pair.expected" -- "$siebtidy" epoch --pair <"$work/stamps"
+grep -q "cannot read 'abc'" "$work/err" || fail "epoch_pair: the unreadable text is still named"
+expect epoch_pair_args 1 "$work/pair.expected" -- "$siebtidy" epoch -p '2005-07-14 10:30:00' abc 1970-01-01
+
+# --- Line ends: CR LF, LF and a lone CR all end a line ------------------------
+printf '2005-07-14 10:30:00\r1970-01-01\r' >"$work/cr-stamps"
+expect epoch_cr_stdin 0 "$work/epoch.expected" -- "$siebtidy" epoch <"$work/cr-stamps"
+printf '2005-07-14 10:30:00\r\n1970-01-01\n' | expect epoch_mixed 0 "$work/epoch.expected" -- "$siebtidy" epoch
+# Two statements in a file of lone CRs are split as those of CR LF and LF are.
+for end in '\r' '\n' '\r\n'; do
+  printf "SELECT statement with ID: 1${end}SELECT B, A FROM T${end}" >"$work/first"
+  printf "SELECT statement with ID: 2${end}SELECT D, C FROM U${end}" >"$work/second"
+  cat "$work/first" "$work/second" >"$work/both"
+  { "$siebtidy" format "$work/first"; "$siebtidy" format "$work/second"; } >"$work/apart.expected"
+  expect "split at ${end}" 0 "$work/apart.expected" -- "$siebtidy" format "$work/both"
+done
+
+# --- Byte-order marks ------------------------------------------------------
+printf 'SELECT B, \xc3\x84 FROM T\r\n' >"$work/utf8.sql"
+"$siebtidy" format "$work/utf8.sql" >"$work/utf8.expected"
+printf '\xef\xbb\xbf' | cat - "$work/utf8.sql" >"$work/utf8-mark.sql"
+expect utf8_mark 0 "$work/utf8.expected" -- "$siebtidy" format "$work/utf8-mark.sql"
+expect utf8_mark_stdin 0 "$work/utf8.expected" -- "$siebtidy" format <"$work/utf8-mark.sql"
+for order in LE BE; do
+  { if [[ $order == LE ]]; then printf '\xff\xfe'; else printf '\xfe\xff'; fi
+    iconv -f UTF-8 -t "UTF-16$order" "$work/utf8.sql"; } >"$work/utf16$order.sql"
+  expect "utf16$order file" 0 "$work/utf8.expected" -- "$siebtidy" format "$work/utf16$order.sql"
+  cat "$work/utf16$order.sql" | expect "utf16$order pipe" 0 "$work/utf8.expected" -- "$siebtidy" format
+  # A locale that cannot hold the character: the file is refused, named,
+  # and nothing of it is printed.
+  LC_ALL=C expect "utf16$order refused" 1 "$work/empty" -- "$siebtidy" format "$work/utf16$order.sql"
+  grep -q "cannot convert $work/utf16$order.sql from UTF-16$order: the character U+00C4 on line 1" "$work/err" ||
+    fail "utf16$order refused: message: $(cat "$work/err")"
+done
+{ printf '\xff\xfe'; printf '2005-07-14 10:30:00\r\n1970-01-01\r\n' | iconv -f UTF-8 -t UTF-16LE; } >"$work/stamps16"
+expect epoch_utf16 0 "$work/epoch.expected" -- "$siebtidy" epoch <"$work/stamps16"
+
+# --- Messages: control bytes escaped; the path hint only where it helps -----------
+"$siebtidy" epoch $'\e[31mred\r' >/dev/null 2>"$work/err"
+grep -q $'\e' "$work/err" && fail "an escape sequence reached standard error"
+grep -q $'\r' "$work/err" && fail "a CR reached standard error"
+grep -qF "'\\x1B[31mred\\r'" "$work/err" || fail "escaped text: $(cat "$work/err")"
+"$siebtidy" format "$work/no"$'\r'"pe" >/dev/null 2>"$work/err"
+grep -qF "cannot read $work/no\\rpe: No such file or directory (check the path" "$work/err" ||
+  fail "escaped file name: $(cat "$work/err")"
+cp "$work/one.sql" "$work/secret.sql"
+chmod 000 "$work/secret.sql"
+if command -v setpriv >/dev/null && [[ $(id -u) -eq 0 ]]; then
+  chmod 755 "$work"
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$siebtidy" format "$work/secret.sql" >/dev/null 2>"$work/err"
+  grep -q "cannot read $work/secret.sql: Permission denied$" "$work/err" || fail "permission denied: $(cat "$work/err")"
+elif [[ $(id -u) -ne 0 ]]; then
+  "$siebtidy" format "$work/secret.sql" >/dev/null 2>"$work/err"
+  grep -q "cannot read $work/secret.sql: Permission denied$" "$work/err" || fail "permission denied: $(cat "$work/err")"
+fi
+"$siebtidy" format "$work" >/dev/null 2>"$work/err"
+grep -q "cannot read $work: Is a directory$" "$work/err" || fail "directory: $(cat "$work/err")"
+
+# --- Pipes are streamed --------------------------------------------------------
+# The writer keeps the pipe open and waits (up to 20 s) for each result
+# before it writes on: a program that waits for the end of its input fails.
+wait_for() {  # wait_for FILE EXPECTED_FILE
+  local tries
+  for ((tries = 0; tries < 200; ++tries)); do
+    cmp -s "$1" "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+stream_case() {  # stream_case NAME STATUS COMMAND... ; reads steps from the array `steps`
+  local name=$1 status=$2
+  shift 2
+  rm -f "$work/fifo"
+  mkfifo "$work/fifo"
+  "$@" <"$work/fifo" >"$work/stream.out" 2>"$work/stream.err" &
+  local pid=$!
+  exec 3>"$work/fifo"
+  local k
+  for ((k = 0; k < ${#steps[@]}; k += 2)); do
+    printf "${steps[k]}" >&3
+    printf "${steps[k + 1]}" >"$work/stream.expected"
+    wait_for "$work/stream.out" "$work/stream.expected" ||
+      fail "$name: step $((k / 2 + 1)): $(od -c "$work/stream.out" | head -5)"
+  done
+  exec 3>&-
+  wait "$pid"
+  local got=$?
+  [[ $got -eq $status ]] || fail "$name: exit status $got: $(cat "$work/stream.err")"
+}
+first='SELECT statement with ID: 1\nSELECT B, A FROM T\n'
+first_out='SELECT\n\tA,\n\tB\n   FROM T\n'
+# Completed by the next header line.
+steps=("${first}SELECT statement with ID: 2\n" "$first_out"
+       'SELECT D, C FROM U\n' "${first_out}SELECT\n\tC,\n\tD\n   FROM U\n")
+stream_case "format, next header" 0 "$siebtidy" format --lf
+# Open when the input pauses; lines added later follow.
+steps=("$first" "$first_out" 'WHERE X = 1\n' "${first_out}WHERE X = 1\n")
+stream_case "format, pause" 0 "$siebtidy" format --lf
+# epoch answers each line as it arrives.
+steps=('2005-07-14 10:30:00\n' '1121337000\n' '1970-01-01\r' '1121337000\n0\n' 'abc\n' '1121337000\n0\n')
+stream_case "epoch" 1 "$siebtidy" epoch
+steps=('2005-07-14 10:30:00\n' '2005-07-14 10:30:00\t1121337000\n' 'abc\n' '2005-07-14 10:30:00\t1121337000\nabc\t\n')
+stream_case "epoch --pair" 1 "$siebtidy" epoch --pair
+# The same bytes from a pipe and from a file, however they arrive.
+for file in "$root"/examples/*.sql "$work/two.sql" "$work/both"; do
+  "$siebtidy" format "$file" >"$work/file.out"
+  rm -f "$work"/piece.*
+  split -b 97 "$file" "$work/piece."
+  for piece in "$work"/piece.*; do cat "$piece"; sleep 0.02; done | "$siebtidy" format >"$work/pipe.out"
+  cmp -s "$work/file.out" "$work/pipe.out" || fail "pipe and file differ for $file"
+done
+
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2
   exit 1

@@ -22,8 +22,8 @@ class FixedFormTest : public testing::Test {
 };
 
 void ExpectSameAsGeneral(const std::string& text) {
-  const DateTimeParts fast = ScanDateTime(text);
-  const DateTimeParts general = ScanDateTimeInGeneral(text);
+  const DateTimeParts fast = TextToDateTime(text);
+  const DateTimeParts general = TextToDateTimeInGeneral(text);
   ASSERT_EQ(fast.ok, general.ok) << '"' << text << '"';
   if (!fast.ok) return;
   EXPECT_EQ(std::bit_cast<std::uint64_t>(fast.day), std::bit_cast<std::uint64_t>(general.day)) << text;

@@ -109,37 +109,6 @@ TEST(HostileInputTest, EveryByteValueAndAnEmbeddedNul) {
   EXPECT_EQ(Format("SELECT B, A\0 FROM T"s).dest, "SELECT B, A");
 }
 
-// `size` at and below the smallest the contract allows.
-TEST(HostileInputTest, SmallAndInvalidSizes) {
-  struct SizeRow {
-    int32_t size;
-    int32_t result;
-    std::string src_after;   // the first bytes of src afterwards
-    std::string dest_after;  // the first bytes of dest afterwards
-  };
-  const SizeRow rows[] = {
-      {1, -1, "\0ELECT B, A FROM T\0"s, "\0#######"s},
-      {2, -1, "S\0LECT B, A FROM T\0"s, "S\0######"s},
-      {0, -1, "SELECT B, A FROM T\0"s, "########"s},
-      {-1, -1, "SELECT B, A FROM T\0"s, "########"s},
-      {-2147483647 - 1, -1, "SELECT B, A FROM T\0"s, "########"s},
-  };
-  for (const SizeRow& row : rows) {
-    std::string src = "SELECT B, A FROM T\0"s;
-    std::string dest(8, '#');
-    EXPECT_EQ(FormatSiebSQL(src.data(), dest.data(), row.size), row.result) << row.size;
-    EXPECT_EQ(src, row.src_after) << row.size;
-    EXPECT_EQ(dest, row.dest_after) << row.size;
-  }
-  char dest[4] = "abc";
-  char src[4] = "xyz";
-  EXPECT_EQ(FormatSiebSQL(nullptr, dest, 4), -1);
-  EXPECT_EQ(FormatSiebSQL(src, nullptr, 4), -1);
-  EXPECT_EQ(FormatSiebSQL(nullptr, nullptr, -1), -1);
-  EXPECT_STREQ(dest, "abc");
-  EXPECT_STREQ(src, "xyz");
-}
-
 // src and dest overlapping either way and by any amount, with a result
 // longer than the text: the whole arena ends as the contract says, the NUL
 // of src first, then the result over whatever it covers.

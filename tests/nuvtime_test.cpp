@@ -3,32 +3,25 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
-#include <ostream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "NuvTime/NuvTime.h"
-#include "NuvTime/mark_compare.h"
 #include "platform/clock.h"
+#include "platform/mark_compare.h"
+#include "tests/case_printers.h"
 #include "tests/date_cases.h"
-
-namespace siebtidy_cases {
-
-// Failure output names the text rather than the bytes of the row.
-void PrintTo(const DateCase& row, std::ostream* os) { *os << '"' << row.text << '"'; }
-void PrintTo(const EpochCase& row, std::ostream* os) { *os << '"' << row.text << '"'; }
-void PrintTo(const FailureMessageCase& row, std::ostream* os) { *os << '"' << row.text << '"'; }
-
-}  // namespace siebtidy_cases
 
 namespace siebtidy::NuvTime {
 namespace {
 
 using siebtidy_cases::DateCase;
+using siebtidy_cases::DayValueCase;
 using siebtidy_cases::EpochCase;
 using siebtidy_cases::FailureMessageCase;
+using siebtidy_cases::TextCaseName;
 
 // The year the shared tables assume for the local clock.
 constexpr int kTableClockYear = 2025;
@@ -66,22 +59,23 @@ class CaseTest : public testing::TestWithParam<Row> {
 
 using DateCaseTest = CaseTest<DateCase>;
 
-TEST_P(DateCaseTest, TextToDateTimeGivesTheTableOutcome) {
+TEST_P(DateCaseTest, TextToDateTimeGivesTheTableParts) {
   const DateCase& row = GetParam();
-  const ValueRead stamp = TextToDateTime(row.text);
-  EXPECT_EQ(stamp.ok, row.accepted);
-  if (row.accepted) {
-    EXPECT_EQ(stamp.value, row.day_stamp);
-  }
-  // Refused rows hold -1.0, the failure value.
-  EXPECT_EQ(TextToDateTimeOrMinusOne(row.text), row.day_stamp);
+  const DateTimeParts parts = TextToDateTime(row.text);
+  EXPECT_EQ(parts.ok, row.accepted);
+  // Refused rows hold 0 and 0, what a failed reading gives.
+  EXPECT_EQ(parts.day, row.day);
+  EXPECT_EQ(parts.fraction, row.fraction);
+  // A valid text never fails to convert, and an invalid one never converts.
+  EXPECT_EQ(DateTextToEpochSeconds(row.text).ok, row.accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P(DatesAlone, DateCaseTest, testing::ValuesIn(siebtidy_cases::kDateOnlyCases));
-INSTANTIATE_TEST_SUITE_P(DateAndTime, DateCaseTest, testing::ValuesIn(siebtidy_cases::kDateAndTimeCases));
-INSTANTIATE_TEST_SUITE_P(TimeAlone, DateCaseTest, testing::ValuesIn(siebtidy_cases::kTimeOnlyCases));
-INSTANTIATE_TEST_SUITE_P(EpochDayStamps, DateCaseTest,
-                         testing::ValuesIn(siebtidy_cases::kEpochDayStampCases));
+INSTANTIATE_TEST_SUITE_P(DatesAlone, DateCaseTest, testing::ValuesIn(siebtidy_cases::kDateOnlyCases),
+                         TextCaseName<DateCase>);
+INSTANTIATE_TEST_SUITE_P(DateAndTime, DateCaseTest,
+                         testing::ValuesIn(siebtidy_cases::kDateAndTimeCases), TextCaseName<DateCase>);
+INSTANTIATE_TEST_SUITE_P(TimeAlone, DateCaseTest, testing::ValuesIn(siebtidy_cases::kTimeOnlyCases),
+                         TextCaseName<DateCase>);
 
 class TimeOnlyCaseTest : public CaseTest<DateCase> {};
 
@@ -89,46 +83,51 @@ TEST_P(TimeOnlyCaseTest, TextToTimeAgreesWithTextToDateTime) {
   const DateCase& row = GetParam();
   const ValueRead time = TextToTime(row.text);
   EXPECT_EQ(time.ok, row.accepted);
-  if (row.accepted) {
-    EXPECT_EQ(time.value, row.day_stamp);
-  }
+  EXPECT_EQ(time.value, row.fraction);
 }
 
-INSTANTIATE_TEST_SUITE_P(TimeAlone, TimeOnlyCaseTest, testing::ValuesIn(siebtidy_cases::kTimeOnlyCases));
+INSTANTIATE_TEST_SUITE_P(TimeAlone, TimeOnlyCaseTest,
+                         testing::ValuesIn(siebtidy_cases::kTimeOnlyCases), TextCaseName<DateCase>);
+
+using DayValueCaseTest = CaseTest<DayValueCase>;
+
+TEST_P(DayValueCaseTest, DayPlusFractionIsTheTableDouble) {
+  const DayValueCase& row = GetParam();
+  const DateTimeParts parts = TextToDateTime(row.text);
+  ASSERT_TRUE(parts.ok);
+  EXPECT_EQ(parts.day + parts.fraction, row.day_value);
+  // EpochSecondsOf starts from that very double.
+  EXPECT_EQ(EpochSecondsOf(parts), (row.day_value - kEpochDay) * kSecondsPerDay);
+}
+
+INSTANTIATE_TEST_SUITE_P(EpochTexts, DayValueCaseTest,
+                         testing::ValuesIn(siebtidy_cases::kEpochDayValueCases),
+                         TextCaseName<DayValueCase>);
 
 using EpochCaseTest = CaseTest<EpochCase>;
 
 TEST_P(EpochCaseTest, CountAndThirtyTwoBitResult) {
   const EpochCase& row = GetParam();
-  const EpochCount count = DateTextToEpochCount(row.text);
+  const EpochCount count = DateTextToEpochSeconds(row.text);
   ASSERT_EQ(count.ok, row.ok);
-  if (row.ok) {
-    EXPECT_EQ(count.seconds, row.count);
-    EXPECT_EQ(LowThirtyTwoBits(count.seconds), row.result32);
-    EXPECT_EQ(DateTextToEpochSeconds(row.text), row.result32);
-  } else {
-    EXPECT_THROW(DateTextToEpochSeconds(row.text), DateTextError);
-  }
+  EXPECT_EQ(count.seconds, row.count);
+  EXPECT_EQ(LowThirtyTwoBits(count.seconds), row.result32);
 }
 
-INSTANTIATE_TEST_SUITE_P(Conversion, EpochCaseTest, testing::ValuesIn(siebtidy_cases::kEpochCases));
+INSTANTIATE_TEST_SUITE_P(Conversion, EpochCaseTest, testing::ValuesIn(siebtidy_cases::kEpochCases),
+                         TextCaseName<EpochCase>);
 
 using FailureMessageTest = CaseTest<FailureMessageCase>;
 
-TEST_P(FailureMessageTest, RaisedMessageIsTheTextAndXXX) {
+TEST_P(FailureMessageTest, MessageIsTheTextAndXXX) {
   const FailureMessageCase& row = GetParam();
+  EXPECT_FALSE(DateTextToEpochSeconds(row.text).ok);
   EXPECT_EQ(FailureMessage(row.text), row.message);
-  try {
-    DateTextToEpochSeconds(row.text);
-    ADD_FAILURE() << "no failure raised";
-  } catch (const std::runtime_error& error) {
-    EXPECT_NE(dynamic_cast<const DateTextError*>(&error), nullptr);
-    EXPECT_EQ(std::string(error.what()), row.message);
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, FailureMessageTest,
-                         testing::ValuesIn(siebtidy_cases::kFailureMessageCases));
+                         testing::ValuesIn(siebtidy_cases::kFailureMessageCases),
+                         TextCaseName<FailureMessageCase>);
 
 // ---------------------------------------------------------------------------
 // Scan steps
@@ -213,7 +212,7 @@ TEST(SameMarkTest, FoldsAsciiLetterCaseOnly) {
       {"[", "{", false},  {"Z", "z", true},   {"A", "a", true},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(SameMark(row.mark, row.piece), row.same) << row.mark << " / " << row.piece;
+    EXPECT_EQ(platform::SameMark(row.mark, row.piece), row.same) << row.mark << " / " << row.piece;
   }
 }
 
@@ -260,7 +259,7 @@ TEST_F(NuvTimeTest, DigitCountIsEightBitsWide) {
   EXPECT_EQ(number.value, 5);
   EXPECT_EQ(number.digit_count, 1);
   EXPECT_EQ(pos, 257u);
-  EXPECT_EQ(TextToDateTimeOrMinusOne(zeros + "5-07-14"), 38547.0);
+  EXPECT_EQ(TextToDateTime(zeros + "5-07-14").day, 38547.0);
 }
 
 TEST(DateOrderOfTest, FirstDecidingLetter) {
@@ -383,7 +382,7 @@ TEST_F(NuvTimeTest, TakeTimeLeavesThePositionBehindTheTime) {
   }
 }
 
-TEST_F(NuvTimeTest, ScanDateTimeKeepsDayAndTimeApart) {
+TEST_F(NuvTimeTest, TextToDateTimeKeepsDayAndTimeApart) {
   struct Row {
     const char* text;
     bool ok;
@@ -399,7 +398,7 @@ TEST_F(NuvTimeTest, ScanDateTimeKeepsDayAndTimeApart) {
       {"abc", false, 0.0, 0.0},
   };
   for (const Row& row : rows) {
-    const DateTimeParts parts = ScanDateTime(row.text);
+    const DateTimeParts parts = TextToDateTime(row.text);
     EXPECT_EQ(parts.ok, row.ok) << '"' << row.text << '"';
     if (!row.ok) continue;
     EXPECT_EQ(parts.day, row.day) << '"' << row.text << '"';
@@ -433,14 +432,15 @@ TEST_F(NuvTimeTest, ShortYearsAndTwoNumberDatesFollowTheClockYear) {
   };
   for (const Row& row : rows) {
     platform::SetCurrentYearForTesting(row.clock_year);
-    const ValueRead stamp = TextToDateTime(row.text);
-    EXPECT_EQ(stamp.ok, row.ok) << row.clock_year << ": " << row.text;
+    const DateTimeParts parts = TextToDateTime(row.text);
+    EXPECT_EQ(parts.ok, row.ok) << row.clock_year << ": " << row.text;
     if (!row.ok) continue;
     const ValueRead expected = DateToDayStamp(static_cast<std::uint16_t>(row.year),
                                               static_cast<std::uint16_t>(row.month),
                                               static_cast<std::uint16_t>(row.day));
     ASSERT_TRUE(expected.ok);
-    EXPECT_EQ(stamp.value, expected.value) << row.clock_year << ": " << row.text;
+    EXPECT_EQ(parts.day, expected.value) << row.clock_year << ": " << row.text;
+    EXPECT_EQ(parts.fraction, 0.0) << row.clock_year << ": " << row.text;
   }
 }
 
@@ -449,52 +449,76 @@ TEST_F(NuvTimeTest, FullyWrittenDatesDoNotDependOnTheClock) {
   for (const int clock_year : {1, 1960, 2025, 2099, 9999, 0}) {
     platform::SetCurrentYearForTesting(clock_year);
     for (const EpochCase& row : siebtidy_cases::kEpochCases) {
-      const EpochCount count = DateTextToEpochCount(row.text);
+      const EpochCount count = DateTextToEpochSeconds(row.text);
       EXPECT_EQ(count.ok, row.ok) << clock_year << ": " << row.text;
       EXPECT_EQ(count.seconds, row.count) << clock_year << ": " << row.text;
     }
-    for (const DateCase& row : siebtidy_cases::kEpochDayStampCases) {
-      EXPECT_EQ(TextToDateTimeOrMinusOne(row.text), row.day_stamp) << clock_year << ": " << row.text;
+    for (const DayValueCase& row : siebtidy_cases::kEpochDayValueCases) {
+      const DateTimeParts parts = TextToDateTime(row.text);
+      EXPECT_EQ(parts.day + parts.fraction, row.day_value) << clock_year << ": " << row.text;
     }
   }
 }
 
-TEST_F(NuvTimeTest, StartupSettingsReadYearMonthDayWithDashes) {
-  RestoreInitialSettingsForTesting();
-  const DateTextSettings& settings = Settings();
-  EXPECT_EQ(settings.AmMark, "AM");
-  EXPECT_EQ(settings.PmMark, "PM");
-  EXPECT_EQ(settings.TimeSep, ':');
-  EXPECT_EQ(settings.DateSep, '/');
-  EXPECT_EQ(settings.ShortDateFmt, "mm/dd/yy");
-  EXPECT_EQ(settings.MsecSep, '.');
-
-  ApplyStartupSettings();
-  EXPECT_EQ(settings.AmMark, "AM");
-  EXPECT_EQ(settings.PmMark, "PM");
-  EXPECT_EQ(settings.TimeSep, ':');
-  EXPECT_EQ(settings.DateSep, '-');
-  EXPECT_EQ(settings.ShortDateFmt, "YYYY-MM-DD");
-  EXPECT_EQ(settings.MsecSep, '.');
-  EXPECT_EQ(DateOrderOf(settings.ShortDateFmt), DateOrder::YearMonthDay);
+TEST_F(NuvTimeTest, StartupSettingsSwitchTheDatesAndNothingElse) {
+  struct Parts {
+    bool ok;
+    double day;
+    double fraction;
+  };
+  constexpr Parts kRefused{false, 0.0, 0.0};
+  constexpr double kTwentyPastTenPm = 80430005.0 / 86400000.0;  // 22:20:30.005
+  // Each text under the initial settings and under the start-up's.
+  struct Row {
+    const char* text;
+    Parts initial;
+    Parts startup;
+  };
+  const Row rows[] = {
+      {"2005-07-14", kRefused, {true, 38547.0, 0.0}},
+      {"07/14/05", {true, 38547.0, 0.0}, kRefused},
+      {"7-14", kRefused, {true, 45852.0, 0.0}},  // month and day in 2025
+      {"7/14", {true, 45852.0, 0.0}, kRefused},
+      {"2005-07-14 3 pm", kRefused, {true, 38547.0, 0.625}},
+      {"07/14/05 3 pm", {true, 38547.0, 0.625}, kRefused},
+      // The time's separators and marks stay as they were.
+      {"10:20:30.5 PM", {true, 0.0, kTwentyPastTenPm}, {true, 0.0, kTwentyPastTenPm}},
+      {"am 9:05", {true, 0.0, 545.0 / 1440.0}, {true, 0.0, 545.0 / 1440.0}},
+  };
+  for (const bool startup : {false, true}) {
+    if (startup) {
+      ApplyStartupSettings();
+    } else {
+      RestoreInitialSettingsForTesting();
+    }
+    const char* const settings = startup ? "start-up settings: " : "initial settings: ";
+    for (const Row& row : rows) {
+      const Parts& expected = startup ? row.startup : row.initial;
+      const DateTimeParts parts = TextToDateTime(row.text);
+      EXPECT_EQ(parts.ok, expected.ok) << settings << row.text;
+      EXPECT_EQ(parts.day, expected.day) << settings << row.text;
+      EXPECT_EQ(parts.fraction, expected.fraction) << settings << row.text;
+    }
+  }
 }
 
 TEST_F(NuvTimeTest, InitialSettingsReadMonthDayYearWithSlashes) {
   RestoreInitialSettingsForTesting();
   const DateCase rows[] = {
-      {"07/14/05", true, 38547.0},
-      {"7/14/2005", true, 38547.0},
-      {"7/14", true, 45852.0},                                  // month and day in 2025
-      {"07/14/05 10:20 PM", true, 38547.0 + 1340.0 / 1440.0},
-      {"07/14/05/", true, 38547.0},
-      {"2005-07-14", false, -1.0},                              // '-' is no separator yet
-      {"14/07/05", false, -1.0},                                // month 14
-      {"10:20", true, 620.0 / 1440.0},
+      {"07/14/05", true, 38547.0, 0.0},
+      {"7/14/2005", true, 38547.0, 0.0},
+      {"7/14", true, 45852.0, 0.0},                           // month and day in 2025
+      {"07/14/05 10:20 PM", true, 38547.0, 1340.0 / 1440.0},
+      {"07/14/05/", true, 38547.0, 0.0},
+      {"2005-07-14", false, 0.0, 0.0},                        // '-' is no separator yet
+      {"14/07/05", false, 0.0, 0.0},                          // month 14
+      {"10:20", true, 0.0, 620.0 / 1440.0},
   };
   for (const DateCase& row : rows) {
-    const ValueRead stamp = TextToDateTime(row.text);
-    EXPECT_EQ(stamp.ok, row.accepted) << row.text;
-    EXPECT_EQ(TextToDateTimeOrMinusOne(row.text), row.day_stamp) << row.text;
+    const DateTimeParts parts = TextToDateTime(row.text);
+    EXPECT_EQ(parts.ok, row.accepted) << row.text;
+    EXPECT_EQ(parts.day, row.day) << row.text;
+    EXPECT_EQ(parts.fraction, row.fraction) << row.text;
   }
 }
 
@@ -522,9 +546,9 @@ TEST_F(NuvTimeTest, HalfSecondsLandWhereTheDoubleStepsPutThem) {
       {"2005-07-14 10:30:06.500", Half::kOn, 1121337006},
   };
   for (const Row& row : rows) {
-    const DateTimeParts parts = ScanDateTime(row.text);
+    const DateTimeParts parts = TextToDateTime(row.text);
     ASSERT_TRUE(parts.ok) << row.text;
-    const double p = EpochSecondsOf(parts.day + parts.fraction);
+    const double p = EpochSecondsOf(parts);
     const double half = std::floor(p) + 0.5;
     const Half found = p < half ? Half::kBelow : (p == half ? Half::kOn : Half::kAbove);
     EXPECT_EQ(found, row.half) << row.text << ": p = " << p;
@@ -591,24 +615,32 @@ TEST_F(NuvTimeTest, TimeCountsForwardFromMidnightOnEveryDay) {
       {"00:00:01", 1}, {"06:00", 21600}, {"12:00:00", 43200}, {"23:59:59", 86399}, {"11:59:59 PM", 86399},
   };
   for (const char* date : dates) {
-    const EpochCount midnight = DateTextToEpochCount(date);
+    const EpochCount midnight = DateTextToEpochSeconds(date);
     ASSERT_TRUE(midnight.ok) << date;
     for (const Time& time : times) {
       const std::string text = std::string(date) + " " + time.text;
-      const EpochCount count = DateTextToEpochCount(text);
+      const EpochCount count = DateTextToEpochSeconds(text);
       EXPECT_TRUE(count.ok) << text;
       EXPECT_EQ(count.seconds, midnight.seconds + time.seconds) << text;
     }
   }
 }
 
-TEST_F(NuvTimeTest, MinusOneDayStampIsStillADate) {
-  // The failure value of the scanner and the valid 1899-12-29 look alike;
-  // the conversion goes by the scanner's flag.
-  EXPECT_EQ(TextToDateTimeOrMinusOne("1899-12-29"), -1.0);
-  EXPECT_EQ(TextToDateTimeOrMinusOne("abc"), -1.0);
-  EXPECT_EQ(DateTextToEpochSeconds("1899-12-29"), 2085719296);
-  EXPECT_THROW(DateTextToEpochSeconds("abc"), DateTextError);
+TEST_F(NuvTimeTest, EveryValidTextConverts) {
+  // 1899-12-29 00:00:00.000 adds up to the day value -1.0, and its first
+  // 86.4 seconds to no more than 0.001 from it: dates like any other, one
+  // second apart.
+  for (int second = 0; second <= 120; ++second) {
+    char text[32];
+    std::snprintf(text, sizeof text, "1899-12-29 00:%02d:%02d", second / 60, second % 60);
+    const EpochCount count = DateTextToEpochSeconds(text);
+    EXPECT_TRUE(count.ok) << text;
+    EXPECT_EQ(count.seconds, -2209248000 + second) << text;
+  }
+  for (const char* text : {"1899-12-29", "1899-12-29 00:01:26.400", "1899-12-29 12:00 AM"}) {
+    EXPECT_TRUE(DateTextToEpochSeconds(text).ok) << text;
+  }
+  EXPECT_FALSE(DateTextToEpochSeconds("abc").ok);
 }
 
 }  // namespace

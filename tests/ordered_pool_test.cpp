@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,45 @@ TEST(OrderedPoolTest, DrainWithNothingQueuedReturns) {
   int calls = 0;
   pool.Drain([&calls](std::string&) { ++calls; });
   EXPECT_EQ(calls, 0);
+}
+
+TEST(OrderedPoolTest, AFailedInputIsRethrownInItsTurn) {
+  // The outputs before the failed input are handed back first; the failure
+  // reaches the caller, not std::terminate.
+  OrderedPool pool(3, 6, [](const std::string& input) {
+    if (input == "3") throw std::runtime_error("work failed on 3");
+    return input;
+  });
+  std::vector<std::string> outputs;
+  int thrown = 0;
+  auto take = [&outputs](std::string& output) { outputs.push_back(output); };
+  auto guarded = [&](auto call) {
+    try {
+      call();
+    } catch (const std::runtime_error& error) {
+      ++thrown;
+      EXPECT_STREQ(error.what(), "work failed on 3");
+      EXPECT_EQ(outputs, (std::vector<std::string>{"0", "1", "2"}));
+    }
+  };
+  // The window holds all six inputs, so every one is queued before a
+  // failure can surface.
+  for (int k = 0; k < 6; ++k) guarded([&] { pool.Submit(std::to_string(k), take); });
+  guarded([&] { pool.Drain(take); });
+  guarded([&] { pool.Drain(take); });  // once more, when the first one threw
+  EXPECT_EQ(thrown, 1);
+  EXPECT_EQ(outputs, (std::vector<std::string>{"0", "1", "2", "4", "5"}));
+}
+
+TEST(OrderedPoolTest, WithoutThreadsTheWorkIsDoneInSubmit) {
+  // What a pool comes to when no thread can be started.
+  OrderedPool pool(0, 4, [](const std::string& input) { return input + "!"; });
+  EXPECT_EQ(pool.workers(), 0u);
+  std::vector<std::string> outputs;
+  auto take = [&outputs](std::string& output) { outputs.push_back(output); };
+  for (const char* input : {"a", "b"}) pool.Submit(input, take);
+  pool.Drain(take);
+  EXPECT_EQ(outputs, (std::vector<std::string>{"a!", "b!"}));
 }
 
 }  // namespace

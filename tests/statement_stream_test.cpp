@@ -1,13 +1,14 @@
 // Reading statements block by block hands out the same statements as
-// splitting the whole text, wherever the blocks happen to end.
+// splitting the whole text, wherever the blocks or a pipe's pieces happen to
+// end, and with pauses between the pieces.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/statement_splitter.h"
 #include "cli/statement_stream.h"
+#include "tests/scripted_source.h"
 
 namespace siebtidy::cli {
 namespace {
@@ -18,40 +19,84 @@ std::vector<std::string> WholeText(const std::string& text) {
   return statements;
 }
 
-std::vector<std::string> Streamed(const std::string& text, std::size_t block_size) {
-  std::string copy = text;  // fmemopen wants a writable buffer
-  std::FILE* file = fmemopen(copy.data(), copy.size(), "rb");
-  if (file == nullptr) return {};
-  StatementStream stream(file, block_size);
+std::vector<std::string> Streamed(const std::string& text, std::size_t block_size, bool pipe) {
+  ScriptedSource source(ScriptedSource::Pieces(text, block_size, pipe), pipe);
+  TextInput input(source, "UTF-8");
+  StatementStream stream(input, block_size);
   std::vector<std::string> statements;
   std::string run;
-  while (stream.Next(run)) {
+  for (StatementStream::Event event = stream.Next(run); event != StatementStream::kEnd;
+       event = stream.Next(run)) {
+    if (event != StatementStream::kStatements) continue;
     for (std::string_view s : SplitStatements(run)) statements.emplace_back(s);
   }
-  std::fclose(file);
   return statements;
 }
 
+const std::string kTexts[] = {
+    "SELECT statement with ID: 1\r\nSELECT B, A FROM T\r\n"
+    "SELECT statement with ID: 2\r\nSELECT\r\n  D,\r\n  C\r\n FROM U\r\n"
+    "INSERT/UPDATE statement with ID: 3\r\nUPDATE T SET A = 1\r\n",
+    "\r\n\r\nSELECT statement with ID: 1\r\nSELECT A FROM T",  // blank lead-in
+    "SELECT A FROM T WHERE X = 'statement with I'\r\nD",          // near miss
+    "lead-in text\nSELECT statement with ID: 9\nSELECT A FROM T\n",
+    "no header at all",
+    // Old editors end lines with CR alone.
+    "SELECT statement with ID: 1\rSELECT B, A FROM T\rSELECT statement with ID: 2\rSELECT D FROM U\r",
+    "x\rSELECT statement with ID: 1\nSELECT A FROM T\r\n",
+};
+
 TEST(StatementStreamTest, SameStatementsForEveryBlockSize) {
-  const std::string texts[] = {
-      "SELECT statement with ID: 1\r\nSELECT B, A FROM T\r\n"
-      "SELECT statement with ID: 2\r\nSELECT\r\n  D,\r\n  C\r\n FROM U\r\n"
-      "INSERT/UPDATE statement with ID: 3\r\nUPDATE T SET A = 1\r\n",
-      "\r\n\r\nSELECT statement with ID: 1\r\nSELECT A FROM T",  // blank lead-in
-      "SELECT A FROM T WHERE X = 'statement with I'\r\nD",          // near miss
-      "lead-in text\nSELECT statement with ID: 9\nSELECT A FROM T\n",
-      "no header at all",
-  };
-  for (const std::string& text : texts) {
+  for (const std::string& text : kTexts) {
     for (std::size_t block = 1; block <= text.size() + 1; ++block) {
-      EXPECT_EQ(Streamed(text, block), WholeText(text)) << "block " << block << ": " << text;
+      for (bool pipe : {false, true}) {
+        EXPECT_EQ(Streamed(text, block, pipe), WholeText(text))
+            << "block " << block << (pipe ? " pipe: " : " file: ") << text;
+      }
     }
   }
 }
 
 TEST(StatementStreamTest, EmptyInputGivesNothing) {
-  EXPECT_TRUE(Streamed("", 4).empty());
+  EXPECT_TRUE(Streamed("", 4, false).empty());
+  EXPECT_TRUE(Streamed("", 4, true).empty());
   EXPECT_TRUE(WholeText("").empty());
+}
+
+TEST(StatementSplitterTest, EveryLineEndStartsTheHeaderLine) {
+  // A lone CR ends a line like LF and CR LF: the header line after it starts
+  // a statement, and the text before it stays with the statement before.
+  struct Row {
+    const char* text;
+    std::vector<std::string> statements;
+  };
+  const Row rows[] = {
+      {"A FROM T\rB statement with ID: 2\rC", {"A FROM T\r", "B statement with ID: 2\rC"}},
+      {"A FROM T\r\nB statement with ID: 2\r\nC", {"A FROM T\r\n", "B statement with ID: 2\r\nC"}},
+      {"A FROM T\nB statement with ID: 2\nC", {"A FROM T\n", "B statement with ID: 2\nC"}},
+      {"A\rB\nC statement with ID: 1", {"A\rB\n", "C statement with ID: 1"}},
+      {"   \r\t\rX statement with ID: 1\rY", {"X statement with ID: 1\rY"}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(WholeText(row.text), row.statements) << row.text;
+}
+
+TEST(StatementStreamTest, APipeSaysWhenItWaitsAndWhenItPaused) {
+  // The first statement is complete once the second header line arrives;
+  // the second is open at the pause, and OpenText holds it from its start.
+  ScriptedSource source({"SELECT statement with ID: 1\nSELECT A FROM T\nSELECT statement with ID: 2\nSEL",
+                         ScriptedSource::kPause, "ECT B FROM U\n"},
+                        true);
+  TextInput input(source, "UTF-8");
+  StatementStream stream(input);
+  std::string run;
+  ASSERT_EQ(stream.Next(run), StatementStream::kStatements);
+  EXPECT_EQ(run, "SELECT statement with ID: 1\nSELECT A FROM T\n");
+  EXPECT_EQ(stream.Next(run), StatementStream::kWaiting);
+  EXPECT_EQ(stream.Next(run), StatementStream::kPaused);
+  EXPECT_EQ(stream.OpenText(), "SELECT statement with ID: 2\nSEL");
+  ASSERT_EQ(stream.Next(run), StatementStream::kStatements);
+  EXPECT_EQ(run, "SELECT statement with ID: 2\nSELECT B FROM U\n");
+  EXPECT_EQ(stream.Next(run), StatementStream::kEnd);
 }
 
 }  // namespace

@@ -10,12 +10,14 @@
 
 #include "siebtidy/siebtidy.h"
 #include "siebtidy/siebtidy.hpp"
+#include "tests/case_printers.h"
 #include "tests/date_cases.h"
 #include "tests/failure_recovery.h"
 
 namespace {
 
 using siebtidy_cases::EpochCase;
+using siebtidy_cases::TextCaseName;
 
 using siebtidy_test::DateRecovering;
 using siebtidy_test::Recovery;
@@ -52,15 +54,12 @@ TEST_P(EpochCaseTest, EntryPoints) {
     EXPECT_EQ(siebtidy::DateTextToSeconds32(row.text), row.result32);
   } else {
     EXPECT_THROW(siebtidy::DateTextToSeconds(row.text), siebtidy::DateTextError);
-    try {
-      siebtidy::DateTextToSeconds32(row.text);
-    } catch (const std::runtime_error& error) {
-      EXPECT_EQ(error.what(), std::string(row.text) + "XXX");
-    }
+    EXPECT_THROW(siebtidy::DateTextToSeconds32(row.text), siebtidy::DateTextError);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EpochCaseTest, testing::ValuesIn(siebtidy_cases::kEpochCases));
+INSTANTIATE_TEST_SUITE_P(Table, EpochCaseTest, testing::ValuesIn(siebtidy_cases::kEpochCases),
+                         TextCaseName<EpochCase>);
 
 TEST(StrDateToSystemTimeTest, NullTextIsTheEmptyText) {
   Recovery recovery;
@@ -78,6 +77,19 @@ TEST(StrDateToSystemTimeTest, FailureMessagesKeepTheTextAsWritten) {
     int32_t result = 0;
     EXPECT_FALSE(DateRecovering(recovery, row.text, result)) << row.text;
     EXPECT_STREQ(recovery.message, row.message);
+    // The C++ interface's one error type carries the same message.
+    for (const bool wide : {true, false}) {
+      try {
+        if (wide) {
+          siebtidy::DateTextToSeconds(row.text);
+        } else {
+          siebtidy::DateTextToSeconds32(row.text);
+        }
+        ADD_FAILURE() << "no DateTextError for " << row.text;
+      } catch (const siebtidy::DateTextError& error) {
+        EXPECT_STREQ(error.what(), row.message);
+      }
+    }
   }
 }
 

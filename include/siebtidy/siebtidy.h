@@ -125,7 +125,13 @@ SIEBTIDY_API int32_t SIEBTIDY_CALL FormatSiebSQL(char* src, char* dest, int32_t 
  * after a complete time is not read, except a following AM or PM mark.
  *
  * Result: the count of seconds, cut to 32 bits; no value is reserved for
- * failure.
+ * failure. Two rules hold for every date from 0001-01-01 to 9999-12-31:
+ *   - A valid text never fails: every text that reads as a date and time
+ *     gives its count, the days just before 1899-12-30 as well
+ *     ("1899-12-29 00:00:00" gives -2209248000 before the cut).
+ *   - The time of day counts forward from the date's midnight on every day,
+ *     before 1899-12-30 too: "1899-12-29 06:00:00" gives -2209226400, six
+ *     hours after that midnight.
  *
  * Failure: an unreadable text never yields a value: the call raises a
  * failure whose message is the text followed by "XXX" ("abc" gives

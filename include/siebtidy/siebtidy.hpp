@@ -33,8 +33,9 @@ namespace siebtidy {
 // Example: FormatStatement("SELECT B, A FROM T") == "SELECT\r\n\tA,\r\n\tB\r\n   FROM T"
 SIEBTIDY_API std::string FormatStatement(std::string_view statement);
 
-// A time stamp that cannot be read. what() is the text followed by "XXX",
-// the message the C interface raises ("abc" gives "abcXXX").
+// A time stamp that cannot be read: the one error of the date functions.
+// what() is the text followed by "XXX", the message the C interface raises
+// ("abc" gives "abcXXX").
 class SIEBTIDY_API DateTextError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -42,8 +43,12 @@ class SIEBTIDY_API DateTextError : public std::runtime_error {
 
 // Seconds from 1970-01-01 00:00:00 to the time stamp, on the same wall clock,
 // with no time-zone correction: the full count. The text is read as
-// StrDateToSystemTime reads it (siebtidy.h). Throws DateTextError.
+// StrDateToSystemTime reads it (siebtidy.h), with its two rules: a valid text
+// never fails, and the time of day counts forward from the date's midnight
+// on every day, before 1899-12-30 too. Throws DateTextError only for a text
+// that cannot be read.
 // Example: DateTextToSeconds("2106-02-07 06:28:16") == 4294967296
+//          DateTextToSeconds("1899-12-29 06:00:00") == -2209226400
 SIEBTIDY_API std::int64_t DateTextToSeconds(std::string_view text);
 
 // The same count, or nothing when the text cannot be read; never throws.

@@ -1,8 +1,8 @@
-#include "NuvTime/mark_compare.h"
+#include "platform/mark_compare.h"
 
 #include <cstddef>
 
-namespace siebtidy::NuvTime {
+namespace siebtidy::platform {
 namespace {
 
 // ASCII only: bytes of 128 and above are left as they are, whatever the
@@ -19,4 +19,4 @@ bool SameMark(std::string_view mark, std::string_view piece) {
   return true;
 }
 
-}  // namespace siebtidy::NuvTime
+}  // namespace siebtidy::platform

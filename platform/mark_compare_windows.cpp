@@ -1,14 +1,14 @@
-// The mark comparison of TakeMark on Windows: CompareStringA under the
-// user's default locale with NORM_IGNORECASE, as the marks have always been
-// matched there. Only CSTR_EQUAL takes the mark; a failed call is a miss.
+// The mark comparison of the date scanner on Windows: CompareStringA under
+// the user's default locale with NORM_IGNORECASE, as the marks have always
+// been matched there. Only CSTR_EQUAL takes the mark; a failed call is a miss.
 
 #include <windows.h>
 
 #include <climits>
 
-#include "NuvTime/mark_compare.h"
+#include "platform/mark_compare.h"
 
-namespace siebtidy::NuvTime {
+namespace siebtidy::platform {
 
 bool SameMark(std::string_view mark, std::string_view piece) {
   // A piece cut short by the end of the text never matches, whatever the
@@ -19,4 +19,4 @@ bool SameMark(std::string_view mark, std::string_view piece) {
                         length) == CSTR_EQUAL;
 }
 
-}  // namespace siebtidy::NuvTime
+}  // namespace siebtidy::platform

@@ -1,0 +1,42 @@
+#include "cli/byte_order_mark.h"
+
+namespace siebtidy::cli {
+namespace {
+
+struct KnownMark {
+  std::string_view bytes;
+  InputEncoding encoding;
+};
+
+constexpr KnownMark kMarks[] = {
+    {"\xEF\xBB\xBF", InputEncoding::kUtf8},
+    {"\xFF\xFE", InputEncoding::kUtf16Le},
+    {"\xFE\xFF", InputEncoding::kUtf16Be},
+};
+
+}  // namespace
+
+ByteOrderMark DetectByteOrderMark(std::string_view head, bool at_end) {
+  for (const KnownMark& mark : kMarks) {
+    if (head.starts_with(mark.bytes)) return {mark.encoding, mark.bytes.size()};
+    if (!at_end && mark.bytes.starts_with(head)) return {InputEncoding::kUndecided, 0};
+  }
+  return {InputEncoding::kLocale, 0};
+}
+
+const char* EncodingName(InputEncoding encoding) {
+  switch (encoding) {
+    case InputEncoding::kUtf8:
+      return "UTF-8";
+    case InputEncoding::kUtf16Le:
+      return "UTF-16LE";
+    case InputEncoding::kUtf16Be:
+      return "UTF-16BE";
+    case InputEncoding::kUndecided:
+    case InputEncoding::kLocale:
+      break;
+  }
+  return "the locale's encoding";
+}
+
+}  // namespace siebtidy::cli

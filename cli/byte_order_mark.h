@@ -1,0 +1,32 @@
+#ifndef SIEBTIDY_CLI_BYTE_ORDER_MARK_H_
+#define SIEBTIDY_CLI_BYTE_ORDER_MARK_H_
+
+#include <cstddef>
+#include <string_view>
+
+namespace siebtidy::cli {
+
+// What the first bytes of an input say about its encoding.
+enum class InputEncoding {
+  kUndecided,  // too few bytes yet: they could still begin a mark
+  kLocale,     // no mark: the bytes are taken as they are
+  kUtf8,       // a UTF-8 mark, dropped; the rest is taken as it is
+  kUtf16Le,    // converted to the locale's encoding
+  kUtf16Be,
+};
+
+struct ByteOrderMark {
+  InputEncoding encoding;
+  std::size_t size;  // bytes of the mark
+};
+
+// Reads the mark at the start of `head`, the first bytes of an input. With
+// `at_end` false, a head that could still grow into a mark is kUndecided.
+ByteOrderMark DetectByteOrderMark(std::string_view head, bool at_end);
+
+// "UTF-16LE" and so on, as ICU and messages name them.
+const char* EncodingName(InputEncoding encoding);
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_BYTE_ORDER_MARK_H_

@@ -1,0 +1,76 @@
+#include "cli/byte_source.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace siebtidy::cli {
+
+FileSource::FileSource(const std::string& path, std::chrono::milliseconds pause_time)
+    : pause_time_(pause_time) {
+  if (path == "-") {
+    fd_ = STDIN_FILENO;
+  } else {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      error_ = errno;
+      return;
+    }
+    owned_ = true;
+  }
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) {
+    error_ = errno;
+    if (owned_) ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  // A directory opens but cannot be read: say so now, as a read would.
+  if (S_ISDIR(info.st_mode)) {
+    error_ = EISDIR;
+    if (owned_) ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  streamed_ = !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
+}
+
+FileSource::~FileSource() {
+  if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+ReadResult FileSource::Read(char* into, std::size_t capacity, Wait wait) {
+  if (streamed_ && wait != Wait::kForever) {
+    pollfd ready{fd_, POLLIN, 0};
+    const int timeout = wait == Wait::kNone ? 0 : static_cast<int>(pause_time_.count());
+    int polled;
+    do {
+      polled = ::poll(&ready, 1, timeout);
+    } while (polled < 0 && errno == EINTR);
+    if (polled == 0) return {ReadResult::kNothingYet};
+    // On an error poll reports the descriptor ready; read says what is wrong.
+  }
+  while (true) {
+    const ssize_t got = ::read(fd_, into, capacity);
+    if (got > 0) return {ReadResult::kData, static_cast<std::size_t>(got)};
+    if (got == 0) return {ReadResult::kEnd};
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {  // standard input left non-blocking
+      if (wait != Wait::kForever) return {ReadResult::kNothingYet};
+      pollfd ready{fd_, POLLIN, 0};
+      ::poll(&ready, 1, -1);
+      continue;
+    }
+    return {ReadResult::kFailed, 0, errno};
+  }
+}
+
+bool FileSource::SeekTo(std::size_t offset) {
+  if (streamed_) return false;
+  return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+}  // namespace siebtidy::cli

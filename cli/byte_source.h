@@ -1,0 +1,74 @@
+#ifndef SIEBTIDY_CLI_BYTE_SOURCE_H_
+#define SIEBTIDY_CLI_BYTE_SOURCE_H_
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace siebtidy::cli {
+
+// How long a read from a streamed input (a pipe or a terminal) may wait for
+// bytes. Reads from a regular file never wait: the bytes are there.
+enum class Wait {
+  kNone,     // take what has arrived, if anything
+  kPause,    // wait up to the pause time (see ByteSource::pause_time)
+  kForever,  // wait until bytes arrive or the input ends
+};
+
+// How long a streamed input must stay silent before it counts as paused.
+inline constexpr std::chrono::milliseconds kDefaultPauseTime{1000};
+
+struct ReadResult {
+  enum Status {
+    kData,       // `size` bytes were read
+    kNothingYet, // a streamed input had nothing within the wait
+    kEnd,        // the input has ended
+    kFailed,     // a read failed; `error` is its errno
+  };
+  Status status;
+  std::size_t size = 0;
+  int error = 0;
+};
+
+// Where an input's raw bytes come from.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads at most `capacity` bytes into `into`.
+  virtual ReadResult Read(char* into, std::size_t capacity, Wait wait) = 0;
+  // True for pipes, terminals and sockets: bytes arrive over time, and the
+  // reader should print what it has before it waits.
+  virtual bool streamed() const = 0;
+  // Starts again from byte `offset`; false when the source cannot seek.
+  virtual bool SeekTo(std::size_t offset) = 0;
+};
+
+// A file descriptor: a named file or standard input.
+class FileSource final : public ByteSource {
+ public:
+  // Standard input for "-", else the named file. On failure the source is
+  // not open() and error() holds the errno.
+  explicit FileSource(const std::string& path,
+                      std::chrono::milliseconds pause_time = kDefaultPauseTime);
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  bool open() const { return fd_ >= 0; }
+  int error() const { return error_; }
+
+  ReadResult Read(char* into, std::size_t capacity, Wait wait) override;
+  bool streamed() const override { return streamed_; }
+  bool SeekTo(std::size_t offset) override;
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+  bool streamed_ = false;
+  int error_ = 0;
+  std::chrono::milliseconds pause_time_;
+};
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_BYTE_SOURCE_H_

@@ -1,0 +1,90 @@
+#include "cli/command_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <memory>
+
+#include "cli/message_text.h"
+
+namespace siebtidy::cli {
+namespace {
+
+constexpr unsigned kMostJobs = 9999;
+
+struct Parser {
+  std::unique_ptr<CLI::App> app;
+  std::string jobs;  // checked after parsing, for a message of our own
+};
+
+// The one description of each command's options.
+Parser MakeParser(Command command, CommandOptions& options) {
+  Parser parser{std::make_unique<CLI::App>(std::string("siebtidy ") + CommandName(command)), {}};
+  CLI::App& app = *parser.app;
+  app.set_help_flag();  // the help texts are our own (usage.cpp)
+  app.add_flag("-h,--help", options.help);
+  if (command == Command::kFormat) {
+    app.add_flag("--lf", options.lf);
+    app.add_option("-j,--jobs", parser.jobs)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  } else {
+    app.add_flag("--wide", options.wide);
+    app.add_flag("-p,--pair", options.pair);
+  }
+  app.add_option("operands", options.operands);
+  // Unknown options are gathered instead of thrown, to be named below.
+  app.allow_extras();
+  return parser;
+}
+
+bool ParseJobs(const std::string& value, unsigned& jobs) {
+  if (value.empty() || value.size() > 4 ||
+      !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  jobs = static_cast<unsigned>(std::stoul(value));
+  return jobs >= 1 && jobs <= kMostJobs;
+}
+
+}  // namespace
+
+const char* CommandName(Command command) { return command == Command::kFormat ? "format" : "epoch"; }
+
+std::optional<std::string> ParseCommandOptions(Command command, const std::vector<std::string>& args,
+                                               CommandOptions& options) {
+  const std::string name = CommandName(command);
+  const std::string jobs_message = name + ": --jobs needs a number of threads from 1 to 9999";
+  Parser parser = MakeParser(command, options);
+  std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+  try {
+    parser.app->parse(reversed);
+  } catch (const CLI::ArgumentMismatch& error) {
+    if (std::string(error.what()).starts_with("--jobs")) return jobs_message;
+    return name + ": " + error.what();
+  } catch (const CLI::ParseError& error) {
+    return name + ": " + error.what();
+  }
+  for (const std::string& extra : parser.app->remaining()) {
+    if (extra != "--") return name + ": unknown option " + QuoteForMessage(extra);
+  }
+  if (options.help) return std::nullopt;
+  if (command == Command::kFormat && parser.app->count("--jobs") > 0 &&
+      !ParseJobs(parser.jobs, options.jobs)) {
+    return jobs_message;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::vector<std::string>> KnownOptions(Command command) {
+  CommandOptions unused;
+  const Parser parser = MakeParser(command, unused);
+  std::vector<std::vector<std::string>> options;
+  for (const CLI::Option* option : parser.app->get_options()) {
+    std::vector<std::string> names;
+    for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    if (!names.empty()) options.push_back(names);  // the operands have none
+  }
+  return options;
+}
+
+}  // namespace siebtidy::cli

@@ -1,0 +1,38 @@
+#ifndef SIEBTIDY_CLI_COMMAND_OPTIONS_H_
+#define SIEBTIDY_CLI_COMMAND_OPTIONS_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace siebtidy::cli {
+
+enum class Command { kFormat, kEpoch };
+
+// "format" or "epoch".
+const char* CommandName(Command command);
+
+// What the arguments after the command name ask for. Both commands share one
+// parser and so one rule: an option starts with '-' and a letter, or "--";
+// an argument of '-' and a digit (-5, -2005-07-14) is a FILE or TEXT, and
+// "--" ends the options.
+struct CommandOptions {
+  bool help = false;
+  bool lf = false;       // format --lf
+  unsigned jobs = 0;     // format --jobs; 0: one per core
+  bool wide = false;     // epoch --wide
+  bool pair = false;     // epoch --pair
+  std::vector<std::string> operands;  // FILEs or TEXTs, in order
+};
+
+// Parses `args`; returns the usage error's message ("format: unknown option
+// '--bogus'") when they are wrong.
+std::optional<std::string> ParseCommandOptions(Command command, const std::vector<std::string>& args,
+                                               CommandOptions& options);
+
+// The options the command knows, each with all its names ({"-j", "--jobs"}).
+std::vector<std::vector<std::string>> KnownOptions(Command command);
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_COMMAND_OPTIONS_H_

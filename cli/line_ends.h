@@ -1,0 +1,25 @@
+#ifndef SIEBTIDY_CLI_LINE_ENDS_H_
+#define SIEBTIDY_CLI_LINE_ENDS_H_
+
+#include <cstddef>
+#include <string_view>
+
+namespace siebtidy::cli {
+
+// Logs come with CR LF, LF or, from old editors, a lone CR at the end of
+// each line; every one of them ends a line, and CR LF is one line end.
+inline bool IsLineEndByte(char c) { return c == '\n' || c == '\r'; }
+
+// The first CR or LF at or after `from`, or npos.
+std::size_t FindLineEnd(std::string_view text, std::size_t from);
+
+// Where the line holding `position` starts: just after the last CR or LF
+// before it, or 0.
+std::size_t LineStart(std::string_view text, std::size_t position);
+
+// The length of `text` up to and including its last line end; 0 without one.
+std::size_t CompleteLinesLength(std::string_view text);
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_LINE_ENDS_H_

@@ -1,0 +1,25 @@
+#ifndef SIEBTIDY_CLI_MESSAGE_TEXT_H_
+#define SIEBTIDY_CLI_MESSAGE_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+namespace siebtidy::cli {
+
+// `text` made safe to show in a message on a terminal: a control byte (a CR,
+// an escape sequence's ESC, a C1 control), a backslash, a byte that is not a
+// character of the locale's encoding and a character it cannot print are
+// written as escapes (\r, \t, \n, \\, \xNN), so a message never moves the
+// cursor or changes the terminal. Printable text, also beyond ASCII, stays.
+std::string EscapeForMessage(std::string_view text);
+
+// `text` escaped and in single quotes (a quote inside is escaped as \').
+std::string QuoteForMessage(std::string_view text);
+
+// The name an input goes by in messages: "standard input" for "-", else the
+// path, escaped.
+std::string InputName(const std::string& path);
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_MESSAGE_TEXT_H_

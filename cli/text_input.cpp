@@ -1,0 +1,152 @@
+#include "cli/text_input.h"
+
+#include <langinfo.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace siebtidy::cli {
+namespace {
+
+constexpr std::size_t kRawBlock = std::size_t{1} << 16;
+
+}  // namespace
+
+std::string LocaleCodeset() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && *codeset != '\0' ? codeset : "US-ASCII";
+}
+
+TextInput::TextInput(ByteSource& source, std::string codeset)
+    : source_(source), codeset_(std::move(codeset)) {}
+
+TextInput::Status TextInput::Fail(std::string error) {
+  error_ = std::move(error);
+  ended_ = true;
+  return kFailed;
+}
+
+TextInput::Status TextInput::Read(std::string& text, std::size_t max_bytes, Wait wait) {
+  if (ended_) return failed() ? kFailed : kEnd;
+  if (encoding_ == InputEncoding::kUndecided) return Sniff(text, max_bytes, wait);
+  if (encoding_ == InputEncoding::kUtf16Le || encoding_ == InputEncoding::kUtf16Be) {
+    return ReadConverted(text, max_bytes, wait);
+  }
+  // Text without a mark goes straight into the caller's buffer.
+  const std::size_t old_size = text.size();
+  text.resize(old_size + max_bytes);
+  const ReadResult got = source_.Read(text.data() + old_size, max_bytes, wait);
+  text.resize(old_size + got.size);
+  switch (got.status) {
+    case ReadResult::kData:
+      return kText;
+    case ReadResult::kNothingYet:
+      return kNothingYet;
+    case ReadResult::kEnd:
+      ended_ = true;
+      return kEnd;
+    case ReadResult::kFailed:
+      break;
+  }
+  return Fail(std::strerror(got.error));
+}
+
+// Reads until the first bytes show whether a mark starts the input. They
+// may arrive one at a time from a pipe.
+TextInput::Status TextInput::Sniff(std::string& text, std::size_t max_bytes, Wait wait) {
+  bool at_end = false;
+  ByteOrderMark mark{InputEncoding::kUndecided, 0};
+  while (mark.encoding == InputEncoding::kUndecided) {
+    char bytes[4];
+    const ReadResult got = source_.Read(bytes, sizeof bytes - head_.size(), wait);
+    if (got.status == ReadResult::kNothingYet) return kNothingYet;
+    if (got.status == ReadResult::kFailed) return Fail(std::strerror(got.error));
+    at_end = got.status == ReadResult::kEnd;
+    head_.append(bytes, got.size);
+    mark = DetectByteOrderMark(head_, at_end);
+  }
+  encoding_ = mark.encoding;
+  std::string rest = head_.substr(mark.size);
+  head_.clear();
+  head_.shrink_to_fit();
+  if (encoding_ == InputEncoding::kUtf16Le || encoding_ == InputEncoding::kUtf16Be) {
+    converter_ = std::make_unique<Utf16Converter>(encoding_ == InputEncoding::kUtf16Be, codeset_);
+    if (!converter_->ok()) {
+      conversion_failed_ = true;
+      return Fail(converter_->error());
+    }
+    raw_ = std::move(rest);
+    const Status status = ReadConverted(text, max_bytes, wait);
+    return status == kNothingYet ? kText : status;  // the mark itself was read
+  }
+  if (at_end) ended_ = true;
+  if (rest.empty()) return at_end ? kEnd : Read(text, max_bytes, wait);
+  text += rest;
+  return kText;
+}
+
+// Converts the whole file once, keeping nothing: a character that cannot be
+// converted refuses the file before any of it is printed.
+bool TextInput::CheckWholeFileConverts() {
+  const std::size_t mark_size = 2;
+  std::string raw(kRawBlock, '\0');
+  std::string scratch;
+  const std::string kept_raw = raw_;
+  bool ok = converter_->Convert(kept_raw, false, scratch);
+  while (ok) {
+    scratch.clear();
+    const ReadResult got = source_.Read(raw.data(), raw.size(), Wait::kForever);
+    if (got.status == ReadResult::kFailed) {
+      error_ = std::strerror(got.error);
+      return false;
+    }
+    const bool at_end = got.status == ReadResult::kEnd;
+    ok = converter_->Convert(std::string_view(raw.data(), got.size), at_end, scratch);
+    if (at_end) break;
+  }
+  if (!ok) {
+    conversion_failed_ = true;
+    error_ = converter_->error();
+    return false;
+  }
+  converter_->Reset();
+  if (!source_.SeekTo(mark_size + kept_raw.size())) {
+    error_ = "cannot go back to its start after checking its conversion";
+    return false;
+  }
+  return true;
+}
+
+TextInput::Status TextInput::ReadConverted(std::string& text, std::size_t max_bytes, Wait wait) {
+  if (!checked_) {
+    checked_ = true;
+    if (!source_.streamed() && !CheckWholeFileConverts()) {
+      ended_ = true;
+      return kFailed;
+    }
+  }
+  const std::size_t old_size = text.size();
+  bool at_end = false;
+  if (raw_.empty()) {
+    raw_.resize(std::min(max_bytes, kRawBlock));
+    const ReadResult got = source_.Read(raw_.data(), raw_.size(), wait);
+    raw_.resize(got.size);
+    if (got.status == ReadResult::kNothingYet) return kNothingYet;
+    if (got.status == ReadResult::kFailed) return Fail(std::strerror(got.error));
+    at_end = got.status == ReadResult::kEnd;
+  }
+  const bool converted = converter_->Convert(raw_, at_end, text);
+  raw_.clear();
+  if (!converted) {
+    conversion_failed_ = true;
+    return Fail(converter_->error());
+  }
+  if (at_end) {
+    ended_ = true;
+    return text.size() > old_size ? kText : kEnd;
+  }
+  return kText;
+}
+
+}  // namespace siebtidy::cli

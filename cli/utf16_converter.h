@@ -1,0 +1,55 @@
+#ifndef SIEBTIDY_CLI_UTF16_CONVERTER_H_
+#define SIEBTIDY_CLI_UTF16_CONVERTER_H_
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <unicode/ucnv.h>
+
+namespace siebtidy::cli {
+
+// Converts UTF-16 text, fed piece by piece, into the locale's encoding with
+// ICU's converters. A character the locale's encoding cannot hold, or bytes
+// that are not UTF-16, stop the conversion: nothing is replaced or dropped.
+class Utf16Converter {
+ public:
+  // `codeset` names the target encoding (nl_langinfo(CODESET)). Check ok().
+  Utf16Converter(bool big_endian, const std::string& codeset);
+  ~Utf16Converter();
+  Utf16Converter(const Utf16Converter&) = delete;
+  Utf16Converter& operator=(const Utf16Converter&) = delete;
+
+  // False when the target encoding is unknown (see error()).
+  bool ok() const { return error_.empty(); }
+
+  // Appends the conversion of `bytes` to `out`. A character cut by the end
+  // of `bytes` is finished by the next call; `at_end` says no bytes follow.
+  // False when the conversion stopped: error() says why and where.
+  bool Convert(std::string_view bytes, bool at_end, std::string& out);
+
+  // Back to the start of a text, as after construction.
+  void Reset();
+
+  const std::string& error() const { return error_; }
+
+ private:
+  void DescribeFailure(UErrorCode status);
+
+  UConverter* from_ = nullptr;
+  UConverter* to_ = nullptr;
+  std::string codeset_;
+  std::array<UChar, 1024> pivot_{};
+  UChar* pivot_source_ = pivot_.data();
+  UChar* pivot_target_ = pivot_.data();
+  bool reset_ = true;
+  std::size_t lines_ = 0;      // line ends written so far, for messages
+  bool after_cr_ = false;
+  std::string error_;
+};
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_UTF16_CONVERTER_H_

@@ -1,0 +1,35 @@
+#ifndef SIEBTIDY_PLATFORM_ASCII_ORDER_POSIX_H_
+#define SIEBTIDY_PLATFORM_ASCII_ORDER_POSIX_H_
+
+// The order CompareStringA gives ASCII under an English locale on Windows,
+// which the POSIX column keys reproduce: the ASCII fast keys weigh each
+// character by its place here, and the ICU tailoring moves the symbols to
+// these places.
+
+#include <cstdint>
+#include <string_view>
+
+namespace siebtidy::platform {
+
+// The printable ASCII order (letters in their lower-case form), after the
+// passed-over characters are taken out: first to last.
+inline constexpr std::string_view kWindowsAsciiOrder =
+    " \t\n\v\f\r!\"#$%&()*,./:;?@[\\]^_`{|}~+<=>0123456789abcdefghijklmnopqrstuvwxyz";
+
+// Characters the word sort passes over (hyphen, apostrophe, most controls):
+// they decide only between texts that are otherwise equal.
+constexpr bool IsPassedOver(std::uint32_t c) {
+  return c == '-' || c == '\'' || c < 9 || (c >= 14 && c < 32) || c == 127;
+}
+
+// Weight of a passed-over character among its kind: controls, then the
+// apostrophe, then the hyphen. Never 0.
+constexpr std::uint8_t PassedOverWeight(std::uint32_t c) {
+  if (c == '\'') return 34;
+  if (c == '-') return 35;
+  return c == 127 ? 33 : static_cast<std::uint8_t>(c + 1);
+}
+
+}  // namespace siebtidy::platform
+
+#endif  // SIEBTIDY_PLATFORM_ASCII_ORDER_POSIX_H_

@@ -1,0 +1,33 @@
+// Chooses the key builder for a batch, and the part both builders share.
+
+#include "platform/column_keys_posix.h"
+
+#include "platform/ascii_keys_posix.h"
+#include "platform/ascii_order_posix.h"
+#include "platform/icu_keys_posix.h"
+#include "platform/locale_collation_posix.h"
+
+namespace siebtidy::platform {
+
+ColumnKeys KeyColumns(std::span<const std::string_view> columns,
+                      const LocaleCollation& collation) {
+  ColumnKeys keys;
+  keys.ends.reserve(columns.size());
+  if (collation.AsciiFastPath() && BuildAsciiKeys(columns, keys)) return keys;
+  keys.bytes.clear();
+  keys.ends.clear();
+  BuildIcuKeys(columns, collation, keys);
+  return keys;
+}
+
+void AppendPassedOver(std::string& key, std::size_t position, std::uint32_t c) {
+  // Position in four base-255 digits, each 1..255: order-preserving, no 0x00.
+  for (int shift = 3; shift >= 0; --shift) {
+    std::size_t digit = position;
+    for (int k = 0; k < shift; ++k) digit /= 255;
+    key.push_back(static_cast<char>(digit % 255 + 1));
+  }
+  key.push_back(static_cast<char>(PassedOverWeight(c)));
+}
+
+}  // namespace siebtidy::platform

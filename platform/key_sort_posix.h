@@ -1,0 +1,17 @@
+#ifndef SIEBTIDY_PLATFORM_KEY_SORT_POSIX_H_
+#define SIEBTIDY_PLATFORM_KEY_SORT_POSIX_H_
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/column_keys_posix.h"
+
+namespace siebtidy::platform {
+
+// The indices of all keys in key order; equal keys keep their index order,
+// as a stable sort leaves them.
+std::vector<std::size_t> StableOrderOfKeys(const ColumnKeys& keys);
+
+}  // namespace siebtidy::platform
+
+#endif  // SIEBTIDY_PLATFORM_KEY_SORT_POSIX_H_

@@ -1,0 +1,188 @@
+// The command line's input reading: byte-order marks, UTF-16 converted to
+// the locale's encoding or refused, and lines ended by CR LF, LF or a lone
+// CR; each the same wherever the pieces of a pipe or the reads of a file
+// happen to end, and with pauses between them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/line_reader.h"
+#include "cli/text_input.h"
+#include "tests/scripted_source.h"
+
+namespace siebtidy::cli {
+namespace {
+
+struct ReadOutcome {
+  std::string text;
+  bool failed = false;
+  std::string error;
+};
+
+// Reads the whole input as the commands do: take what has arrived, and
+// wait when nothing has.
+ReadOutcome ReadAll(ByteSource& source, const std::string& codeset, std::size_t read_size) {
+  TextInput input(source, codeset);
+  ReadOutcome outcome;
+  Wait wait = Wait::kNone;
+  while (true) {
+    const TextInput::Status status = input.Read(outcome.text, read_size, wait);
+    if (status == TextInput::kEnd || status == TextInput::kFailed) break;
+    wait = status == TextInput::kNothingYet ? Wait::kForever : Wait::kNone;
+  }
+  outcome.failed = input.failed();
+  outcome.error = input.error();
+  return outcome;
+}
+
+std::string Utf16(std::u16string_view text, bool big_endian) {
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
+}
+
+struct MarkCase {
+  const char* name;
+  std::string input;
+  const char* codeset;
+  std::string expected;      // the text, when it converts
+  const char* error = "";    // else a part of the error
+};
+
+const std::vector<MarkCase>& MarkCases() {
+  static const std::vector<MarkCase> cases = {
+      {"no_mark", "SELECT A FROM T\r\n", "UTF-8", "SELECT A FROM T\r\n"},
+      {"utf8_mark_dropped", "\xEF\xBB\xBFSELECT A", "UTF-8", "SELECT A"},
+      {"utf8_mark_alone", "\xEF\xBB\xBF", "UTF-8", ""},
+      {"utf8_mark_only_at_start", "A\xEF\xBB\xBF", "UTF-8", "A\xEF\xBB\xBF"},
+      {"half_a_mark_is_text", "\xEF\xBB", "UTF-8", "\xEF\xBB"},
+      {"near_miss_is_text", "\xEF\xBBX\xFF", "UTF-8", "\xEF\xBBX\xFF"},
+      {"lone_ff_is_text", "\xFF", "ISO-8859-1", "\xFF"},
+      {"fe_then_text", "\xFEX", "ISO-8859-1", "\xFEX"},
+      {"empty", "", "UTF-8", ""},
+      {"utf16le", Utf16(u"SELECT B, A FROM T\r\n", false), "UTF-8", "SELECT B, A FROM T\r\n"},
+      {"utf16be", Utf16(u"SELECT B, A FROM T\n", true), "UTF-8", "SELECT B, A FROM T\n"},
+      {"utf16_mark_alone", Utf16(u"", false), "UTF-8", ""},
+      {"utf16_beyond_ascii_to_utf8", Utf16(u"\u00C4\u4E2D", false), "UTF-8", "\xC3\x84\xE4\xB8\xAD"},
+      {"utf16_surrogate_pair", Utf16(u"\U0001F600", true), "UTF-8", "\xF0\x9F\x98\x80"},
+      {"utf16_to_latin1", Utf16(u"\u00C4", false), "ISO-8859-1", "\xC4"},
+      {"utf16_to_ascii_locale", Utf16(u"A\r\n", false), "ANSI_X3.4-1968", "A\r\n"},
+      {"unrepresentable_refused", Utf16(u"a\r\nb\nc\r\u00C4", false), "ANSI_X3.4-1968", "",
+       "U+00C4 on line 4 has no form in the locale's encoding, ANSI_X3.4-1968"},
+      {"unrepresentable_in_latin1", Utf16(u"\u4E2D", true), "ISO-8859-1", "", "U+4E2D"},
+      {"lone_surrogate_refused", Utf16(u"A\xD800" u"B", false), "UTF-8", "", "lone surrogate"},
+      {"odd_byte_refused", Utf16(u"AB", false) + "C", "UTF-8", "", "middle of a character"},
+      {"unknown_codeset", Utf16(u"A", false), "NO-SUCH-CODESET", "", "unknown to ICU"},
+  };
+  return cases;
+}
+
+TEST(TextInputTest, MarksAndConversionWhereverThePiecesEnd) {
+  for (const MarkCase& row : MarkCases()) {
+    const std::size_t longest = std::max<std::size_t>(row.input.size(), 1);
+    for (std::size_t piece = 1; piece <= longest; ++piece) {
+      for (bool streamed : {false, true}) {
+        for (std::size_t read_size : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+          ScriptedSource source(ScriptedSource::Pieces(row.input, piece, streamed), streamed);
+          const ReadOutcome got = ReadAll(source, row.codeset, read_size);
+          SCOPED_TRACE(std::string(row.name) + " piece " + std::to_string(piece) +
+                       (streamed ? " streamed" : " file") + " read " + std::to_string(read_size));
+          if (*row.error == '\0') {
+            EXPECT_FALSE(got.failed) << got.error;
+            EXPECT_EQ(got.text, row.expected);
+          } else {
+            EXPECT_TRUE(got.failed);
+            EXPECT_NE(got.error.find(row.error), std::string::npos) << got.error;
+            // A file is refused whole; nothing is replaced in either case.
+            if (!streamed) {
+              EXPECT_EQ(got.text, "");
+            }
+            EXPECT_EQ(got.text.find('?'), std::string::npos);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(TextInputTest, StreamedUtf16StopsAtTheFirstBadCharacter) {
+  ScriptedSource source({Utf16(u"A\r\nB\u00C4C", false)}, true);
+  const ReadOutcome got = ReadAll(source, "ANSI_X3.4-1968", 4096);
+  EXPECT_TRUE(got.failed);
+  EXPECT_EQ(got.text, "A\r\nB");  // what came before, nothing after
+  EXPECT_NE(got.error.find("line 2"), std::string::npos) << got.error;
+}
+
+std::vector<std::string> Lines(ByteSource& source, int* waits = nullptr) {
+  TextInput input(source, "UTF-8");
+  LineReader reader(input, 3);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (true) {
+    const LineReader::Event event = reader.Next(line);
+    if (event == LineReader::kEnd) break;
+    if (event == LineReader::kLine) lines.emplace_back(line);
+    if (event == LineReader::kWaiting && waits != nullptr) ++*waits;
+  }
+  return lines;
+}
+
+TEST(LineReaderTest, EveryLineEndEndsALineWhereverThePiecesEnd) {
+  struct Row {
+    std::string input;
+    std::vector<std::string> lines;
+  };
+  const Row rows[] = {
+      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"a\r\n", {"a"}},
+      {"a\r\r\nb", {"a", "", "b"}},     // CR, then CR LF
+      {"a\n\rb", {"a", "", "b"}},       // LF, then a lone CR
+      {"\r\n\r\n", {"", ""}},
+      {"", {}},
+      {"2005-07-14\r", {"2005-07-14"}},
+      {"\xEF\xBB\xBF" "2005-07-14\r\n1970-01-01", {"2005-07-14", "1970-01-01"}},
+      {Utf16(u"2005-07-14\r\n1970-01-01\r", false), {"2005-07-14", "1970-01-01"}},
+  };
+  for (const Row& row : rows) {
+    for (std::size_t piece = 1; piece <= std::max<std::size_t>(row.input.size(), 1); ++piece) {
+      for (bool streamed : {false, true}) {
+        ScriptedSource source(ScriptedSource::Pieces(row.input, piece, streamed), streamed);
+        int waits = 0;
+        EXPECT_EQ(Lines(source, &waits), row.lines) << "piece " << piece << ": " << row.input;
+        // A file never makes the reader wait; a pipe does at each pause.
+        if (!streamed) {
+          EXPECT_EQ(waits, 0);
+        }
+      }
+    }
+  }
+}
+
+TEST(LineReaderTest, ALineIsHandedOutBeforeTheReaderWaits) {
+  // "a" and its CR arrive, then the input pauses: "a" must come out before
+  // the reader asks to wait, and the LF after the pause belongs to it.
+  ScriptedSource source({"a\r", ScriptedSource::kPause, "\nb\n"}, true);
+  TextInput input(source, "UTF-8");
+  LineReader reader(input);
+  std::string_view line;
+  ASSERT_EQ(reader.Next(line), LineReader::kLine);
+  EXPECT_EQ(line, "a");
+  EXPECT_EQ(reader.Next(line), LineReader::kWaiting);
+  ASSERT_EQ(reader.Next(line), LineReader::kLine);
+  EXPECT_EQ(line, "b");
+  EXPECT_EQ(reader.Next(line), LineReader::kEnd);
+}
+
+TEST(LineReaderTest, ALineCutByAFailedConversionIsLeftOut) {
+  ScriptedSource source({Utf16(u"2005-07-14\n2005-07-1\xD800", false)}, true);  // a lone surrogate
+  EXPECT_EQ(Lines(source), std::vector<std::string>{"2005-07-14"});
+}
+
+}  // namespace
+}  // namespace siebtidy::cli

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The command line when memory runs out: under a lowered address-space limit
+# (ulimit -v) every phase that can run out (reading a statement, converting
+# UTF-16, formatting, reading a line for epoch) ends with the message that
+# names the input and exit status 1, never an abort.
+#
+#   tests/cli_memory_test.sh SIEBTIDY
+#
+# Not for sanitizer builds: their shadow memory does not fit under a small
+# limit (tests/CMakeLists.txt registers it only for the others).
+set -uo pipefail
+siebtidy=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+limit_kib=150000  # far above what the program needs, far below what the inputs need
+
+# check NAME EXPECTED_MESSAGE [MUST_NOT_MATCH] -- COMMAND... (run under the limit; input from $input)
+check() {
+  local name=$1 message=$2 unwanted=$3
+  shift 4
+  (ulimit -v "$limit_kib" && exec "$@") <"$input" >/dev/null 2>"$work/err"
+  local status=$?
+  [[ $status -eq 1 ]] || fail "$name: exit status $status, expected 1: $(head -c 300 "$work/err")"
+  grep -qF -- "$message" "$work/err" || fail "$name: message: $(head -c 300 "$work/err")"
+  grep -q 'terminate\|Aborted\|what()' "$work/err" && fail "$name: aborted: $(head -c 300 "$work/err")"
+  if [[ -n $unwanted ]] && grep -qF -- "$unwanted" "$work/err"; then fail "$name: says '$unwanted'"; fi
+}
+
+# One statement larger than the limit: no header line, so nothing ends it.
+truncate -s 300M "$work/huge.sql"
+input=/dev/null
+check "reading a file" "siebtidy: out of memory reading $work/huge.sql: the rest of it was left out" \
+  "--jobs 1" -- "$siebtidy" format "$work/huge.sql"
+
+# The same from a pipe, and as one line for epoch.
+input=$work/pipe
+mkfifo "$input"
+(head -c 300M /dev/zero >"$input" 2>/dev/null &)
+check "reading a pipe" "siebtidy: out of memory reading standard input: the rest of it was left out" \
+  "--jobs 1" -- "$siebtidy" format
+(head -c 300M /dev/zero >"$input" 2>/dev/null &)
+check "epoch line" "siebtidy: epoch: out of memory reading standard input: the rest of it was left out" \
+  "" -- "$siebtidy" epoch
+
+# UTF-16 converted: the file is checked whole first, then read.
+printf '\xff\xfe' >"$work/huge16.sql"
+truncate -s 300M "$work/huge16.sql"  # U+0000 after U+0000, on no disk
+input=/dev/null
+check "converting UTF-16" "siebtidy: out of memory reading $work/huge16.sql" "" \
+  -- "$siebtidy" format "$work/huge16.sql"
+rm -f "$work/huge16.sql" "$work/huge.sql"
+
+# A statement that fits when read but not when its million columns are
+# sorted: the formatter runs out. One statement: fewer threads would not
+# help, so there is no hint.
+awk 'BEGIN { printf "SELECT "; for (i = 0; i < 1500000; ++i) printf "T1.COLUMN_%d, ", i; print "X FROM T" }' \
+  >"$work/wide.sql"
+check "formatting" "siebtidy: out of memory formatting $work/wide.sql: some of its statements were left out" \
+  "try --jobs 1" -- "$siebtidy" format --jobs 1 "$work/wide.sql"
+
+# After running out on one input, the next is still formatted.
+printf 'SELECT B, A FROM T' >"$work/small.sql"
+(ulimit -v "$limit_kib" && exec "$siebtidy" format --jobs 1 "$work/wide.sql" "$work/small.sql") \
+  >"$work/out" 2>/dev/null
+[[ $? -eq 1 ]] || fail "next input: exit status"
+[[ $(cat "$work/out") == $'SELECT\r\n\tA,\r\n\tB\r\n   FROM T\r' ]] || fail "next input: $(od -c "$work/out" | head -3)"
+
+if ((failures > 0)); then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "cli memory tests passed"

@@ -1,0 +1,251 @@
+// The command line's options: one parser for both commands, and the help
+// texts, the manual page and the README's synopsis agree with it both ways.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/command_options.h"
+#include "cli/commands.h"
+
+namespace siebtidy::cli {
+namespace {
+
+struct ParseCase {
+  const char* name;
+  Command command;
+  std::vector<std::string> args;
+  std::vector<std::string> operands;  // when it parses
+  const char* error = nullptr;        // else a part of the usage error
+};
+
+TEST(CommandOptionsTest, BothCommandsReadArgumentsByOneRule) {
+  const ParseCase cases[] = {
+      {"negative_number_is_a_text", Command::kEpoch, {"-5"}, {"-5"}},
+      {"negative_number_is_a_file", Command::kFormat, {"-5"}, {"-5"}},
+      {"negative_date_is_a_text", Command::kEpoch, {"--wide", "-2005-07-14"}, {"-2005-07-14"}},
+      {"double_dash_ends_options", Command::kEpoch, {"--", "--wide", "-p"}, {"--wide", "-p"}},
+      {"double_dash_ends_options_format", Command::kFormat, {"--", "--lf", "-j"}, {"--lf", "-j"}},
+      {"dash_is_standard_input", Command::kEpoch, {"-", "2005-07-14"}, {"-", "2005-07-14"}},
+      {"options_after_operands", Command::kFormat, {"a.sql", "--lf", "b.sql"}, {"a.sql", "b.sql"}},
+      {"jobs_forms", Command::kFormat, {"-j", "2", "--jobs=3", "-j4", "x"}, {"x"}},
+      {"unknown_long", Command::kFormat, {"--bogus"}, {}, "format: unknown option '--bogus'"},
+      {"unknown_short", Command::kEpoch, {"-x"}, {}, "epoch: unknown option '-x'"},
+      {"other_command_option", Command::kEpoch, {"--lf"}, {}, "epoch: unknown option '--lf'"},
+      {"other_command_option_format", Command::kFormat, {"--pair"}, {}, "format: unknown option '--pair'"},
+      {"escaped_in_message", Command::kFormat, {"--a\x1b[2J"}, {}, "unknown option '--a\\x1B[2J'"},
+      {"jobs_zero", Command::kFormat, {"--jobs", "0"}, {}, "--jobs needs a number of threads from 1 to 9999"},
+      {"jobs_missing", Command::kFormat, {"-j"}, {}, "--jobs needs a number"},
+      {"jobs_negative", Command::kFormat, {"-j", "-5"}, {}, "--jobs needs a number"},
+      {"jobs_too_many", Command::kFormat, {"--jobs=10000"}, {}, "--jobs needs a number"},
+      {"jobs_text", Command::kFormat, {"--jobs", "all"}, {}, "--jobs needs a number"},
+  };
+  for (const ParseCase& row : cases) {
+    CommandOptions options;
+    const std::optional<std::string> error = ParseCommandOptions(row.command, row.args, options);
+    if (row.error == nullptr) {
+      EXPECT_FALSE(error) << row.name << ": " << error.value_or("");
+      EXPECT_EQ(options.operands, row.operands) << row.name;
+    } else {
+      ASSERT_TRUE(error) << row.name;
+      EXPECT_NE(error->find(row.error), std::string::npos) << row.name << ": " << *error;
+    }
+  }
+}
+
+TEST(CommandOptionsTest, OptionsSetWhatTheySay) {
+  CommandOptions format;
+  ASSERT_FALSE(ParseCommandOptions(Command::kFormat, {"--lf", "-j", "7", "--jobs", "3"}, format));
+  EXPECT_TRUE(format.lf);
+  EXPECT_EQ(format.jobs, 3u);  // the last one counts
+  CommandOptions epoch;
+  ASSERT_FALSE(ParseCommandOptions(Command::kEpoch, {"-p", "--wide", "-h"}, epoch));
+  EXPECT_TRUE(epoch.pair && epoch.wide && epoch.help);
+}
+
+// --- The documents against the parser -------------------------------------
+
+std::string ReadSourceFile(const std::string& relative) {
+  std::ifstream file(std::string(SIEBTIDY_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::string HelpText(const char* topic) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = open_memstream(&buffer, &size);
+  PrintHelp(topic, memory);
+  std::fclose(memory);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+// The option names a text mentions: "--word" or "-x" standing alone, after
+// a blank, a bracket, a bar, a comma or a quote.
+std::set<std::string> MentionedOptions(const std::string& text) {
+  auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; };
+  std::set<std::string> names;
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    if (text[at] != '-' || (at > 0 && std::string_view(" \t\n[|(,\"'`").find(text[at - 1]) == std::string_view::npos)) {
+      continue;
+    }
+    std::size_t end = at + 1;
+    if (text[end] == '-') {
+      ++end;
+      if (end >= text.size() || !std::islower(static_cast<unsigned char>(text[end]))) continue;
+      while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+    } else {
+      if (!std::isalpha(static_cast<unsigned char>(text[end]))) continue;
+      ++end;
+    }
+    if (end < text.size() && is_word(text[end])) continue;
+    names.insert(text.substr(at, end - at));
+    at = end - 1;
+  }
+  return names;
+}
+
+// The lines of `text` from the first that starts with `from` (after
+// blanks) to the line before the first that starts with `to`.
+std::string Section(const std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t start = text.find(from);
+  if (start == std::string::npos) return "";
+  const std::size_t end = text.find(to, start + from.size());
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The man page's roff with its escapes for '-' resolved.
+std::string ManPage() {
+  std::string page = ReadSourceFile("docs/siebtidy.1.in");
+  for (std::size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at)) page.erase(at, 1);
+  return page;
+}
+
+// The synopsis line of one command in a text: the lines that start with
+// "siebtidy COMMAND" (in the man page the roff lines up to ".br").
+std::string SynopsisOf(const std::string& synopsis, const std::string& command) {
+  std::string lines;
+  std::istringstream in(synopsis);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    const std::string trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    if (trimmed.starts_with("siebtidy " + command) || trimmed.starts_with(".B siebtidy " + command) ||
+        trimmed.starts_with("Usage: siebtidy " + command)) {
+      inside = true;
+    } else if (trimmed.starts_with(".br") || trimmed.starts_with("siebtidy") || trimmed.starts_with(".B siebtidy") ||
+               trimmed.empty()) {
+      inside = false;
+    }
+    // Within a line, the synopsis ends where its description begins.
+    if (inside) lines += line.substr(0, line.find("   ", line.find("siebtidy"))) + "\n";
+  }
+  return lines;
+}
+
+struct Document {
+  std::string name;
+  std::string synopsis;   // where each command's synopsis line is
+  std::string options;    // where every option is described, with all its names
+};
+
+std::vector<Document> Documents(Command command) {
+  const std::string page = ManPage();
+  const std::string readme = ReadSourceFile("README.md");
+  const std::string help = HelpText(CommandName(command));
+  return {
+      {"siebtidy --help", Section(HelpText(nullptr), "Usage:", "\n\n"), ""},
+      {std::string("siebtidy help ") + CommandName(command), Section(help, "Usage:", "\n\n"),
+       Section(help, "Options:", "\n\n")},
+      {"the manual page", Section(page, ".SH SYNOPSIS", ".SH DESCRIPTION"),
+       Section(page, ".SH OPTIONS", ".SH EXIT STATUS")},
+      {"README.md", Section(Section(readme, "## The command line", "\n## "), "    siebtidy", "\n\n"), ""},
+  };
+}
+
+bool IsHelp(const std::vector<std::string>& option) {
+  return std::find(option.begin(), option.end(), "--help") != option.end();
+}
+
+TEST(OptionDocumentsTest, EveryOptionIsDocumented) {
+  for (Command command : {Command::kFormat, Command::kEpoch}) {
+    for (const Document& document : Documents(command)) {
+      SCOPED_TRACE(document.name + ", " + CommandName(command));
+      ASSERT_FALSE(document.synopsis.empty());
+      const std::string synopsis = SynopsisOf(document.synopsis, CommandName(command));
+      ASSERT_FALSE(synopsis.empty());
+      const std::set<std::string> in_synopsis = MentionedOptions(synopsis);
+      const std::set<std::string> described = MentionedOptions(document.options);
+      for (const std::vector<std::string>& option : KnownOptions(command)) {
+        // The synopsis names every option but the help by one of its names;
+        // an options section gives all of its names.
+        if (!IsHelp(option)) {
+          EXPECT_TRUE(std::any_of(option.begin(), option.end(),
+                                  [&](const std::string& name) { return in_synopsis.count(name) > 0; }))
+              << option.back() << " is not in the synopsis:\n" << synopsis;
+        }
+        if (document.options.empty()) continue;
+        for (const std::string& name : option) EXPECT_TRUE(described.count(name)) << name << " is not described";
+      }
+    }
+  }
+}
+
+TEST(OptionDocumentsTest, EveryDocumentedOptionExists) {
+  for (Command command : {Command::kFormat, Command::kEpoch}) {
+    std::set<std::string> known;
+    for (const std::vector<std::string>& option : KnownOptions(command)) known.insert(option.begin(), option.end());
+    for (const Document& document : Documents(command)) {
+      SCOPED_TRACE(document.name + ", " + CommandName(command));
+      for (const std::string& name : MentionedOptions(SynopsisOf(document.synopsis, CommandName(command)))) {
+        EXPECT_TRUE(known.count(name)) << name << " is in the synopsis but no option of the command";
+      }
+    }
+  }
+  // Wherever an option of ours is written (after "siebtidy" on a line, up
+  // to a pipe, or where an options list describes one), the program knows
+  // it; the examples also run tail, sed, cut and awk, whose options are not.
+  std::set<std::string> known = {"-h", "--help", "-V", "--version"};  // the program's own
+  for (Command command : {Command::kFormat, Command::kEpoch}) {
+    for (const std::vector<std::string>& option : KnownOptions(command)) known.insert(option.begin(), option.end());
+  }
+  const std::pair<std::string, std::string> texts[] = {
+      {"the help", HelpText(nullptr) + HelpText("format") + HelpText("epoch")},
+      {"README.md", Section(ReadSourceFile("README.md"), "## The command line", "\n## ")},
+      {"docs/guide.md", Section(ReadSourceFile("docs/guide.md"), "## The command line", "\n## ")},
+      {"the manual page", ManPage()},
+  };
+  for (const auto& [name, text] : texts) {
+    ASSERT_FALSE(text.empty()) << name;
+    std::string ours;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      const std::size_t at = line.find("siebtidy");
+      if (at != std::string::npos) {
+        ours += line.substr(at, line.find(" | ", at) - at) + "\n";  // up to the next command
+      } else if (line.starts_with(".B") || line.starts_with("  -") || line.starts_with("| `-")) {
+        ours += line + "\n";
+      }
+    }
+    for (const std::string& option : MentionedOptions(ours)) {
+      EXPECT_TRUE(known.count(option)) << name << " names " << option << ", which no command has";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace siebtidy::cli

@@ -1,0 +1,154 @@
+// `siebtidy format` on streamed input: whatever pieces and pauses the bytes
+// arrive in, the output is byte for byte what the same bytes give from a
+// file; and a statement that is complete is out before the reader waits.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/format_input.h"
+#include "cli/statement_output.h"
+#include "tests/scripted_source.h"
+#include "tests/statement_cases.h"
+
+namespace siebtidy::cli {
+namespace {
+
+// Keeps what is written, and what had been written at each flush.
+class CapturedOutput final : public OutputSink {
+ public:
+  bool Write(std::string_view bytes) override {
+    text += bytes;
+    return true;
+  }
+  bool Flush() override {
+    at_flush.push_back(text);
+    return true;
+  }
+  std::string text;
+  std::vector<std::string> at_flush;
+};
+
+CapturedOutput Format(const std::vector<std::string>& pieces, bool streamed, bool lf, unsigned jobs) {
+  ScriptedSource source(pieces, streamed);
+  TextInput input(source, "UTF-8");
+  CapturedOutput out;
+  const InputReport report = FormatInput(input, lf, jobs, out);
+  EXPECT_FALSE(report.write_failed || report.formatting_out_of_memory || report.reading_out_of_memory);
+  return out;
+}
+
+std::string ReadSourceFile(const std::string& relative) {
+  std::ifstream file(std::string(SIEBTIDY_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::string WithLineEnds(std::string text, std::string_view line_end) {
+  std::string out;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') {
+      out += line_end;
+      ++k;
+    } else if (text[k] == '\n') {
+      out += line_end;
+    } else {
+      out += text[k];
+    }
+  }
+  return out;
+}
+
+// Logs as they reach a pipe: the shared statement cases end to end, the
+// bundled examples, and statements cut where a pause could fall (before
+// FROM, inside a quote, inside a comment), in each kind of line end.
+std::vector<std::string> Logs() {
+  std::vector<std::string> logs;
+  std::string cases;
+  for (const auto& row : siebtidy_cases::kMultiLineCases) cases += row.input;
+  for (const auto& row : siebtidy_cases::kSingleLineCases) {
+    cases += "SELECT statement with ID: 1\r\n";
+    cases += row.input;
+    cases += "\r\n";
+  }
+  const std::string examples = ReadSourceFile("examples/session_excerpt.sql") +
+                               ReadSourceFile("examples/account_query.sql");
+  const std::string cut =
+      "SELECT statement with ID: 1\r\nSELECT\r\n      T1.B,\r\n      T1.A\r\n   FROM T1\r\n"
+      "   WHERE T1.X = 'a\r\nb'\r\n"
+      "SELECT statement with ID: 2\r\nSELECT 'x FROM y\r\n' B, A FROM T /* FROM\r\n*/ WHERE 1\r\n"
+      "SELECT statement with ID: 3\r\nSELECT /*+ HINT\r\n */ B, A\r\nFROM T\r\n"
+      "no header: SELECT B, A\r\nFROM T\r\n";
+  for (const std::string& log : {cases, examples, cut, std::string("SELECT B, A FROM T\r\nWHERE 1\r\n")}) {
+    for (std::string_view line_end : {"\r\n", "\n", "\r"}) logs.push_back(WithLineEnds(log, line_end));
+  }
+  return logs;
+}
+
+// Pieces that end at every line end of `text`, each followed by a pause.
+std::vector<std::string> PausedAtLineEnds(const std::string& text) {
+  std::vector<std::string> pieces;
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '\n' || text[k] == '\r') {
+      pieces.push_back(text.substr(from, k + 1 - from));
+      pieces.emplace_back(ScriptedSource::kPause);
+      from = k + 1;
+    }
+  }
+  if (from < text.size()) pieces.push_back(text.substr(from));
+  return pieces;
+}
+
+TEST(FormatInputTest, PipesWithPausesGiveTheBytesOfAFile) {
+  for (const std::string& log : Logs()) {
+    for (bool lf : {false, true}) {
+      const std::string file = Format({log}, false, lf, 1).text;
+      ASSERT_FALSE(file.empty());
+      EXPECT_EQ(Format({log}, false, lf, 4).text, file) << "on four threads";
+      EXPECT_EQ(Format(PausedAtLineEnds(log), true, lf, 1).text, file) << "paused at each line end: " << log;
+      EXPECT_EQ(Format(PausedAtLineEnds(log), true, lf, 3).text, file) << "paused, three threads: " << log;
+      for (std::size_t piece : {1, 7, 64}) {
+        EXPECT_EQ(Format(ScriptedSource::Pieces(log, piece, true), true, lf, 2).text, file)
+            << "pieces of " << piece << " with pauses: " << log;
+      }
+    }
+  }
+}
+
+TEST(FormatInputTest, AStatementIsOutBeforeTheReaderWaits) {
+  const std::string first = "SELECT statement with ID: 1\r\nSELECT B, A FROM T\r\n";
+  const std::string second = "SELECT statement with ID: 2\r\nSELECT D, C FROM U\r\n";
+  std::string first_alone;
+  AppendStatementOutput(first, false, first_alone);
+
+  // Completed by the next header line: out at the first wait.
+  CapturedOutput by_header = Format({first, "SELECT statement with ID: 2\r\n", ScriptedSource::kPause,
+                                     "SELECT D, C FROM U\r\n"},
+                                    true, false, 2);
+  ASSERT_FALSE(by_header.at_flush.empty());
+  EXPECT_EQ(by_header.at_flush.front(), first_alone);
+
+  // Still open when the input pauses: out at the pause, as the complete
+  // statement it turned out to be.
+  CapturedOutput by_pause = Format({first, ScriptedSource::kPause, second}, true, false, 2);
+  ASSERT_GE(by_pause.at_flush.size(), 2u);
+  EXPECT_EQ(by_pause.at_flush[1], first_alone);
+  EXPECT_EQ(by_pause.text, Format({first + second}, false, false, 1).text);
+}
+
+TEST(FormatInputTest, AnOpenSelectListWaitsForTheStatementToComplete) {
+  // Before its FROM a statement could still become anything: nothing of it
+  // is printed at the pause.
+  const std::string head = "SELECT statement with ID: 1\r\nSELECT B,\r\n";
+  const std::string tail = "  A\r\nFROM T\r\n";
+  CapturedOutput out = Format({head, ScriptedSource::kPause, tail}, true, false, 1);
+  for (const std::string& flushed : out.at_flush) EXPECT_EQ(flushed, "");
+  EXPECT_EQ(out.text, Format({head + tail}, false, false, 1).text);
+}
+
+}  // namespace
+}  // namespace siebtidy::cli

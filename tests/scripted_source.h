@@ -1,0 +1,78 @@
+// A byte source for the command line's input tests: bytes that arrive in
+// the pieces a test chooses, with pauses between them, from a pipe or from a
+// regular file.
+#ifndef SIEBTIDY_TESTS_SCRIPTED_SOURCE_H_
+#define SIEBTIDY_TESTS_SCRIPTED_SOURCE_H_
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/byte_source.h"
+
+namespace siebtidy::cli {
+
+class ScriptedSource final : public ByteSource {
+ public:
+  // A piece of kPause stands for a silence longer than the pause time.
+  static constexpr const char* kPause = "\x01pause\x01";
+
+  ScriptedSource(std::vector<std::string> pieces, bool streamed)
+      : pieces_(std::move(pieces)), streamed_(streamed) {}
+
+  // `text` cut into pieces of `size` bytes, with a pause after each when
+  // `pauses` is set.
+  static std::vector<std::string> Pieces(const std::string& text, std::size_t size, bool pauses) {
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at < text.size(); at += size) {
+      pieces.push_back(text.substr(at, size));
+      if (pauses) pieces.emplace_back(kPause);
+    }
+    return pieces;
+  }
+
+  ReadResult Read(char* into, std::size_t capacity, Wait wait) override {
+    while (next_ < pieces_.size() && pieces_[next_] == kPause) {
+      if (wait == Wait::kNone) return {ReadResult::kNothingYet};
+      ++next_;  // the silence outlasts the pause time
+      if (wait == Wait::kPause) return {ReadResult::kNothingYet};
+    }
+    if (next_ == pieces_.size()) return {ReadResult::kEnd};
+    const std::string& piece = pieces_[next_];
+    const std::size_t size = std::min(capacity, piece.size() - offset_);
+    std::memcpy(into, piece.data() + offset_, size);
+    offset_ += size;
+    if (offset_ == piece.size()) {
+      ++next_;
+      offset_ = 0;
+    }
+    return {ReadResult::kData, size};
+  }
+
+  bool streamed() const override { return streamed_; }
+
+  bool SeekTo(std::size_t offset) override {
+    if (streamed_) return false;
+    next_ = 0;
+    offset_ = 0;
+    for (; next_ < pieces_.size(); ++next_) {
+      if (pieces_[next_] == kPause) continue;
+      if (offset < pieces_[next_].size()) break;
+      offset -= pieces_[next_].size();
+    }
+    offset_ = offset;
+    return true;
+  }
+
+ private:
+  std::vector<std::string> pieces_;
+  bool streamed_;
+  std::size_t next_ = 0;
+  std::size_t offset_ = 0;
+};
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_TESTS_SCRIPTED_SOURCE_H_
