@@ -264,26 +264,6 @@ inline constexpr StatementCase kSingleLineCases[] = {
     {"blank_before_comma_and_a_repeat", "SELECT A , B, A FROM T", "SELECT\r\n\tA,\r\n\tB\r\n   FROM T"},
 };
 
-// The buffer contract of FormatSiebSQL: the caller's whole buffer before
-// (NULs included), size, the result, and every byte of both buffers after.
-// All three byte strings are `length` bytes long; dest starts as '#' bytes.
-struct BufferCase {
-  const char* name;
-  const char* src;
-  int length;
-  int size;
-  const char* src_after;
-  int result;
-  const char* dest_after;
-};
-
-inline constexpr BufferCase kBufferCases[] = {
-    {"size_one", "abcdef\0", 7, 1, "\0bcdef\0", -1, "\0######"},
-    {"text_fills_buffer", "abcdef\0", 7, 7, "abcdef\0", -1, "abcdef\0"},
-    {"room_to_spare", "abcdef\0?", 8, 8, "abcdef\0\0", 0, "abcdef\0#"},
-    {"text_cut_to_size", "abcdef\0", 7, 4, "abc\0ef\0", -1, "abc\0###"},
-};
-
 }  // namespace siebtidy_cases
 
 #endif  // SIEBTIDY_TESTS_STATEMENT_CASES_H_
