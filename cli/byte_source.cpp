@@ -36,6 +36,11 @@ FileSource::FileSource(const std::string& path, std::chrono::milliseconds pause_
     return;
   }
   streamed_ = !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
+  // Standard input may start part way into its file.
+  if (!streamed_) {
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    start_ = at > 0 ? static_cast<std::size_t>(at) : 0;
+  }
 }
 
 FileSource::~FileSource() {
@@ -45,7 +50,9 @@ FileSource::~FileSource() {
 ReadResult FileSource::Read(char* into, std::size_t capacity, Wait wait) {
   if (streamed_ && wait != Wait::kForever) {
     pollfd ready{fd_, POLLIN, 0};
-    const int timeout = wait == Wait::kNone ? 0 : static_cast<int>(pause_time_.count());
+    const int timeout = wait == Wait::kNone    ? 0
+                        : wait == Wait::kBrief ? static_cast<int>(kBriefWait.count())
+                                               : static_cast<int>(pause_time_.count());
     int polled;
     do {
       polled = ::poll(&ready, 1, timeout);
@@ -70,7 +77,8 @@ ReadResult FileSource::Read(char* into, std::size_t capacity, Wait wait) {
 
 bool FileSource::SeekTo(std::size_t offset) {
   if (streamed_) return false;
-  return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+  const off_t at = static_cast<off_t>(start_ + offset);
+  return ::lseek(fd_, at, SEEK_SET) == at;
 }
 
 }  // namespace siebtidy::cli

@@ -11,10 +11,13 @@ namespace siebtidy::cli {
 // bytes. Reads from a regular file never wait: the bytes are there.
 enum class Wait {
   kNone,     // take what has arrived, if anything
-  kPause,    // wait up to the pause time (see ByteSource::pause_time)
+  kBrief,    // wait a moment (kBriefWait): a writer between two writes
+  kPause,    // wait up to the pause time
   kForever,  // wait until bytes arrive or the input ends
 };
 
+// A writer that is still writing sends its next bytes within this time.
+inline constexpr std::chrono::milliseconds kBriefWait{20};
 // How long a streamed input must stay silent before it counts as paused.
 inline constexpr std::chrono::milliseconds kDefaultPauseTime{1000};
 
@@ -39,7 +42,8 @@ class ByteSource {
   // True for pipes, terminals and sockets: bytes arrive over time, and the
   // reader should print what it has before it waits.
   virtual bool streamed() const = 0;
-  // Starts again from byte `offset`; false when the source cannot seek.
+  // Starts again from byte `offset` of what it gave; false when the source
+  // cannot seek.
   virtual bool SeekTo(std::size_t offset) = 0;
 };
 
@@ -66,6 +70,7 @@ class FileSource final : public ByteSource {
   bool owned_ = false;
   bool streamed_ = false;
   int error_ = 0;
+  std::size_t start_ = 0;  // where reading began in the file
   std::chrono::milliseconds pause_time_;
 };
 

@@ -6,21 +6,27 @@
 
 namespace siebtidy::cli {
 
+namespace {
+
+// A pipe gives at most this much a read; asking for more only costs the
+// zeroing of a larger buffer.
+constexpr std::size_t kStreamedRead = std::size_t{1} << 16;
+
+}  // namespace
+
 StatementStream::Event StatementStream::Next(std::string& run) {
   run.clear();
+  std::size_t cut = 0;
   while (true) {
     // The last header line that starts after the text's beginning ends a run.
-    const std::size_t cut = LastStatementStart(pending_, searched_);
+    cut = std::max(cut, LastStatementStart(pending_, searched_));
     // A mark cut in two by the block's end is found on the next pass.
     searched_ = pending_.size() >= kHeaderMark.size() ? pending_.size() - kHeaderMark.size() + 1 : 0;
-    if (cut > 0) {
-      // The run takes the buffer; only the unfinished statement is copied.
-      run.swap(pending_);
-      pending_.assign(run, cut, std::string::npos);
-      run.resize(cut);
-      searched_ = searched_ > cut ? searched_ - cut : 0;
-      return kStatements;
-    }
+    // While a pipe has more at once, runs grow towards the block size: large
+    // runs keep the pool's threads busy. They are handed out as soon as the
+    // pipe has nothing more for now.
+    const bool more_now = input_.streamed() && !at_end_ && wait_ == Wait::kNone && pending_.size() < block_size_;
+    if (cut > 0 && !more_now) return HandOut(cut, run);
     if (at_end_) {
       if (pending_.empty()) return kEnd;
       run.swap(pending_);
@@ -33,12 +39,21 @@ StatementStream::Event StatementStream::Next(std::string& run) {
       pending_.reserve(std::max(old_size + block_size_, 2 * pending_.capacity()));
     }
     const Wait wait = input_.streamed() ? wait_ : Wait::kForever;
-    switch (input_.Read(pending_, block_size_, wait)) {
+    const std::size_t read_size = input_.streamed() ? std::min(block_size_, kStreamedRead) : block_size_;
+    switch (input_.Read(pending_, read_size, wait)) {
       case TextInput::kText:
         wait_ = Wait::kNone;
         break;
       case TextInput::kNothingYet:
+        if (cut > 0) return HandOut(cut, run);  // what is complete goes before any wait
         if (wait_ == Wait::kNone) {
+          // A writer between two writes: a moment more before the reader is
+          // told to print what it has, so a fast pipe is not cut into
+          // small pieces that each wait for the pool.
+          wait_ = Wait::kBrief;
+          break;
+        }
+        if (wait_ == Wait::kBrief) {
           wait_ = Wait::kPause;
           return kWaiting;
         }
@@ -55,6 +70,15 @@ StatementStream::Event StatementStream::Next(std::string& run) {
         break;
     }
   }
+}
+
+StatementStream::Event StatementStream::HandOut(std::size_t cut, std::string& run) {
+  // The run takes the buffer; only the unfinished statement is copied.
+  run.swap(pending_);
+  pending_.assign(run, cut, std::string::npos);
+  run.resize(cut);
+  searched_ = searched_ > cut ? searched_ - cut : 0;
+  return kStatements;
 }
 
 }  // namespace siebtidy::cli

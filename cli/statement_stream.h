@@ -23,8 +23,8 @@ class StatementStream {
  public:
   enum Event {
     kStatements,  // `run` holds whole statements
-    kWaiting,     // a streamed input has nothing more for now: print what you
-                  // have; the next call waits up to the pause time
+    kWaiting,     // a streamed input has had nothing more for a moment: print
+                  // what you have; the next call waits up to the pause time
     kPaused,      // the streamed input stayed silent: OpenText() holds the
                   // statement read so far; the next call waits for more
     kEnd,         // the input is done; check input.failed()
@@ -39,6 +39,9 @@ class StatementStream {
   std::string_view OpenText() const { return pending_; }
 
  private:
+  // Hands out pending_ up to `cut` as the run.
+  Event HandOut(std::size_t cut, std::string& run);
+
   TextInput& input_;
   std::size_t block_size_;
   std::string pending_;       // text read but not yet handed out

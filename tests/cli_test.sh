@@ -130,6 +130,10 @@ for order in LE BE; do
   grep -q "cannot convert $work/utf16$order.sql from UTF-16$order: the character U+00C4 on line 1" "$work/err" ||
     fail "utf16$order refused: message: $(cat "$work/err")"
 done
+# Standard input that starts part way into its file (the shell read a line).
+{ printf 'a first line\n'; cat "$work/utf16LE.sql"; } >"$work/after-line.sql"
+{ read -r _; "$siebtidy" format; } <"$work/after-line.sql" >"$work/out" 2>"$work/err" || fail "after a line: $(cat "$work/err")"
+cmp -s "$work/out" "$work/utf8.expected" || fail "after a line: $(od -c "$work/out" | head -3)"
 { printf '\xff\xfe'; printf '2005-07-14 10:30:00\r\n1970-01-01\r\n' | iconv -f UTF-8 -t UTF-16LE; } >"$work/stamps16"
 expect epoch_utf16 0 "$work/epoch.expected" -- "$siebtidy" epoch <"$work/stamps16"
 

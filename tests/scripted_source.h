@@ -16,7 +16,8 @@ namespace siebtidy::cli {
 
 class ScriptedSource final : public ByteSource {
  public:
-  // A piece of kPause stands for a silence longer than the pause time.
+  // A piece of kPause stands for a silence longer than the pause time (and
+  // so longer than a brief wait).
   static constexpr const char* kPause = "\x01pause\x01";
 
   ScriptedSource(std::vector<std::string> pieces, bool streamed)
@@ -35,7 +36,7 @@ class ScriptedSource final : public ByteSource {
 
   ReadResult Read(char* into, std::size_t capacity, Wait wait) override {
     while (next_ < pieces_.size() && pieces_[next_] == kPause) {
-      if (wait == Wait::kNone) return {ReadResult::kNothingYet};
+      if (wait == Wait::kNone || wait == Wait::kBrief) return {ReadResult::kNothingYet};
       ++next_;  // the silence outlasts the pause time
       if (wait == Wait::kPause) return {ReadResult::kNothingYet};
     }
