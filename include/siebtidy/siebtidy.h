@@ -67,7 +67,14 @@ extern "C" {
  * a column that repeats an earlier one in another letter case dropped, a
  * comma after every column but the last; the rest follows unchanged. A
  * statement without "FROM", with a nested "SELECT " in its select list or
- * with a blank one comes back with only the header line dropped. Line ends
+ * with a blank one comes back with only the header line dropped. The result
+ * stays valid SQL: what qualifies the keyword (DISTINCT, UNIQUE, ALL, a hint
+ * or another comment, or whatever stands on the keyword's own line) stays on
+ * the keyword's line; quoted text ('...' or "...") is opaque, so its commas,
+ * parentheses, line breaks and "FROM" belong to their column; a column is
+ * taken without the blanks around it. Tidying a result again gives it back
+ * (at most its final line break goes, or a blank appears before a "FROM"
+ * that had none). Line ends
  * written by the library are CR LF. Columns are ordered as CompareStringA
  * orders them under the user's locale; on POSIX, columns beyond ASCII follow
  * the locale named by LC_ALL, LC_COLLATE or LANG, read once.
