@@ -8,6 +8,11 @@
 #include <cerrno>
 
 namespace siebtidy::cli {
+namespace {
+
+constexpr int kPipeSize = 1 << 20;  // Linux's limit for unprivileged processes
+
+}  // namespace
 
 FileSource::FileSource(const std::string& path, std::chrono::milliseconds pause_time)
     : pause_time_(pause_time) {
@@ -36,6 +41,11 @@ FileSource::FileSource(const std::string& path, std::chrono::milliseconds pause_
     return;
   }
   streamed_ = !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
+#if defined(F_SETPIPE_SZ)
+  // A larger pipe lets the writer run ahead between two reads: fewer
+  // switches between them. Where the system refuses, the pipe stays as it is.
+  if (S_ISFIFO(info.st_mode)) ::fcntl(fd_, F_SETPIPE_SZ, kPipeSize);
+#endif
   // Standard input may start part way into its file.
   if (!streamed_) {
     const off_t at = ::lseek(fd_, 0, SEEK_CUR);

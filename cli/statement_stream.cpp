@@ -8,9 +8,9 @@ namespace siebtidy::cli {
 
 namespace {
 
-// A pipe gives at most this much a read; asking for more only costs the
-// zeroing of a larger buffer.
-constexpr std::size_t kStreamedRead = std::size_t{1} << 16;
+// A pipe gives at most its size a read (see FileSource); asking for more
+// only costs the zeroing of a larger buffer.
+constexpr std::size_t kStreamedRead = std::size_t{1} << 18;
 
 }  // namespace
 
