@@ -2,8 +2,11 @@
 #define SIEBTIDY_CLI_COMMANDS_H_
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "cli/command_options.h"
 
 namespace siebtidy::cli {
 
@@ -23,6 +26,12 @@ void PrintVersion();
 // "siebtidy: <message>" and a hint at the help on standard error (the
 // command's own help for "format: ..." and "epoch: ..."); returns kExitUsage.
 int UsageError(const std::string& message);
+
+// Reads a command's arguments into `options`, with standard input ("-") as
+// the one operand when none is given. Returns the exit status when the
+// command ends here: a usage error, or its help printed.
+std::optional<int> TakeCommandLine(Command command, const std::vector<std::string>& args,
+                                   CommandOptions& options);
 
 }  // namespace siebtidy::cli
 

@@ -115,15 +115,8 @@ StdinOutcome ConvertLines(EpochPrinter& printer) {
 
 int RunEpoch(const std::vector<std::string>& args) {
   CommandOptions options;
-  if (const std::optional<std::string> error = ParseCommandOptions(Command::kEpoch, args, options)) {
-    return UsageError(*error);
-  }
-  if (options.help) {
-    PrintHelp("epoch");
-    return kExitDone;
-  }
-  std::vector<std::string> texts = options.operands;
-  if (texts.empty()) texts.push_back("-");
+  if (const std::optional<int> status = TakeCommandLine(Command::kEpoch, args, options)) return *status;
+  const std::vector<std::string>& texts = options.operands;
 
   int status = kExitDone;
   EpochPrinter printer(options);

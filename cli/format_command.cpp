@@ -25,15 +25,8 @@ const char* OpenHint(int error) {
 
 int RunFormat(const std::vector<std::string>& args) {
   CommandOptions options;
-  if (const std::optional<std::string> error = ParseCommandOptions(Command::kFormat, args, options)) {
-    return UsageError(*error);
-  }
-  if (options.help) {
-    PrintHelp("format");
-    return kExitDone;
-  }
-  std::vector<std::string> inputs = options.operands;
-  if (inputs.empty()) inputs.push_back("-");
+  if (const std::optional<int> status = TakeCommandLine(Command::kFormat, args, options)) return *status;
+  const std::vector<std::string>& inputs = options.operands;
 
   const std::string codeset = LocaleCodeset();
   int status = kExitDone;

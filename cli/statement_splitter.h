@@ -5,10 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "ssqlutils/ssqlutils.h"
+
 namespace siebtidy::cli {
 
-// What the line that starts a statement in the SQL log holds.
-inline constexpr std::string_view kHeaderMark = "statement with ID";
+// What the line that starts a statement in the SQL log holds: the mark the
+// formatter drops its header line by.
+using ssqlutils::kHeaderMark;
 
 // Splits a log excerpt into statements: a new statement starts at each line
 // that holds "statement with ID" (lines end with CR LF, LF or a lone CR).

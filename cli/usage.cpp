@@ -168,4 +168,17 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
+std::optional<int> TakeCommandLine(Command command, const std::vector<std::string>& args,
+                                   CommandOptions& options) {
+  if (const std::optional<std::string> error = ParseCommandOptions(command, args, options)) {
+    return UsageError(*error);
+  }
+  if (options.help) {
+    PrintHelp(CommandName(command));
+    return kExitDone;
+  }
+  if (options.operands.empty()) options.operands.push_back("-");
+  return std::nullopt;
+}
+
 }  // namespace siebtidy::cli

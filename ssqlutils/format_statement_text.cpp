@@ -3,6 +3,8 @@
 namespace siebtidy::ssqlutils {
 namespace {
 
+// CR and FF start a line for this scan, but only a CR ends an item
+// (GatherItem): a form feed met inside a column belongs to it.
 bool IsLineBreak(char c) { return c == '\r' || c == '\f'; }
 
 // Indentation in front of an item: spaces and TABs (the formatter's own

@@ -9,7 +9,7 @@ namespace siebtidy::ssqlutils {
 // proper starts at the first of those keywords after the header's own, or at
 // "DELETE" when neither follows.
 std::string_view DropHeaderLine(std::string_view text) {
-  if (Search(text, "statement with ID") == kNotFound) return text;
+  if (Search(text, kHeaderMark) == kNotFound) return text;
   const std::string_view lead = text.substr(0, 6);
   std::string_view second;
   std::size_t cut = 6;

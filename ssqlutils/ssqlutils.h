@@ -34,6 +34,9 @@ std::size_t SkipQuoted(std::string_view text, std::size_t open);
 // outside quotes ('X FROM Y' does not split either).
 std::size_t FindFromKeyword(std::string_view text);
 
+// What the line that starts a statement in the SQL log holds.
+inline constexpr std::string_view kHeaderMark = "statement with ID";
+
 // Drops the log's header line (the one holding "statement with ID") and
 // whatever stands before the statement proper. Only the front is cut.
 std::string_view DropHeaderLine(std::string_view text);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,14 +16,36 @@ using platform::CompareColumns;
 
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
-// The printable ASCII order of the Windows build, first to last.
+// The printable ASCII order of CompareStringA under an English locale, as
+// the Windows build shows it, stated by classes: the blanks (space, TAB, LF,
+// VT, FF, CR), then punctuation, then the symbols + < = >, then digits, then
+// letters without regard to case; within a class, in code order.
+int WindowsClass(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b == ' ') return 0;
+  if (b >= '\t' && b <= '\r') return 1;
+  if (b == '+' || b == '<' || b == '=' || b == '>') return 3;
+  if (std::ispunct(b) && b != '-' && b != '\'') return 2;  // hyphen and apostrophe are passed over
+  if (std::isdigit(b)) return 4;
+  if (std::isalpha(b)) return 5;
+  return -1;
+}
+
 TEST(ColumnOrderTest, SingleCharactersFollowTheWindowsOrder) {
-  const std::string order =
-      " \t\n\v\f\r!\"#$%&()*,./:;?@[\\]^_`{|}~+<=>0123456789abcdefghijklmnopqrstuvwxyz";
-  for (std::size_t i = 0; i + 1 < order.size(); ++i) {
-    EXPECT_LT(CompareColumns(order.substr(i, 1), order.substr(i + 1, 1)), 0)
-        << int(order[i]) << " before " << int(order[i + 1]);
-    EXPECT_GT(CompareColumns(order.substr(i + 1, 1), order.substr(i, 1)), 0);
+  std::vector<char> ordered;
+  for (int c = 1; c < 128; ++c) {
+    if (WindowsClass(static_cast<char>(c)) >= 0) ordered.push_back(static_cast<char>(c));
+  }
+  for (char a : ordered) {
+    for (char b : ordered) {
+      const int ca = WindowsClass(a);
+      const int cb = WindowsClass(b);
+      const int la = std::tolower(static_cast<unsigned char>(a));
+      const int lb = std::tolower(static_cast<unsigned char>(b));
+      const int expected = ca != cb ? Sign(ca - cb) : Sign(la - lb);
+      EXPECT_EQ(Sign(CompareColumns(std::string(1, a), std::string(1, b))), expected)
+          << int(a) << " against " << int(b);
+    }
   }
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "cli/statement_splitter.h"
+
 namespace siebtidy::bench {
 namespace {
 
@@ -269,19 +271,8 @@ StampBatch StampBatchFromLines(std::string lines) {
   return batch;
 }
 
-std::vector<std::string_view> CorpusStatements(std::string_view corpus) {
-  constexpr std::string_view kHeaderMark = "statement with ID";
-  std::vector<std::string_view> statements;
-  std::size_t start = 0;
-  for (std::size_t mark = corpus.find(kHeaderMark); mark != std::string_view::npos;
-       mark = corpus.find(kHeaderMark, mark + kHeaderMark.size())) {
-    const std::size_t line = corpus.rfind('\n', mark);
-    const std::size_t line_start = line == std::string_view::npos ? 0 : line + 1;
-    if (line_start > start) statements.push_back(corpus.substr(start, line_start - start));
-    start = line_start;
-  }
-  if (start < corpus.size()) statements.push_back(corpus.substr(start));
-  return statements;
-}
+// The command line's own splitter, so the benchmarks format the statements
+// the command line would.
+std::vector<std::string_view> CorpusStatements(std::string_view corpus) { return cli::SplitStatements(corpus); }
 
 }  // namespace siebtidy::bench
