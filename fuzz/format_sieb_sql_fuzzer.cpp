@@ -39,6 +39,7 @@
 #include "platform/collation.h"
 #include "siebtidy/siebtidy.h"
 #include "ssqlutils/ssqlutils.h"
+#include "tests/reformat_check.h"
 
 namespace {
 
@@ -86,6 +87,47 @@ void CheckAsciiColumnOrder(const std::vector<std::string_view>& items) {
   }
 }
 
+// An item whose parentheses and quotes all close: moved elsewhere by the
+// sort, it still ends where it ended.
+bool Closed(std::string_view item) {
+  long open = 0;
+  for (std::size_t k = 0; k < item.size(); ++k) {
+    const char c = item[k];
+    if (c == '\'' || c == '"') {
+      const std::size_t close = item.find(c, k + 1);
+      if (close == std::string_view::npos) return false;
+      k = close;
+    } else if (c == '(') {
+      ++open;
+    } else if (c == ')' && open > 0) {
+      --open;
+    }
+  }
+  return open == 0;
+}
+
+// Tidied statements stay tidy: formatting the output again changes at most
+// its final line break and the blank in front of FROM. Outside that promise:
+// an output that still holds the header mark (its header would go again), a
+// column that leaves a parenthesis or quote open (sorted in front of others,
+// it takes them in), a column that holds FROM as a word (only possible when
+// it is glued to the keyword's six characters, as in SELECTXFROM A), and a
+// rewrite that found no column at all (its keyword line may hold columns,
+// which the second pass collects).
+bool KeepsItsPlace(std::string_view item) {
+  return Closed(item) && siebtidy_fuzz::ReferenceFindFrom(item) == std::string_view::npos;
+}
+
+void CheckFormattingAgain(const std::string& output, const siebtidy_fuzz::ReferenceResult& model) {
+  if (output.find("statement with ID") != std::string::npos) return;
+  if (model.rewritten &&
+      (model.members == 0 || !std::all_of(model.items.begin(), model.items.end(), KeepsItsPlace))) {
+    return;
+  }
+  const std::string again = siebtidy::ssqlutils::FormatStatementText(output);
+  FUZZ_CHECK(siebtidy_cases::SameUpToReformatting(again, output));
+}
+
 void CheckFormatterProperties(std::string_view taken) {
   const std::string_view body = siebtidy::ssqlutils::DropHeaderLine(taken);
   FUZZ_CHECK(body == siebtidy_fuzz::ReferenceDropHeader(taken));
@@ -98,6 +140,7 @@ void CheckFormatterProperties(std::string_view taken) {
   const siebtidy_fuzz::ReferenceResult model = siebtidy_fuzz::ReferenceFormatBody(body);
   FUZZ_CHECK(output == model.output);
   CheckAsciiColumnOrder(model.items);
+  CheckFormattingAgain(output, model);
 
   const auto before = SolidBytes(body);
   const auto after = SolidBytes(output);
@@ -119,30 +162,57 @@ struct Generated {
   std::vector<std::string> columns;  // in the order written
 };
 
+std::string Folded(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded;
+}
+
 std::string Column(FuzzedDataProvider& data) {
-  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$#-'";
+  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.$#-";
   std::string name;
   const std::size_t length = data.ConsumeIntegralInRange<std::size_t>(1, 12);
   for (std::size_t k = 0; k < length; ++k) {
     name += kAlphabet[data.ConsumeIntegralInRange<std::size_t>(0, kAlphabet.size() - 1)];
   }
-  if (data.ConsumeIntegralInRange(0, 7) == 0) {  // a function call with an inner comma
-    const bool over_two_lines = data.ConsumeBool();
-    name = "NVL(" + name + (over_two_lines ? ",\r\n         'N')" : ", 'N')");
+  switch (data.ConsumeIntegralInRange(0, 15)) {
+    case 0: {  // a function call with an inner comma
+      const bool over_two_lines = data.ConsumeBool();
+      name = "NVL(" + name + (over_two_lines ? ",\r\n         'N')" : ", 'N')");
+      break;
+    }
+    case 1:  // quoted text holding what would otherwise end or open an item
+      name = "DECODE(" + name + ", '(', 'a, b''s')";
+      break;
+    case 2:  // a quoted name with a comma
+      name = "T1.\"" + name + ",X\"";
+      break;
+    default:
+      break;
   }
   return name;
 }
 
+// A column that starts with DISTINCT, UNIQUE or ALL as a word would be taken
+// for a modifier of the keyword.
+bool StartsWithModifier(std::string_view column) {
+  std::size_t end = 0;
+  while (end < column.size() && siebtidy::ssqlutils::IsWordByte(column[end])) ++end;
+  const std::string word = Folded(column.substr(0, end));
+  return word == "distinct" || word == "unique" || word == "all";
+}
+
 bool Usable(std::string_view column) {
   return siebtidy_fuzz::ReferenceFindFrom(column) == std::string_view::npos &&
-         column.find("SELECT") == std::string_view::npos && column.find("DELETE") == std::string_view::npos;
+         column.find("SELECT") == std::string_view::npos && column.find("DELETE") == std::string_view::npos &&
+         !StartsWithModifier(column);
 }
 
 Generated Generate(FuzzedDataProvider& data) {
   Generated g;
   const bool header = data.ConsumeBool();
   const bool one_line = data.ConsumeBool();
-  const bool distinct = !one_line && data.ConsumeBool();
+  const bool distinct = data.ConsumeBool();
   const std::size_t count = data.ConsumeIntegralInRange<std::size_t>(1, 40);
   while (g.columns.size() < count && data.remaining_bytes() > 0) {
     std::string column = Column(data);
@@ -174,12 +244,6 @@ Generated Generate(FuzzedDataProvider& data) {
     g.tail = " FROM \r\n       SIEBEL.S_ORG_EXT T1";
   }
   return g;
-}
-
-std::string Folded(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return folded;
 }
 
 void CheckGeneratedColumns(const Generated& g) {

@@ -1,6 +1,8 @@
 #include "fuzz/reference_statement.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <numeric>
 
 #include "platform/collation.h"
@@ -20,56 +22,108 @@ bool WordByte(char c) {
          b == '$' || b == '#' || b >= 128;
 }
 
-// One item from `at`: up to a comma or CR that stands outside parentheses.
-// A ')' with nothing open is an ordinary character.
+// Where a quote that opens at `at` ends: behind the next quote of its kind,
+// or at the end of the text.
+std::size_t QuoteEnd(std::string_view text, std::size_t at) {
+  for (std::size_t k = at + 1; k < text.size(); ++k) {
+    if (text[k] == text[at]) return k + 1;
+  }
+  return text.size();
+}
+
+bool IsQuote(char c) { return c == '\'' || c == '"'; }
+
+// One item from `at`: up to a comma or CR that stands outside parentheses and
+// quotes. A ')' with nothing open is an ordinary character.
 std::size_t ItemEnd(std::string_view text, std::size_t at) {
   long open = 0;
-  for (; at < text.size(); ++at) {
+  while (at < text.size()) {
     const char c = text[at];
+    if (IsQuote(c)) {
+      at = QuoteEnd(text, at);
+      continue;
+    }
     if (open == 0 && (c == ',' || c == '\r')) return at;
     if (c == '(') ++open;
     if (c == ')' && open > 0) --open;
+    ++at;
   }
   return at;
 }
 
+// The item from `at` to `end` without the blanks in front of `end`.
+std::string_view Item(std::string_view text, std::size_t at, std::size_t end) {
+  while (end > at && Blank(text[end - 1])) --end;
+  return text.substr(at, end - at);
+}
+
+bool Indent(char c) { return c == ' ' || c == '\t'; }
+
 bool BreaksLine(char c) { return c == '\r' || c == '\f'; }
 
-// Several lines: after every line break (and one LF behind it) the spaces are
-// skipped and one item is taken; more items follow on the same line after
-// commas, until a comma is followed (spaces aside) by a line break.
+// Several lines: after every line break (and one LF behind it) the spaces and
+// TABs are skipped and one item is taken; more items follow on the same line
+// after commas, until a comma is followed (spaces and TABs aside) by a line
+// break.
 std::vector<std::string_view> MultiLineItems(std::string_view list, std::size_t first_break) {
   std::vector<std::string_view> items;
   std::size_t at = first_break;
   while (at < list.size()) {  // `at` is on a line break here
     ++at;
     if (at < list.size() && list[at] == '\n') ++at;
-    while (at < list.size() && list[at] == ' ') ++at;
+    while (at < list.size() && Indent(list[at])) ++at;
     while (true) {
       const std::size_t end = ItemEnd(list, at);
-      items.push_back(list.substr(at, end - at));
+      items.push_back(Item(list, at, end));
       if (end == list.size() || list[end] == '\r') {
         at = end;
         break;
       }
       at = end + 1;  // behind the comma
-      while (at < list.size() && list[at] == ' ') ++at;
+      while (at < list.size() && Indent(list[at])) ++at;
       if (at < list.size() && BreaksLine(list[at])) break;
     }
   }
   return items;
 }
 
-// One line: every item starts behind blanks; commas separate.
-std::vector<std::string_view> SingleLineItems(std::string_view list) {
+// One line, from `at`: every item starts behind blanks; commas separate.
+std::vector<std::string_view> SingleLineItems(std::string_view list, std::size_t at) {
   std::vector<std::string_view> items;
-  std::size_t at = 0;
   while (true) {
     while (at < list.size() && Blank(list[at])) ++at;
     if (at == list.size()) return items;
     const std::size_t end = ItemEnd(list, at);
-    items.push_back(list.substr(at, end - at));
+    items.push_back(Item(list, at, end));
     at = end < list.size() && list[end] == ',' ? end + 1 : end;
+  }
+}
+
+bool IsModifier(std::string_view word) {
+  std::string upper(word);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper == "DISTINCT" || upper == "UNIQUE" || upper == "ALL";
+}
+
+// How much of the one-line list belongs to the keyword: blanks, closed
+// comments and the words DISTINCT, UNIQUE and ALL. `body` gives the byte in
+// front of the list for the word test.
+std::size_t KeywordPart(std::string_view body, std::string_view list) {
+  std::size_t at = 0;
+  while (true) {
+    while (at < list.size() && Blank(list[at])) ++at;
+    if (at == list.size()) return at;
+    if (list.substr(at).starts_with("/*")) {
+      const std::size_t close = list.find("*/", at + 2);
+      if (close == npos) return at;
+      at = close + 2;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < list.size() && WordByte(list[end])) ++end;
+    const char before = at == 0 ? body[5] : list[at - 1];
+    if (end == at || WordByte(before) || !IsModifier(list.substr(at, end - at))) return at;
+    at = end;
   }
 }
 
@@ -94,7 +148,18 @@ std::string_view ReferenceDropHeader(std::string_view text) {
 }
 
 std::size_t ReferenceFindFrom(std::string_view text) {
+  std::vector<bool> quoted(text.size(), false);
+  for (std::size_t at = 0; at < text.size();) {
+    if (!IsQuote(text[at])) {
+      ++at;
+      continue;
+    }
+    const std::size_t end = QuoteEnd(text, at);
+    for (std::size_t k = at; k < end; ++k) quoted[k] = true;
+    at = end;
+  }
   for (std::size_t at = text.find("FROM"); at != npos; at = text.find("FROM", at + 1)) {
+    if (quoted[at]) continue;
     const bool joined_before = at > 0 && WordByte(text[at - 1]);
     const bool joined_after = at + 4 < text.size() && WordByte(text[at + 4]);
     if (!joined_before && !joined_after) return at;
@@ -116,9 +181,16 @@ ReferenceResult ReferenceFormatBody(std::string_view body) {
   std::string lead(body.substr(0, 6));
   std::string_view tail = body.substr(tail_begin);
   std::vector<std::string_view> items;
-  const std::size_t first_break = std::min(list.find('\r'), list.find('\f'));
+  std::size_t first_break = npos;
+  for (std::size_t at = 0; at < list.size() && first_break == npos;) {
+    if (BreaksLine(list[at])) first_break = at;
+    at = IsQuote(list[at]) ? QuoteEnd(list, at) : at + 1;
+  }
   if (first_break == npos) {
-    items = SingleLineItems(list);
+    std::size_t keyword_part = KeywordPart(body, list);
+    items = SingleLineItems(list, keyword_part);
+    while (keyword_part > 0 && Blank(list[keyword_part - 1])) --keyword_part;
+    lead += list.substr(0, keyword_part);
   } else {
     items = MultiLineItems(list, first_break);
     std::string_view keyword_line = list.substr(0, first_break);

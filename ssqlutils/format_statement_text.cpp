@@ -5,8 +5,10 @@ namespace {
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\f'; }
 
-std::size_t SkipSpaces(std::string_view text, std::size_t i) {
-  while (i < text.size() && text[i] == ' ') ++i;
+// Indentation in front of an item: spaces and TABs (the formatter's own
+// output indents with a TAB, so formatting it again finds the same columns).
+std::size_t SkipIndentation(std::string_view text, std::size_t i) {
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   return i;
 }
 
@@ -15,21 +17,31 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
   return text;
 }
 
+// The first CR or FF outside quotes: a line break inside a quoted literal
+// does not make the select list span lines.
+std::size_t FindFirstLineBreak(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (IsLineBreak(c)) return i;
+    i = c == '\'' || c == '"' ? SkipQuoted(text, i) : i + 1;
+  }
+  return kNotFound;
+}
+
 // The first item behind each line break, and behind it every item that
-// follows a comma on the same line (a CR or FF ends the line).
+// follows a comma on the same line. Gathering stops only at a comma or CR
+// outside parentheses and quotes, or at the end, so `i` is always on a line
+// break when the loop comes round.
 void ScanLines(std::string_view text, std::size_t first_break, ColumnSet& columns) {
   std::size_t i = first_break;
   while (i < text.size()) {
-    if (!IsLineBreak(text[i])) {
-      ++i;
-      continue;
-    }
     ++i;
     if (i < text.size() && text[i] == '\n') ++i;
-    GatheredItem gathered = GatherItem(text, SkipSpaces(text, i));
+    GatheredItem gathered = GatherItem(text, SkipIndentation(text, i));
     columns.Add(gathered.item);
     while (gathered.at_comma) {
-      const std::size_t next = SkipSpaces(text, gathered.stop + 1);
+      const std::size_t next = SkipIndentation(text, gathered.stop + 1);
       if (next < text.size() && IsLineBreak(text[next])) {
         gathered.stop = next;
         break;
@@ -66,16 +78,17 @@ std::string FormatStatementText(std::string_view statement) {
   if (list.from == kNotFound || HasSubSelect(list.text) || IsAllBlank(list.text)) {
     return std::string(text);
   }
-  std::size_t first_break = 0;
-  while (first_break < list.text.size() && !IsLineBreak(list.text[first_break])) ++first_break;
-  if (first_break == list.text.size()) return ReflowSingleLineSelect(text);
+  const std::size_t first_break = FindFirstLineBreak(list.text);
+  if (first_break == kNotFound) return ReflowSingleLineSelect(text, list);
 
   ColumnSet columns;
   ScanLines(list.text, first_break, columns);
-  // What stands on the keyword's own line (DISTINCT, a hint) stays there.
+  // The whole keyword line stays as written (DISTINCT, a hint, or columns
+  // written beside the keyword), less its trailing blanks: items are taken
+  // only behind line breaks here.
   std::string lead(text.substr(0, 6));
-  const std::string_view keyword_line = list.text.substr(0, first_break);
-  if (!IsAllBlank(keyword_line)) lead += TrimTrailingBlanks(keyword_line);
+  lead += TrimTrailingBlanks(list.text.substr(0, first_break));
+  // The statement's final line break goes; the reflow keeps it.
   return LayOutStatement(lead, columns, DropFinalLineBreak(text.substr(list.tail_begin)));
 }
 

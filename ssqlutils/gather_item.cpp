@@ -5,16 +5,18 @@
 namespace siebtidy::ssqlutils {
 
 // Inside parentheses commas, line breaks and spaces belong to the item, so a
-// function call may run over several lines. An unclosed parenthesis takes the
-// rest of the text. A stray ')' does not take the depth below 0, so the
-// commas after it still separate items. Items are views into the text: any
-// length is gathered whole, and nothing is allocated per character.
+// function call may run over several lines. Quoted text is opaque at any
+// depth: DECODE(X, '(', 1) neither opens a parenthesis nor ends at its comma.
+// An unclosed parenthesis or quote takes the rest of the text. A stray ')'
+// does not take the depth below 0, so the commas after it still separate
+// items. Items are views into the text: any length is gathered whole, and
+// nothing is allocated per character.
 GatheredItem GatherItem(std::string_view text, std::size_t start) {
-  // Only four characters matter here; the table lets the loop pass over all
+  // Only six characters matter here; the table lets the loop pass over all
   // others without a branch each.
   static constexpr auto kMatters = [] {
     std::array<bool, 256> table{};
-    table[','] = table['\r'] = table['('] = table[')'] = true;
+    table[','] = table['\r'] = table['('] = table[')'] = table['\''] = table['"'] = true;
     return table;
   }();
   int depth = 0;
@@ -24,6 +26,10 @@ GatheredItem GatherItem(std::string_view text, std::size_t start) {
     while (i < n && !kMatters[static_cast<unsigned char>(text[i])]) ++i;
     if (i >= n) break;
     const char c = text[i];
+    if (c == '\'' || c == '"') {
+      i = SkipQuoted(text, i);
+      continue;
+    }
     if (depth == 0 && (c == ',' || c == '\r')) break;
     if (c == '(') {
       ++depth;
@@ -32,8 +38,11 @@ GatheredItem GatherItem(std::string_view text, std::size_t start) {
     }
     ++i;
   }
+  // The blanks before the stop (A , B) are layout, not part of the column.
+  std::size_t end = i;
+  while (end > start && IsBlank(text[end - 1])) --end;
   GatheredItem gathered;
-  gathered.item = text.substr(start, i - start);
+  gathered.item = text.substr(start, end - start);
   gathered.stop = i;
   gathered.at_comma = i < n && text[i] == ',';
   return gathered;

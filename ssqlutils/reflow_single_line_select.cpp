@@ -1,16 +1,74 @@
+#include <array>
+#include <string_view>
+
 #include "ssqlutils/ssqlutils.h"
 
 namespace siebtidy::ssqlutils {
+namespace {
 
-// Every item starts behind the blanks that follow the keyword or a comma, so
-// A,B,C gives three columns and a TAB after SELECT loses none. The tail runs
-// to the very end of the statement.
-std::string ReflowSingleLineSelect(std::string_view statement) {
-  const SelectList list = FindSelectList(statement);
+// The words that qualify the keyword rather than name a column.
+constexpr std::array<std::string_view, 3> kModifierWords = {"DISTINCT", "UNIQUE", "ALL"};
+
+bool SameLettersIgnoringCase(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    const char c = text[k];
+    if (c != word[k] && c != word[k] + ('a' - 'A')) return false;
+  }
+  return true;
+}
+
+// The length of the modifier word standing at `at` as a word, or 0.
+std::size_t ModifierWordAt(std::string_view statement, std::size_t at, std::size_t end) {
+  if (at > 0 && IsWordByte(statement[at - 1])) return 0;
+  for (std::string_view word : kModifierWords) {
+    if (end - at < word.size() || !SameLettersIgnoringCase(statement.substr(at, word.size()), word)) {
+      continue;
+    }
+    const std::size_t after = at + word.size();
+    if (after < statement.size() && IsWordByte(statement[after])) continue;
+    return word.size();
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::size_t SkipKeywordModifiers(std::string_view statement, std::size_t begin, std::size_t end) {
+  std::size_t i = begin;
+  while (true) {
+    while (i < end && IsBlank(statement[i])) ++i;
+    if (i >= end) return end;
+    if (statement.substr(i, 2) == "/*") {
+      // Only a closed comment; an unclosed "/*" is text like any other.
+      const std::size_t close = statement.substr(0, end).find("*/", i + 2);
+      if (close == kNotFound) return i;
+      i = close + 2;
+    } else if (const std::size_t length = ModifierWordAt(statement, i, end); length != 0) {
+      i += length;
+    } else {
+      return i;
+    }
+  }
+}
+
+// What belongs to the keyword stays on its line, as written less its
+// trailing blanks, so SELECT DISTINCT stays valid SQL and a hint is not
+// sorted in among the columns. Every item starts behind the blanks that
+// follow it or a comma, so A,B,C gives three columns and a TAB after SELECT
+// loses none. Unlike the scan over several lines, the tail runs to the very
+// end of the statement: its final line break stays.
+std::string ReflowSingleLineSelect(std::string_view statement, const SelectList& list) {
   if (list.from == kNotFound) return std::string(statement);
+  constexpr std::size_t kBegin = 6;
+  const std::size_t list_end = kBegin + list.text.size();
+  std::size_t lead_end = SkipKeywordModifiers(statement, kBegin, list_end);
+  const std::size_t first_item = lead_end;
+  while (lead_end > kBegin && IsBlank(statement[lead_end - 1])) --lead_end;
+
   const std::string_view text = list.text;
   ColumnSet columns;
-  std::size_t i = 0;
+  std::size_t i = first_item - kBegin;
   while (true) {
     while (i < text.size() && IsBlank(text[i])) ++i;
     if (i >= text.size()) break;
@@ -19,7 +77,7 @@ std::string ReflowSingleLineSelect(std::string_view statement) {
     // A stop at a comma steps over it; a stop at a CR is a blank skipped above.
     i = gathered.at_comma ? gathered.stop + 1 : gathered.stop;
   }
-  return LayOutStatement(statement.substr(0, 6), columns, statement.substr(list.tail_begin));
+  return LayOutStatement(statement.substr(0, lead_end), columns, statement.substr(list.tail_begin));
 }
 
 }  // namespace siebtidy::ssqlutils

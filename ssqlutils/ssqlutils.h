@@ -21,8 +21,17 @@ inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 // code page a match that begins on a trail byte does not count.
 std::size_t Search(std::string_view text, std::string_view pattern, std::size_t from = 0);
 
-// First "FROM" that stands as a word: neither neighbour is a letter, a digit,
-// '_', '$', '#' or a byte of 128 and above (T1.VALID_FROM_DT does not split).
+// Bytes that join "FROM", DISTINCT and the like into a longer word: letters,
+// digits, '_', '$', '#' and bytes of 128 and above.
+bool IsWordByte(char c);
+
+// Where a quoted literal ('...') or quoted name ("...") that opens at `open`
+// ends: the index behind its closing quote, or the text's size when it is
+// never closed. A doubled '' closes and opens again, which comes to the same.
+std::size_t SkipQuoted(std::string_view text, std::size_t open);
+
+// First "FROM" that stands as a word (T1.VALID_FROM_DT does not split) and
+// outside quotes ('X FROM Y' does not split either).
 std::size_t FindFromKeyword(std::string_view text);
 
 // Drops the log's header line (the one holding "statement with ID") and
@@ -41,7 +50,8 @@ SelectList FindSelectList(std::string_view statement);
 bool HasSubSelect(std::string_view text);
 
 // One item of a select list, gathered from index `start`: it ends before a
-// comma or CR outside parentheses, or at the end of the text.
+// comma or CR outside parentheses and quotes, or at the end of the text. The
+// blanks between the item and that stop are not part of it.
 struct GatheredItem {
   std::string_view item;
   std::size_t stop = 0;   // index where gathering stopped
@@ -65,9 +75,15 @@ class ColumnSet {
 std::string LayOutStatement(std::string_view lead, const ColumnSet& columns,
                             std::string_view tail);
 
-// Rebuilds a statement whose select list holds no CR or FF: items start
-// behind the blanks that follow the keyword or a comma.
-std::string ReflowSingleLineSelect(std::string_view statement);
+// Where the words and comments that belong to the keyword (DISTINCT, UNIQUE,
+// ALL, hints and other closed /* */ comments, and blanks between them) end,
+// looking from `begin` in the statement up to `end`.
+std::size_t SkipKeywordModifiers(std::string_view statement, std::size_t begin, std::size_t end);
+
+// Rebuilds a statement whose select list holds no CR or FF outside quotes:
+// what belongs to the keyword stays on its line, and items start behind the
+// blanks that follow it or a comma. `list` is the statement's split at FROM.
+std::string ReflowSingleLineSelect(std::string_view statement, const SelectList& list);
 
 // The whole formatter: header step, guards, the scan of a select list over
 // several lines (or the single-line reflow) and the rebuilt statement.

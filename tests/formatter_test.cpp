@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ssqlutils/ssqlutils.h"
+#include "tests/reformat_check.h"
 #include "tests/statement_cases.h"
 
 namespace siebtidy::ssqlutils {
@@ -19,18 +20,32 @@ TEST_P(StatementTest, FormatsAsExpected) {
   EXPECT_EQ(FormatStatementText(GetParam().input), GetParam().expected);
 }
 
+// Tidied statements stay tidy: formatting the result again changes nothing
+// but the final line break or a blank in front of FROM. (Rows whose result
+// still holds the header mark would lose it again, and are left out.)
+TEST_P(StatementTest, FormattingTheResultAgainKeepsIt) {
+  const std::string once = GetParam().expected;
+  if (once.find("statement with ID") != std::string::npos) GTEST_SKIP() << "holds the header mark";
+  const std::string again = FormatStatementText(once);
+  EXPECT_TRUE(siebtidy_cases::SameUpToReformatting(again, once)) << "once:\n" << once << "\nagain:\n" << again;
+}
+
 INSTANTIATE_TEST_SUITE_P(MultiLine, StatementTest, testing::ValuesIn(siebtidy_cases::kMultiLineCases),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(SingleLine, StatementTest, testing::ValuesIn(siebtidy_cases::kSingleLineCases),
                          CaseName);
 
+std::string Reflow(std::string_view statement) {
+  return ReflowSingleLineSelect(statement, FindSelectList(statement));
+}
+
 TEST(ReflowSingleLineSelectTest, TextWithoutFromComesBackUnchanged) {
-  EXPECT_EQ(ReflowSingleLineSelect("SELECT A, B"), "SELECT A, B");
+  EXPECT_EQ(Reflow("SELECT A, B"), "SELECT A, B");
 }
 
 TEST(ReflowSingleLineSelectTest, ItemStoppedAtCarriageReturnIsFollowedByTheNext) {
   // The formatter never hands over a CR, but the reflow still loses nothing.
-  EXPECT_EQ(ReflowSingleLineSelect("SELECT B\rA FROM T"), "SELECT\r\n\tA,\r\n\tB\r\n   FROM T");
+  EXPECT_EQ(Reflow("SELECT B\rA FROM T"), "SELECT\r\n\tA,\r\n\tB\r\n   FROM T");
 }
 
 TEST(FindFromKeywordTest, OnlyWholeWordsCount) {

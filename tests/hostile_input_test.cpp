@@ -72,13 +72,16 @@ TEST(HostileInputTest, SmallTextsByteForByte) {
       {"high_byte_before_from", "SELECT A\xA0" "FROM T", "SELECT A\xA0" "FROM T"},
       // Controls are passed over by the column order, so they sort first; a
       // repeat in another letter case goes even with bytes that are no UTF-8.
+      // Controls are blanks, so a column of controls alone is no column.
       {"controls_and_high_bytes_in_columns",
-       "SELECT\r\n      A\x80\xFF,\r\n      \x01\x1F,\r\n      a\x80\xFF\r\n   FROM T",
-       "SELECT\r\n\t\x01\x1F,\r\n\tA\x80\xFF\r\n   FROM T"},
+       "SELECT\r\n      A\x80\xFF,\r\n      \x01\x1F!,\r\n      \x02\x03,\r\n      a\x80\xFF\r\n   FROM T",
+       "SELECT\r\n\t\x01\x1F!,\r\n\tA\x80\xFF\r\n   FROM T"},
       {"high_bytes_single_line", "SELECT \xFE, \x80, \xC3\xA9, \xC3\x89 FROM T",
        "SELECT\r\n\t\xC3\xA9,\r\n\t\x80,\r\n\t\xFE\r\n   FROM T"},
-      {"unbalanced_quote_splits_at_commas", "SELECT 'a, b', c FROM T",
-       "SELECT\r\n\t'a,\r\n\tb',\r\n\tc\r\n   FROM T"},
+      // Quoted text is opaque; an unclosed quote hides every FROM behind it.
+      {"comma_inside_quotes_stays", "SELECT 'a, b', c FROM T", "SELECT\r\n\t'a, b',\r\n\tc\r\n   FROM T"},
+      {"unclosed_quote_hides_from", "SELECT 'a, b, c FROM T", "SELECT 'a, b, c FROM T"},
+      {"quote_left_open_in_the_tail", "SELECT A, B FROM T WHERE X = 'Y", "SELECT\r\n\tA,\r\n\tB\r\n   FROM T WHERE X = 'Y"},
       {"unclosed_parenthesis_takes_the_rest", "SELECT F(A, B, C FROM T", "SELECT\r\n\tF(A, B, C\r\n   FROM T"},
       {"stray_closing_parentheses", "SELECT A)), B)( , C FROM T",
        "SELECT\r\n\tA)),\r\n\tB)( , C\r\n   FROM T"},

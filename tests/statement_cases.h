@@ -4,6 +4,8 @@
 #ifndef SIEBTIDY_TESTS_STATEMENT_CASES_H_
 #define SIEBTIDY_TESTS_STATEMENT_CASES_H_
 
+#include <ostream>
+
 namespace siebtidy_cases {
 
 struct StatementCase {
@@ -11,6 +13,9 @@ struct StatementCase {
   const char* input;
   const char* expected;
 };
+
+// Test frameworks print a row by its name (GoogleTest finds this by lookup).
+inline void PrintTo(const StatementCase& row, std::ostream* out) { *out << row.name; }
 
 // Statements over several lines, as the SQL log writes them.
 inline constexpr StatementCase kMultiLineCases[] = {
@@ -166,6 +171,36 @@ inline constexpr StatementCase kMultiLineCases[] = {
     {"header_keywords_found_earliest_wins",
      "INSERT/SELECT statement with ID: 7\r\nSELECT A, B FROM T WHERE X IN (INSERT)",
      "SELECT\r\n\tA,\r\n\tB\r\n   FROM T WHERE X IN (INSERT)"},
+    // Quoted text is opaque: its commas, parentheses and line breaks belong
+    // to the item, and a FROM inside quotes does not split the statement.
+    {"parenthesis_in_a_quoted_literal_does_not_glue_lines",
+     "SELECT\r\n"
+     "      DECODE(T1.X, '(', 1, 0),\r\n"
+     "      T1.Y,\r\n"
+     "      T1.A\r\n"
+     "   FROM T\r\n",
+     "SELECT\r\n\tDECODE(T1.X, '(', 1, 0),\r\n\tT1.A,\r\n\tT1.Y\r\n   FROM T"},
+    {"comma_in_a_quoted_name_stays_in_its_column",
+     "SELECT\r\n      T1.C,\r\n      T1.\"A,B\"\r\n   FROM T\r\n",
+     "SELECT\r\n\tT1.\"A,B\",\r\n\tT1.C\r\n   FROM T"},
+    {"line_break_in_a_quoted_literal_is_part_of_the_column",
+     "SELECT\r\n      'a\r\n  b' X,\r\n      T1.A\r\n   FROM T\r\n",
+     "SELECT\r\n\t'a\r\n  b' X,\r\n\tT1.A\r\n   FROM T"},
+    {"unclosed_quote_hides_every_from_behind_it",
+     "SELECT\r\n      A,\r\n      'B\r\n   FROM T\r\n",
+     "SELECT\r\n      A,\r\n      'B\r\n   FROM T\r\n"},
+    // Items start behind spaces and TABs and end before their blanks, so a
+    // TAB-indented list (such as the formatter's own output) finds the same
+    // columns and their repeats.
+    {"tab_indented_list_and_its_repeats",
+     "SELECT\r\n\tT1.X,\r\n\tT1.A,\r\n \t t1.x\r\n   FROM T\r\n",
+     "SELECT\r\n\tT1.A,\r\n\tT1.X\r\n   FROM T"},
+    {"blanks_before_commas_are_not_part_of_the_column",
+     "SELECT\r\n      B  ,\r\n      A\t,\r\n      b\r\n   FROM T\r\n",
+     "SELECT\r\n\tA,\r\n\tB\r\n   FROM T"},
+    {"own_output_formats_to_itself",
+     "SELECT DISTINCT\r\n\tA.B,\r\n\tT1.X\r\n   FROM T",
+     "SELECT DISTINCT\r\n\tA.B,\r\n\tT1.X\r\n   FROM T"},
     {"no_from_text_unchanged", "abcdef", "abcdef"},
     {"empty_text", "", ""},
 };
@@ -199,6 +234,34 @@ inline constexpr StatementCase kSingleLineCases[] = {
      "SELECT\r\n\tT1.NAME,\r\n\tT1.ROW_ID\r\n   FROM SIEBEL.S_ORG_EXT T1"},
     {"no_from_unchanged", "UPDATE T SET A = 1", "UPDATE T SET A = 1"},
     {"empty_items_between_commas_ignored", "SELECT B,, A FROM T", "SELECT\r\n\tA,\r\n\tB\r\n   FROM T"},
+    // What qualifies the keyword stays on its line: DISTINCT, UNIQUE, ALL
+    // and closed comments (hints among them), in any letter case.
+    {"distinct_stays_with_the_keyword", "SELECT DISTINCT T1.X, A.B FROM T",
+     "SELECT DISTINCT\r\n\tA.B,\r\n\tT1.X\r\n   FROM T"},
+    {"hint_stays_with_the_keyword", "SELECT /*+ ALL_ROWS */ T1.Y, T1.A FROM T",
+     "SELECT /*+ ALL_ROWS */\r\n\tT1.A,\r\n\tT1.Y\r\n   FROM T"},
+    {"hint_and_modifier_words_in_any_case",
+     "SELECT /*+ INDEX(T1 S_ORG_U1) */ unique\t/* c */ All T1.NAME, T1.LOC  FROM S_ORG T1\r\n",
+     "SELECT /*+ INDEX(T1 S_ORG_U1) */ unique\t/* c */ All\r\n\tT1.LOC,\r\n\tT1.NAME\r\n   FROM S_ORG T1\r\n"},
+    {"modifier_word_inside_a_longer_word_is_a_column", "SELECT ALL_ROWS_X, B FROM T",
+     "SELECT\r\n\tALL_ROWS_X,\r\n\tB\r\n   FROM T"},
+    {"distinct_glued_to_a_column_is_a_column", "SELECT DISTINCTX, A FROM T",
+     "SELECT\r\n\tA,\r\n\tDISTINCTX\r\n   FROM T"},
+    {"unclosed_comment_is_no_comment", "SELECT /*+ X, A FROM T",
+     "SELECT\r\n\t/*+ X,\r\n\tA\r\n   FROM T"},
+    {"modifier_alone_keeps_its_line", "SELECT DISTINCT  FROM T", "SELECT DISTINCT\r\n   FROM T"},
+    // Quoted text is opaque on one line too. (The column order passes over
+    // apostrophes, as Windows' word sort does, so B sorts first.)
+    {"parenthesis_in_a_quoted_literal", "SELECT DECODE(T1.X, '(', 1, 0), T1.Y, T1.A FROM T",
+     "SELECT\r\n\tDECODE(T1.X, '(', 1, 0),\r\n\tT1.A,\r\n\tT1.Y\r\n   FROM T"},
+    {"doubled_quote_closes_and_opens_again", "SELECT 'it''s, ok' A, B FROM T",
+     "SELECT\r\n\tB,\r\n\t'it''s, ok' A\r\n   FROM T"},
+    {"from_inside_quotes_does_not_split", "SELECT 'X FROM Y' A, B FROM T",
+     "SELECT\r\n\tB,\r\n\t'X FROM Y' A\r\n   FROM T"},
+    {"carriage_return_inside_quotes_keeps_one_line", "SELECT 'x\ry' A, B FROM T",
+     "SELECT\r\n\tB,\r\n\t'x\ry' A\r\n   FROM T"},
+    // Blanks before a comma are not part of the column, so repeats are found.
+    {"blank_before_comma_and_a_repeat", "SELECT A , B, A FROM T", "SELECT\r\n\tA,\r\n\tB\r\n   FROM T"},
 };
 
 // The buffer contract of FormatSiebSQL: the caller's whole buffer before

@@ -14,12 +14,6 @@ bool IsTrailByte(std::string_view text, std::size_t at, std::size_t& boundary) {
   return boundary != at;
 }
 
-bool IsWordByte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-         b == '_' || b == '$' || b == '#' || b >= 128;
-}
-
 }  // namespace
 
 std::size_t Search(std::string_view text, std::string_view pattern, std::size_t from) {
@@ -28,15 +22,6 @@ std::size_t Search(std::string_view text, std::string_view pattern, std::size_t 
   std::size_t boundary = 0;
   for (std::size_t at = text.find(pattern, from); at != kNotFound; at = text.find(pattern, at + 1)) {
     if (!double_byte || !IsTrailByte(text, at, boundary)) return at;
-  }
-  return kNotFound;
-}
-
-std::size_t FindFromKeyword(std::string_view text) {
-  for (std::size_t at = Search(text, "FROM"); at != kNotFound; at = Search(text, "FROM", at + 1)) {
-    const bool word_before = at > 0 && IsWordByte(text[at - 1]);
-    const bool word_after = at + 4 < text.size() && IsWordByte(text[at + 4]);
-    if (!word_before && !word_after) return at;
   }
   return kNotFound;
 }

@@ -1,0 +1,18 @@
+#include "ssqlutils/ssqlutils.h"
+
+namespace siebtidy::ssqlutils {
+
+bool IsWordByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+         b == '_' || b == '$' || b == '#' || b >= 128;
+}
+
+// A quote byte is below 0x40, so it is never the trail byte of a double-byte
+// character and needs no code-page check.
+std::size_t SkipQuoted(std::string_view text, std::size_t open) {
+  const std::size_t close = text.find(text[open], open + 1);
+  return close == kNotFound ? text.size() : close + 1;
+}
+
+}  // namespace siebtidy::ssqlutils
