@@ -7,11 +7,14 @@ void ColumnSet::Add(std::string_view item) {
   if (!item.empty()) items_.push_back(item);
 }
 
+std::vector<std::string_view> ColumnSet::Members() const {
+  return Members(platform::ColumnOrder(items_));
+}
+
 // A stable sort that keeps the first of each run of equal columns gives the
 // set that inserting one item at a time (dropping repeats) would give, in
 // O(n log n) instead of O(n^2) moves.
-std::vector<std::string_view> ColumnSet::Members() const {
-  const platform::ColumnOrder order(items_);
+std::vector<std::string_view> ColumnSet::Members(const platform::ColumnOrder& order) const {
   const std::vector<std::size_t> index = order.StableOrder();
   std::vector<std::string_view> members;
   members.reserve(index.size());
