@@ -189,7 +189,7 @@ bool AsciiColumnOrder::Prepare(std::span<const std::string_view> columns) {
     for (std::size_t k = 0; k < 8; ++k) first = (first << 8) | weights[k];
     std::uint32_t next = 0;
     for (std::size_t k = 8; k < kHeadWeights; ++k) next = (next << 8) | weights[k];
-    heads_[index] = {first, next, static_cast<std::uint32_t>(index)};
+    heads_[index] = HeadEntry::Of(first, next, index);
   }
   return true;
 }
@@ -202,25 +202,16 @@ int AsciiColumnOrder::CompareBeyondHeads(std::size_t i, std::size_t j) const {
 }
 
 int AsciiColumnOrder::Compare(std::size_t i, std::size_t j) const {
-  const Head& a = heads_[i];
-  const Head& b = heads_[j];
+  const HeadEntry& a = heads_[i];
+  const HeadEntry& b = heads_[j];
   if (a.first != b.first) return Sign(a.first < b.first);
-  if (a.next != b.next) return Sign(a.next < b.next);
+  if (!a.SameHead(b)) return Sign(a.rest < b.rest);
   return CompareBeyondHeads(i, j);
 }
 
-std::vector<std::size_t> AsciiColumnOrder::StableOrder() const {
-  std::vector<Head> entries = heads_;
-  // Ties go by index: the same result as a stable sort.
-  std::sort(entries.begin(), entries.end(), [this](const Head& a, const Head& b) {
-    if (a.first != b.first) return a.first < b.first;
-    if (a.next != b.next) return a.next < b.next;
-    const int c = CompareBeyondHeads(a.index, b.index);
-    return c != 0 ? c < 0 : a.index < b.index;
-  });
-  std::vector<std::size_t> order(entries.size());
-  for (std::size_t k = 0; k < entries.size(); ++k) order[k] = entries[k].index;
-  return order;
+std::vector<std::size_t> AsciiColumnOrder::StableOrder(Repeats repeats) const {
+  return OrderByHeads(
+      heads_, [this](std::size_t i, std::size_t j) { return CompareBeyondHeads(i, j); }, repeats);
 }
 
 }  // namespace siebtidy::platform

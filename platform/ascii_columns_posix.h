@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/head_sort_posix.h"
+
 namespace siebtidy::platform {
 
 // What preparing a batch learns of one column: whether it holds a byte above
@@ -34,25 +36,19 @@ class AsciiColumnOrder {
   int Compare(std::size_t i, std::size_t j) const;
 
   // The indices of all columns in column order; equal columns keep their
-  // index order.
-  std::vector<std::size_t> StableOrder() const;
+  // index order. With Repeats::kDrop only the first of equal columns.
+  std::vector<std::size_t> StableOrder(Repeats repeats = Repeats::kKeep) const;
 
  private:
-  // A column's first twelve weights of part 1 of its key, zero-padded, as
-  // numbers: they decide most comparisons without touching the text.
-  struct Head {
-    std::uint64_t first;
-    std::uint32_t next;
-    std::uint32_t index;
-  };
-  static_assert(sizeof(Head) == 16);
+  // A column's head is the first twelve weights of part 1 of its key,
+  // zero-padded: they decide most comparisons without touching the text.
   static constexpr std::size_t kHeadWeights = 12;
 
   // Compares two columns whose heads are equal.
   int CompareBeyondHeads(std::size_t i, std::size_t j) const;
 
   std::span<const std::string_view> columns_;
-  std::vector<Head> heads_;         // by column
+  std::vector<HeadEntry> heads_;     // by column
   std::vector<std::uint8_t> plain_;  // by column: 1 when it has no passed-over character
 };
 

@@ -43,6 +43,11 @@ std::vector<std::size_t> ColumnOrder::StableOrder() const {
   return prepared_->ascii ? prepared_->ascii_order.StableOrder() : StableOrderOfKeys(prepared_->keys);
 }
 
+std::vector<std::size_t> ColumnOrder::DistinctOrder() const {
+  return prepared_->ascii ? prepared_->ascii_order.StableOrder(Repeats::kDrop)
+                          : StableOrderOfKeys(prepared_->keys, Repeats::kDrop);
+}
+
 int CompareColumns(std::string_view a, std::string_view b) {
   const std::string_view pair[2] = {a, b};
   return ColumnOrder(pair).Compare(0, 1);

@@ -15,13 +15,9 @@ std::vector<std::string_view> ColumnSet::Members() const {
 // set that inserting one item at a time (dropping repeats) would give, in
 // O(n log n) instead of O(n^2) moves.
 std::vector<std::string_view> ColumnSet::Members(const platform::ColumnOrder& order) const {
-  const std::vector<std::size_t> index = order.StableOrder();
-  std::vector<std::string_view> members;
-  members.reserve(index.size());
-  for (std::size_t k = 0; k < index.size(); ++k) {
-    if (k > 0 && order.Compare(index[k - 1], index[k]) == 0) continue;
-    members.push_back(items_[index[k]]);
-  }
+  const std::vector<std::size_t> index = order.DistinctOrder();
+  std::vector<std::string_view> members(index.size());
+  for (std::size_t k = 0; k < index.size(); ++k) members[k] = items_[index[k]];
   return members;
 }
 
