@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -19,20 +20,35 @@ namespace siebtidy::ssqlutils {
 // what std::string_view::find(pattern, from) returns, npos included.
 std::size_t FindBytes(std::string_view text, std::string_view pattern, std::size_t from);
 
+#if defined(__SSE2__)
+// Bit k set where byte k of the sixteen at `at` is one of `kBytes`.
+template <char... kBytes>
+unsigned BlockHits(const char* at) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  __m128i hits = _mm_setzero_si128();
+  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(kBytes)))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
 // The first place at or after `from` holding one of `kBytes`; npos when none
-// does (or `from` is past the end).
+// does (or `from` is past the end). Thirty-two bytes a step while they last:
+// a statement's items are mostly shorter, so the first step mostly finds
+// the stop, and the loop's exit is foreseeable.
 template <char... kBytes>
 std::size_t FindAnyOf(std::string_view text, std::size_t from) {
   const std::size_t n = text.size();
   std::size_t i = from;
 #if defined(__SSE2__)
   const char* data = text.data();
-  for (; i + 16 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    __m128i hits = _mm_setzero_si128();
-    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(kBytes)))), ...);
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+  for (; i + 32 <= n; i += 32) {
+    const std::uint32_t mask = BlockHits<kBytes...>(data + i) | (BlockHits<kBytes...>(data + i + 16) << 16);
     if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+  if (i + 16 <= n) {
+    const unsigned mask = BlockHits<kBytes...>(data + i);
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+    i += 16;
   }
 #endif
   for (; i < n; ++i) {
