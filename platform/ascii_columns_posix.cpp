@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -97,14 +98,35 @@ std::uint8_t ClassOf(std::string_view text) {
 int Sign(bool less) { return less ? -1 : 1; }
 
 // Columns without passed-over characters whose first `from` weights are
-// equal.
+// equal. Equal bytes weigh alike, so eight are compared at a time until two
+// differ; only there is the table read.
 int ComparePlain(std::string_view a, std::string_view b, std::size_t from) {
   const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t k = from; k < n; ++k) {
-    if (a[k] == b[k]) continue;
+  std::size_t k = from;
+  while (k < n) {
+    if (k + 8 <= n) {
+      std::uint64_t wa;
+      std::uint64_t wb;
+      std::memcpy(&wa, a.data() + k, 8);
+      std::memcpy(&wb, b.data() + k, 8);
+      const std::uint64_t differ = wa ^ wb;
+      if (differ == 0) {
+        k += 8;
+        continue;
+      }
+      // The first differing byte is the lowest in memory: the lowest bits
+      // of a little-endian load, the highest of a big-endian one.
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                 : std::countl_zero(differ);
+      k += static_cast<std::size_t>(bit / 8);
+    } else if (a[k] == b[k]) {
+      ++k;
+      continue;
+    }
     const std::uint8_t wa = kAsciiWeights[static_cast<unsigned char>(a[k])];
     const std::uint8_t wb = kAsciiWeights[static_cast<unsigned char>(b[k])];
     if (wa != wb) return Sign(wa < wb);  // else the same letter in two cases
+    ++k;
   }
   return a.size() == b.size() ? 0 : Sign(a.size() < b.size());
 }

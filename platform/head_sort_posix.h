@@ -50,6 +50,14 @@ std::vector<std::size_t> OrderByHeads(std::vector<HeadEntry> entries,
     while (end < entries.size() && entries[end].SameHead(entries[begin])) ++end;
     if (end - begin == 1) {
       order.push_back(entries[begin].Index());
+    } else if (end - begin == 2) {
+      // The commonest tie, settled by one comparison: the two are in index
+      // order already.
+      const std::size_t first = entries[begin].Index();
+      const std::size_t second = entries[begin + 1].Index();
+      const int c = compare_beyond_heads(first, second);
+      order.push_back(c <= 0 ? first : second);
+      if (c != 0 || repeats == Repeats::kKeep) order.push_back(c <= 0 ? second : first);
     } else {
       // Ties go by index: the result of a stable sort, from one that
       // allocates nothing.

@@ -4,7 +4,10 @@
 namespace siebtidy::ssqlutils {
 
 void ColumnSet::Add(std::string_view item) {
-  if (!item.empty()) items_.push_back(item);
+  if (item.empty()) return;
+  // Room for a usual select list at once, not by doubling from one.
+  if (items_.empty()) items_.reserve(64);
+  items_.push_back(item);
 }
 
 std::vector<std::string_view> ColumnSet::Members() const {

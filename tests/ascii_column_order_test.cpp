@@ -90,6 +90,13 @@ std::vector<std::string> RandomBatch(std::mt19937& random) {
     }
     std::string column = prefixes[pick_prefix(random)];
     for (int n = length(random); n > 0; --n) column += alphabet[pick(random)];
+    // Now and then a long tail of letters, whose one odd byte lies deep in
+    // a stretch compared eight bytes at a time.
+    if (length(random) == 0) {
+      std::string tail(static_cast<std::size_t>(8 + 5 * length(random)), 'Q');
+      tail[static_cast<std::size_t>(length(random)) * tail.size() / 6] = alphabet[pick(random)];
+      column += tail;
+    }
     batch.push_back(column);
   }
   return batch;
