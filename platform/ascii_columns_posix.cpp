@@ -168,21 +168,44 @@ int CompareGeneral(std::string_view a, std::string_view b) {
   return 0;
 }
 
-// Part 1's first weights of a column without passed-over characters: one a
-// byte.
-void PlainHeadWeights(std::string_view text, std::array<std::uint8_t, 12>& weights) {
-  const std::size_t n = std::min<std::size_t>(text.size(), weights.size());
-  for (std::size_t k = 0; k < n; ++k) weights[k] = kAsciiWeights[static_cast<unsigned char>(text[k])];
-}
+std::uint64_t WeightOf(char c) { return kAsciiWeights[static_cast<unsigned char>(c)]; }
 
-// ... and of any column: passed-over characters leave no weight.
+// Part 1's first weights of a column, zero-padded: passed-over characters
+// leave no weight.
 void HeadWeights(std::string_view text, std::array<std::uint8_t, 12>& weights) {
   std::size_t taken = 0;
   for (std::size_t k = 0; k < text.size() && taken < weights.size(); ++k) {
-    const std::uint8_t w = kAsciiWeights[static_cast<unsigned char>(text[k])];
+    const auto w = static_cast<std::uint8_t>(WeightOf(text[k]));
     weights[taken] = w;
     taken += w != 0;
   }
+}
+
+// The head of a column as the two numbers of its entry.
+struct Head {
+  std::uint64_t first;
+  std::uint32_t next;
+};
+
+Head HeadOf(std::string_view text, bool plain) {
+  const char* p = text.data();
+  if (plain && text.size() >= 12) {
+    // The common case, one weight a byte: twelve loads that do not wait for
+    // each other.
+    const std::uint64_t first = WeightOf(p[0]) << 56 | WeightOf(p[1]) << 48 | WeightOf(p[2]) << 40 |
+                                WeightOf(p[3]) << 32 | WeightOf(p[4]) << 24 | WeightOf(p[5]) << 16 |
+                                WeightOf(p[6]) << 8 | WeightOf(p[7]);
+    const std::uint64_t next = WeightOf(p[8]) << 24 | WeightOf(p[9]) << 16 | WeightOf(p[10]) << 8 |
+                               WeightOf(p[11]);
+    return {first, static_cast<std::uint32_t>(next)};
+  }
+  std::array<std::uint8_t, 12> weights{};
+  HeadWeights(text, weights);
+  std::uint64_t first = 0;
+  for (std::size_t k = 0; k < 8; ++k) first = (first << 8) | weights[k];
+  std::uint32_t next = 0;
+  for (std::size_t k = 8; k < 12; ++k) next = (next << 8) | weights[k];
+  return {first, next};
 }
 
 }  // namespace
@@ -201,17 +224,8 @@ bool AsciiColumnOrder::Prepare(std::span<const std::string_view> columns) {
     const std::uint8_t seen = ClassOf(text);
     if ((seen & kNotAsciiClass) != 0) return false;
     plain_[index] = (seen & kPassedOverClass) == 0;
-    std::array<std::uint8_t, kHeadWeights> weights{};
-    if (plain_[index] != 0) {
-      PlainHeadWeights(text, weights);
-    } else {
-      HeadWeights(text, weights);
-    }
-    std::uint64_t first = 0;
-    for (std::size_t k = 0; k < 8; ++k) first = (first << 8) | weights[k];
-    std::uint32_t next = 0;
-    for (std::size_t k = 8; k < kHeadWeights; ++k) next = (next << 8) | weights[k];
-    heads_[index] = HeadEntry::Of(first, next, index);
+    const Head head = HeadOf(text, plain_[index] != 0);
+    heads_[index] = HeadEntry::Of(head.first, head.next, index);
   }
   return true;
 }
