@@ -54,6 +54,11 @@ void ApplyStartupSettings() noexcept;
 // Puts the initial values back, so that tests can read "mm/dd/yy" dates.
 void RestoreInitialSettingsForTesting() noexcept;
 
+// True while the settings read dates year-month-day with '-' between the
+// numbers, and times with ':' and '.': then the log's own forms may be read
+// directly (TakeFixedForm). Kept up to date by the two functions above.
+bool FixedFormsApply() noexcept;
+
 // Two-digit years land within CenturyWindow years before the current year
 // and 49 after it.
 inline constexpr std::uint16_t CenturyWindow = 50;
@@ -116,15 +121,37 @@ ValueRead TakeTime(std::string_view text, std::size_t& pos) noexcept;
 // Day number of a Gregorian date from 0001-01-01 to 9999-12-31.
 ValueRead DateToDayStamp(std::uint16_t year, std::uint16_t month, std::uint16_t day) noexcept;
 
-// Millisecond of the day / 86400000.
+// The same as a whole number; false for a date out of range.
+bool DayNumberOf(std::uint16_t year, std::uint16_t month, std::uint16_t day,
+                 std::int32_t& number) noexcept;
+
+// Millisecond of the day / 86400000: one correctly rounded division.
+double DayFractionOf(std::int32_t millisecond_of_day) noexcept;
+
+// DayFractionOf the time's millisecond of the day.
 ValueRead TimeToDayFraction(std::uint16_t hour, std::uint16_t minute, std::uint16_t second,
                             std::uint16_t millisecond) noexcept;
+
+// The millisecond of the day itself; false for a time out of range.
+bool MillisecondOfDay(std::uint16_t hour, std::uint16_t minute, std::uint16_t second,
+                      std::uint16_t millisecond, std::int32_t& of_day) noexcept;
+
+// A date-time in whole numbers: its day number and the millisecond of its
+// day.
+struct WholeDateTime {
+  std::int32_t day;
+  std::int32_t millisecond;
+};
 
 // The log's own forms ("YYYY-MM-DD", with " HH:MM:SS" and ".mmm", and an
 // optional mark behind) read directly, under the start-up settings only:
 // false for any other text, which TextToDateTimeInGeneral then reads to the
 // same parts.
 bool TakeFixedForm(std::string_view text, DateTimeParts& parts) noexcept;
+
+// The same reading in whole numbers; TakeFixedForm's parts are the day as a
+// double and TimeToDayFraction of the millisecond.
+bool TakeFixedFormWhole(std::string_view text, WholeDateTime& whole) noexcept;
 
 // A date with an optional time, or else a time alone, from the whole text:
 // TakeDate, then TakeTime; failing either, TextToTime. Anything behind a
@@ -159,8 +186,17 @@ double EpochSecondsOf(const DateTimeParts& parts) noexcept;
 // To the nearest integer, ties to even, under the thread's rounding mode.
 std::int64_t RoundTiesToEven(double seconds) noexcept;
 
+// Seconds from 1970-01-01 00:00:00 to second `second` of day `day`, in whole
+// numbers. Under rounding to nearest this is what RoundTiesToEven and
+// EpochSecondsOf give for a whole second: their double steps err by less
+// than 0.0001 s over the years 1 to 9999, so no floating point is needed
+// (fixed_form_test.cpp holds the two together).
+std::int64_t WholeEpochSeconds(std::int32_t day, std::int32_t second) noexcept;
+
 // TextToDateTime, then EpochSecondsOf rounded by RoundTiesToEven: the full
-// count, which the entry points pass on or cut to 32 bits.
+// count, which the entry points pass on or cut to 32 bits. A whole second in
+// one of the log's own forms takes WholeEpochSeconds when the thread rounds
+// to nearest, with the same result.
 EpochCount DateTextToEpochSeconds(std::string_view text) noexcept;
 
 // n modulo 2^32, read as a two's-complement 32-bit number.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "NuvTime/NuvTime.h"
+#include "platform/rounding_mode.h"
 
 namespace siebtidy::NuvTime {
 
@@ -24,10 +25,26 @@ std::int64_t RoundTiesToEven(double seconds) noexcept {
   return static_cast<std::int64_t>(std::llrint(seconds));
 }
 
+std::int64_t WholeEpochSeconds(std::int32_t day, std::int32_t second) noexcept {
+  constexpr std::int64_t kEpochDayNumber = 25569;
+  constexpr std::int64_t kSecondsPerWholeDay = 86400;
+  return (day - kEpochDayNumber) * kSecondsPerWholeDay + second;
+}
+
 EpochCount DateTextToEpochSeconds(std::string_view text) noexcept {
+  // The log's own forms: read in whole numbers, and a whole second counted
+  // in them too where that gives what the double steps give.
+  WholeDateTime whole{};
+  if (TakeFixedFormWhole(text, whole)) {
+    if (whole.millisecond % 1000 == 0 && platform::RoundsToNearest()) {
+      return {true, WholeEpochSeconds(whole.day, whole.millisecond / 1000)};
+    }
+    const DateTimeParts parts{true, static_cast<double>(whole.day), DayFractionOf(whole.millisecond)};
+    return {true, RoundTiesToEven(EpochSecondsOf(parts))};
+  }
   // The scanner's flag alone decides: every date it reads converts,
   // 1899-12-29 00:00 (whose day plus fraction is -1.0) as well.
-  const DateTimeParts parts = TextToDateTime(text);
+  const DateTimeParts parts = TextToDateTimeInGeneral(text);
   if (!parts.ok) return {false, 0};
   return {true, RoundTiesToEven(EpochSecondsOf(parts))};
 }

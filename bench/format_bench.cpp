@@ -1,11 +1,14 @@
 // The statement formatter on realistic and on huge select lists.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench/corpus/log_corpus.h"
+#include "siebtidy/siebtidy.h"
 #include "siebtidy/siebtidy.hpp"
 
 namespace {
@@ -82,6 +85,48 @@ void BM_FormatLogCorpus(benchmark::State& state, siebtidy::bench::SelectLayout l
 BENCHMARK_CAPTURE(BM_FormatLogCorpus, multi_line, siebtidy::bench::SelectLayout::kMultiLine)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FormatLogCorpus, single_line, siebtidy::bench::SelectLayout::kSingleLine)
+    ->Unit(benchmark::kMillisecond);
+
+// The same stretches through the C entry point, as a host calls it: each
+// statement in a buffer of its own with room for the tidied text (the call
+// stores a NUL at the buffer's end, which leaves the statement as it is),
+// one destination buffer for all.
+struct LogBuffers {
+  std::vector<std::vector<char>> sources;
+  std::vector<char> destination;
+  explicit LogBuffers(const LogStretch& stretch) {
+    for (std::string_view statement : stretch.statements) {
+      std::vector<char> buffer(2 * statement.size() + 64, '\0');
+      std::memcpy(buffer.data(), statement.data(), statement.size());
+      destination.resize(std::max(destination.size(), buffer.size()));
+      sources.push_back(std::move(buffer));
+    }
+  }
+};
+
+void BM_FormatSiebSQLLogCorpus(benchmark::State& state, siebtidy::bench::SelectLayout layout) {
+  static const LogStretch multi_line(siebtidy::bench::SelectLayout::kMultiLine);
+  static const LogStretch single_line(siebtidy::bench::SelectLayout::kSingleLine);
+  const LogStretch& stretch =
+      layout == siebtidy::bench::SelectLayout::kMultiLine ? multi_line : single_line;
+  LogBuffers buffers(stretch);
+  for (auto _ : state) {
+    for (std::vector<char>& source : buffers.sources) {
+      const int32_t result = FormatSiebSQL(source.data(), buffers.destination.data(),
+                                           static_cast<int32_t>(source.size()));
+      if (result != 0) {
+        state.SkipWithError("a tidied statement did not fit its buffer");
+        return;
+      }
+      benchmark::DoNotOptimize(buffers.destination.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stretch.text.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * stretch.statements.size()));
+}
+BENCHMARK_CAPTURE(BM_FormatSiebSQLLogCorpus, multi_line, siebtidy::bench::SelectLayout::kMultiLine)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FormatSiebSQLLogCorpus, single_line, siebtidy::bench::SelectLayout::kSingleLine)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include "platform/ascii_keys_posix.h"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,24 +11,6 @@
 #include "platform/ascii_order_posix.h"
 
 namespace siebtidy::platform {
-namespace {
-
-constexpr std::uint8_t kNotAscii = 0xFF;
-
-struct AsciiWeights {
-  std::array<std::uint8_t, 256> weight{};  // 0: passed over; kNotAscii above 127
-  constexpr AsciiWeights() {
-    for (std::size_t c = 128; c < 256; ++c) weight[c] = kNotAscii;
-    for (std::size_t i = 0; i < kWindowsAsciiOrder.size(); ++i) {
-      const auto c = static_cast<unsigned char>(kWindowsAsciiOrder[i]);
-      weight[c] = static_cast<std::uint8_t>(i + 1);
-      if (c >= 'a' && c <= 'z') weight[c - 'a' + 'A'] = weight[c];
-    }
-  }
-};
-constexpr AsciiWeights kAscii;
-
-}  // namespace
 
 bool BuildAsciiKeys(std::span<const std::string_view> columns, ColumnKeys& keys) {
   // The buffer is sized once for the whole batch and written through a
@@ -46,7 +27,7 @@ bool BuildAsciiKeys(std::span<const std::string_view> columns, ColumnKeys& keys)
     std::uint8_t high = 0;     // OR of all bytes: bit 7 if any is not ASCII
     for (char ch : text) {
       const auto c = static_cast<unsigned char>(ch);
-      const std::uint8_t w = kAscii.weight[c];
+      const std::uint8_t w = kAsciiWeights[c];
       *out = static_cast<char>(w);
       out += w != 0;  // no branch: passed-over characters are rare
       seen &= w == 0 ? 0 : 0xFF;
@@ -58,7 +39,7 @@ bool BuildAsciiKeys(std::span<const std::string_view> columns, ColumnKeys& keys)
       passed.clear();
       for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (kAscii.weight[c] == 0) AppendPassedOver(passed, i, c);
+        if (kAsciiWeights[c] == 0) AppendPassedOver(passed, i, c);
       }
       // The passed-over part needs more room than the text had: grow the
       // buffer by the difference only, never by what the rest still needs.

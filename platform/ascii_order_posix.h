@@ -6,6 +6,8 @@
 // character by its place here, and the ICU tailoring moves the symbols to
 // these places.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -29,6 +31,24 @@ constexpr std::uint8_t PassedOverWeight(std::uint32_t c) {
   if (c == '-') return 35;
   return c == 127 ? 33 : static_cast<std::uint8_t>(c + 1);
 }
+
+// Each byte's weight in the ASCII fast order: its place in kWindowsAsciiOrder
+// plus 1, a capital letter weighing as its small one; 0 for the passed-over
+// characters; kNotAscii for bytes above 127.
+inline constexpr std::uint8_t kNotAscii = 0xFF;
+struct AsciiWeights {
+  std::array<std::uint8_t, 256> weight{};
+  constexpr AsciiWeights() {
+    for (std::size_t c = 128; c < 256; ++c) weight[c] = kNotAscii;
+    for (std::size_t i = 0; i < kWindowsAsciiOrder.size(); ++i) {
+      const auto c = static_cast<unsigned char>(kWindowsAsciiOrder[i]);
+      weight[c] = static_cast<std::uint8_t>(i + 1);
+      if (c >= 'a' && c <= 'z') weight[c - 'a' + 'A'] = weight[c];
+    }
+  }
+  std::uint8_t operator[](unsigned char c) const { return weight[c]; }
+};
+inline constexpr AsciiWeights kAsciiWeights;
 
 }  // namespace siebtidy::platform
 

@@ -32,6 +32,10 @@ class ColumnOrder {
   // collection order among themselves, as a stable sort leaves them.
   std::vector<std::size_t> StableOrder() const;
 
+  // StableOrder less every column equal to the one before it: the first
+  // collected of each set of equal columns, in column order.
+  std::vector<std::size_t> DistinctOrder() const;
+
  private:
   // What a platform prepares for the batch; each platform's collation file
   // defines it (Windows prepares nothing and leaves it null).

@@ -52,6 +52,17 @@ std::vector<std::size_t> ColumnOrder::StableOrder() const {
   return order;
 }
 
+std::vector<std::size_t> ColumnOrder::DistinctOrder() const {
+  const std::vector<std::size_t> order = StableOrder();
+  std::vector<std::size_t> distinct;
+  distinct.reserve(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k > 0 && Compare(order[k - 1], order[k]) == 0) continue;
+    distinct.push_back(order[k]);
+  }
+  return distinct;
+}
+
 int CompareColumns(std::string_view a, std::string_view b) { return CompareWithLocale(a, b); }
 
 }  // namespace siebtidy::platform

@@ -20,14 +20,19 @@ ColumnKeys KeyColumns(std::span<const std::string_view> columns,
   return keys;
 }
 
-void AppendPassedOver(std::string& key, std::size_t position, std::uint32_t c) {
-  // Position in four base-255 digits, each 1..255: order-preserving, no 0x00.
+std::uint64_t PassedOverEntry(std::size_t position, std::uint32_t c) {
+  std::uint64_t entry = 0;
   for (int shift = 3; shift >= 0; --shift) {
     std::size_t digit = position;
     for (int k = 0; k < shift; ++k) digit /= 255;
-    key.push_back(static_cast<char>(digit % 255 + 1));
+    entry = (entry << 8) | (digit % 255 + 1);
   }
-  key.push_back(static_cast<char>(PassedOverWeight(c)));
+  return (entry << 8) | PassedOverWeight(c);
+}
+
+void AppendPassedOver(std::string& key, std::size_t position, std::uint32_t c) {
+  const std::uint64_t entry = PassedOverEntry(position, c);
+  for (int shift = 32; shift >= 0; shift -= 8) key.push_back(static_cast<char>(entry >> shift));
 }
 
 }  // namespace siebtidy::platform

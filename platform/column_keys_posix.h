@@ -49,8 +49,13 @@ struct ColumnKeys {
 ColumnKeys KeyColumns(std::span<const std::string_view> columns,
                       const LocaleCollation& collation);
 
-// Appends part 2's entry for passed-over character `c` at character
-// `position` of its text.
+// Part 2's entry for passed-over character `c` at character `position` of
+// its text: five bytes, the position in four base-255 digits (each 1..255:
+// order-preserving, no 0x00) and the character's weight; here as a number
+// whose highest byte is the first.
+std::uint64_t PassedOverEntry(std::size_t position, std::uint32_t c);
+
+// Appends that entry to `key`.
 void AppendPassedOver(std::string& key, std::size_t position, std::uint32_t c);
 
 }  // namespace siebtidy::platform

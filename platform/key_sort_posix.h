@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "platform/column_keys_posix.h"
+#include "platform/head_sort_posix.h"
 
 namespace siebtidy::platform {
 
 // The indices of all keys in key order; equal keys keep their index order,
-// as a stable sort leaves them.
-std::vector<std::size_t> StableOrderOfKeys(const ColumnKeys& keys);
+// as a stable sort leaves them. With Repeats::kDrop only the first of equal
+// keys.
+std::vector<std::size_t> StableOrderOfKeys(const ColumnKeys& keys, Repeats repeats = Repeats::kKeep);
 
 }  // namespace siebtidy::platform
 

@@ -19,42 +19,6 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
   return text;
 }
 
-// The first CR or FF outside quotes: a line break inside a quoted literal
-// does not make the select list span lines.
-std::size_t FindFirstLineBreak(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (IsLineBreak(c)) return i;
-    i = c == '\'' || c == '"' ? SkipQuoted(text, i) : i + 1;
-  }
-  return kNotFound;
-}
-
-// The first item behind each line break, and behind it every item that
-// follows a comma on the same line. Gathering stops only at a comma or CR
-// outside parentheses and quotes, or at the end, so `i` is always on a line
-// break when the loop comes round.
-void ScanLines(std::string_view text, std::size_t first_break, ColumnSet& columns) {
-  std::size_t i = first_break;
-  while (i < text.size()) {
-    ++i;
-    if (i < text.size() && text[i] == '\n') ++i;
-    GatheredItem gathered = GatherItem(text, SkipIndentation(text, i));
-    columns.Add(gathered.item);
-    while (gathered.at_comma) {
-      const std::size_t next = SkipIndentation(text, gathered.stop + 1);
-      if (next < text.size() && IsLineBreak(text[next])) {
-        gathered.stop = next;
-        break;
-      }
-      gathered = GatherItem(text, next);
-      columns.Add(gathered.item);
-    }
-    i = gathered.stop;
-  }
-}
-
 // Only a final line break of the statement goes: CR LF, or a lone LF or CR.
 std::string_view DropFinalLineBreak(std::string_view text) {
   if (text.ends_with("\r\n")) {
@@ -74,24 +38,79 @@ bool IsAllBlank(std::string_view text) {
 
 }  // namespace
 
-std::string FormatStatementText(std::string_view statement) {
-  const std::string_view text = DropHeaderLine(statement);
-  const SelectList list = FindSelectList(text);
-  if (list.from == kNotFound || HasSubSelect(list.text) || IsAllBlank(list.text)) {
-    return std::string(text);
+// The first CR or FF outside quotes: a line break inside a quoted literal
+// does not make the select list span lines.
+std::size_t FindFirstLineBreak(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (IsLineBreak(c)) return i;
+    i = c == '\'' || c == '"' ? SkipQuoted(text, i) : i + 1;
   }
-  const std::size_t first_break = FindFirstLineBreak(list.text);
-  if (first_break == kNotFound) return ReflowSingleLineSelect(text, list);
+  return kNotFound;
+}
 
+// Gathering stops only at a comma or CR outside parentheses and quotes, or at
+// the end, so `i` is always on a line break when the loop comes round.
+void GatherLineItems(std::string_view text, std::size_t first_break, ColumnSet& columns) {
+  std::size_t i = first_break;
+  while (i < text.size()) {
+    ++i;
+    if (i < text.size() && text[i] == '\n') ++i;
+    GatheredItem gathered = GatherItem(text, SkipIndentation(text, i));
+    columns.Add(gathered.item);
+    while (gathered.at_comma) {
+      const std::size_t next = SkipIndentation(text, gathered.stop + 1);
+      if (next < text.size() && IsLineBreak(text[next])) {
+        gathered.stop = next;
+        break;
+      }
+      gathered = GatherItem(text, next);
+      columns.Add(gathered.item);
+    }
+    i = gathered.stop;
+  }
+}
+
+StatementPlan PlanStatement(std::string_view statement) {
+  StatementPlan plan;
+  plan.text = DropHeaderLine(statement);
+  plan.list = FindSelectList(plan.text);
+  if (plan.list.from == kNotFound || HasSubSelect(plan.list.text) || IsAllBlank(plan.list.text)) {
+    return plan;
+  }
+  plan.first_break = FindFirstLineBreak(plan.list.text);
+  plan.kind = plan.first_break == kNotFound ? StatementPlan::Kind::kSingleLine
+                                            : StatementPlan::Kind::kMultiLine;
+  return plan;
+}
+
+// Items are taken only behind line breaks here, so the keyword line stays
+// whole. The select list starts right behind the keyword, so the lead is one
+// piece of the text.
+std::string_view MultiLineLead(const StatementPlan& plan) {
+  const std::string_view keyword_line = TrimTrailingBlanks(plan.list.text.substr(0, plan.first_break));
+  return plan.text.substr(0, 6 + keyword_line.size());
+}
+
+// The statement's final line break goes; the reflow keeps it.
+std::string_view MultiLineTail(const StatementPlan& plan) {
+  return DropFinalLineBreak(plan.text.substr(plan.list.tail_begin));
+}
+
+std::string FormatStatementText(std::string_view statement) {
+  const StatementPlan plan = PlanStatement(statement);
+  switch (plan.kind) {
+    case StatementPlan::Kind::kAsIs:
+      return std::string(plan.text);
+    case StatementPlan::Kind::kSingleLine:
+      return ReflowSingleLineSelect(plan.text, plan.list);
+    case StatementPlan::Kind::kMultiLine:
+      break;
+  }
   ColumnSet columns;
-  ScanLines(list.text, first_break, columns);
-  // The whole keyword line stays as written (DISTINCT, a hint, or columns
-  // written beside the keyword), less its trailing blanks: items are taken
-  // only behind line breaks here.
-  std::string lead(text.substr(0, 6));
-  lead += TrimTrailingBlanks(list.text.substr(0, first_break));
-  // The statement's final line break goes; the reflow keeps it.
-  return LayOutStatement(lead, columns, DropFinalLineBreak(text.substr(list.tail_begin)));
+  GatherLineItems(plan.list.text, plan.first_break, columns);
+  return LayOutStatement(MultiLineLead(plan), columns.Members(), MultiLineTail(plan));
 }
 
 }  // namespace siebtidy::ssqlutils

@@ -1,5 +1,6 @@
-#include <array>
+#include <algorithm>
 
+#include "ssqlutils/byte_scan.h"
 #include "ssqlutils/ssqlutils.h"
 
 namespace siebtidy::ssqlutils {
@@ -12,18 +13,13 @@ namespace siebtidy::ssqlutils {
 // items. Items are views into the text: any length is gathered whole, and
 // nothing is allocated per character.
 GatheredItem GatherItem(std::string_view text, std::size_t start) {
-  // Only six characters matter here; the table lets the loop pass over all
-  // others without a branch each.
-  static constexpr auto kMatters = [] {
-    std::array<bool, 256> table{};
-    table[','] = table['\r'] = table['('] = table[')'] = table['\''] = table['"'] = true;
-    return table;
-  }();
   int depth = 0;
   std::size_t i = start;
   const std::size_t n = text.size();
   while (true) {
-    while (i < n && !kMatters[static_cast<unsigned char>(text[i])]) ++i;
+    // Only six characters matter here; all others are passed over by the
+    // block.
+    i = std::min(FindAnyOf<',', '\r', '(', ')', '\'', '"'>(text, i), n);
     if (i >= n) break;
     const char c = text[i];
     if (c == '\'' || c == '"') {

@@ -4,9 +4,8 @@
 
 namespace siebtidy::ssqlutils {
 
-std::string LayOutStatement(std::string_view lead, const ColumnSet& columns,
+std::string LayOutStatement(std::string_view lead, std::span<const std::string_view> members,
                             std::string_view tail) {
-  const std::vector<std::string_view> members = columns.Members();
   std::size_t size = lead.size() + 4 + tail.size();
   for (std::string_view member : members) size += member.size() + 4;
   // Sized once and written through a pointer: no capacity check per piece.

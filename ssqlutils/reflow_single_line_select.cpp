@@ -77,7 +77,8 @@ std::string ReflowSingleLineSelect(std::string_view statement, const SelectList&
     // A stop at a comma steps over it; a stop at a CR is a blank skipped above.
     i = gathered.at_comma ? gathered.stop + 1 : gathered.stop;
   }
-  return LayOutStatement(statement.substr(0, lead_end), columns, statement.substr(list.tail_begin));
+  return LayOutStatement(statement.substr(0, lead_end), columns.Members(),
+                         statement.substr(list.tail_begin));
 }
 
 }  // namespace siebtidy::ssqlutils

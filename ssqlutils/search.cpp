@@ -1,4 +1,5 @@
 #include "platform/code_page.h"
+#include "ssqlutils/byte_scan.h"
 #include "ssqlutils/ssqlutils.h"
 
 namespace siebtidy::ssqlutils {
@@ -20,7 +21,8 @@ std::size_t Search(std::string_view text, std::string_view pattern, std::size_t 
   if (text.empty() || pattern.empty()) return kNotFound;
   const bool double_byte = platform::HasLeadBytes();
   std::size_t boundary = 0;
-  for (std::size_t at = text.find(pattern, from); at != kNotFound; at = text.find(pattern, at + 1)) {
+  for (std::size_t at = FindBytes(text, pattern, from); at != kNotFound;
+       at = FindBytes(text, pattern, at + 1)) {
     if (!double_byte || !IsTrailByte(text, at, boundary)) return at;
   }
   return kNotFound;

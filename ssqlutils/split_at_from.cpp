@@ -1,16 +1,43 @@
+#include <algorithm>
+
 #include "ssqlutils/ssqlutils.h"
 
 namespace siebtidy::ssqlutils {
+namespace {
+
+// The next quote of either kind at or after a place that only moves forward.
+// Each kind's next place is kept until it is passed, so the text is searched
+// once for each kind, however many quotes there are.
+class QuoteFinder {
+ public:
+  explicit QuoteFinder(std::string_view text)
+      : text_(text), single_(text.find('\'')), double_(text.find('"')) {}
+
+  std::size_t Next(std::size_t from) {
+    // A kind found nowhere further on (kNotFound) is never searched again.
+    if (single_ < from) single_ = text_.find('\'', from);
+    if (double_ < from) double_ = text_.find('"', from);
+    return std::min(single_, double_);
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t single_;
+  std::size_t double_;
+};
+
+}  // namespace
 
 // Candidates come from the code-page-aware search; the quotes are followed
 // from the start of the text, once over the text whatever the candidates.
 std::size_t FindFromKeyword(std::string_view text) {
+  QuoteFinder quotes(text);
   std::size_t quote_end = 0;  // behind the last quote passed over
-  std::size_t next_quote = text.find_first_of("'\"");
+  std::size_t next_quote = quotes.Next(0);
   for (std::size_t at = Search(text, "FROM"); at != kNotFound; at = Search(text, "FROM", at + 1)) {
     while (next_quote < at) {
       quote_end = SkipQuoted(text, next_quote);
-      next_quote = text.find_first_of("'\"", quote_end);
+      next_quote = quotes.Next(quote_end);
     }
     if (at < quote_end) continue;  // inside quotes
     const bool word_before = at > 0 && IsWordByte(text[at - 1]);

@@ -5,9 +5,14 @@
 // text; kNotFound means none. Texts are bytes in the ANSI code page.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace siebtidy::platform {
+class ColumnOrder;
+}  // namespace siebtidy::platform
 
 namespace siebtidy::ssqlutils {
 
@@ -67,7 +72,11 @@ GatheredItem GatherItem(std::string_view text, std::size_t start);
 class ColumnSet {
  public:
   void Add(std::string_view item);  // empty items are ignored
+  // The collected items, in collection order.
+  std::span<const std::string_view> Items() const { return items_; }
   std::vector<std::string_view> Members() const;
+  // The same, from the order of Items() prepared beforehand.
+  std::vector<std::string_view> Members(const platform::ColumnOrder& order) const;
 
  private:
   std::vector<std::string_view> items_;  // in collection order
@@ -75,7 +84,7 @@ class ColumnSet {
 
 // The rebuilt statement: the lead, the column lines (CR LF, TAB, member, and a
 // comma after all but the last), CR LF, two spaces and the tail.
-std::string LayOutStatement(std::string_view lead, const ColumnSet& columns,
+std::string LayOutStatement(std::string_view lead, std::span<const std::string_view> members,
                             std::string_view tail);
 
 // Where the words and comments that belong to the keyword (DISTINCT, UNIQUE,
@@ -88,7 +97,33 @@ std::size_t SkipKeywordModifiers(std::string_view statement, std::size_t begin, 
 // blanks that follow it or a comma. `list` is the statement's split at FROM.
 std::string ReflowSingleLineSelect(std::string_view statement, const SelectList& list);
 
-// The whole formatter: header step, guards, the scan of a select list over
+// The first CR or FF outside quotes: a line break inside a quoted literal
+// does not make the select list span lines. kNotFound when there is none.
+std::size_t FindFirstLineBreak(std::string_view text);
+
+// What the header step, the split at FROM and the guards make of a
+// statement: left as it is (only the header line dropped), reflowed from one
+// line, or its select list scanned over several lines.
+struct StatementPlan {
+  enum class Kind { kAsIs, kSingleLine, kMultiLine };
+  Kind kind = Kind::kAsIs;
+  std::string_view text;                // the statement without its header line
+  SelectList list;                      // the split of `text` at FROM
+  std::size_t first_break = kNotFound;  // in list.text; kMultiLine only
+};
+StatementPlan PlanStatement(std::string_view statement);
+
+// The items of a select list over several lines: the first item behind each
+// line break, and behind it every item that follows a comma on the same line.
+void GatherLineItems(std::string_view list_text, std::size_t first_break, ColumnSet& columns);
+
+// What stays around the column lines of a kMultiLine plan: the whole keyword
+// line as written (DISTINCT, a hint, or columns beside the keyword) less its
+// trailing blanks, and the tail less the statement's final line break.
+std::string_view MultiLineLead(const StatementPlan& plan);
+std::string_view MultiLineTail(const StatementPlan& plan);
+
+// The whole formatter: PlanStatement, then the scan of a select list over
 // several lines (or the single-line reflow) and the rebuilt statement.
 std::string FormatStatementText(std::string_view statement);
 
