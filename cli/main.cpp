@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/log_command.h"
 
 int main(int argc, char** argv) {
   using namespace siebtidy::cli;
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "--help" || command == "-h" || command == "help") {
     if (PrintHelp(args.empty() ? nullptr : args[0].c_str())) return kExitDone;
-    return UsageError("no help on '" + args[0] + "'; the commands are format and epoch");
+    return UsageError("no help on '" + args[0] + "'; the commands are format, epoch and log");
   }
   if (command == "--version" || command == "-V") {
     PrintVersion();
@@ -32,5 +33,6 @@ int main(int argc, char** argv) {
   }
   if (command == "format") return RunFormat(args);
   if (command == "epoch") return RunEpoch(args);
+  if (command == "log") return RunLog(args);
   return UsageError("unknown command '" + command + "'");
 }

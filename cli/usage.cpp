@@ -3,12 +3,13 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/log_command.h"
 #include "siebtidy/siebtidy.hpp"
 
 namespace siebtidy::cli {
 namespace {
 
-// The overview alone is enough to use both commands; each command's page
+// The overview alone is enough to use the commands; each command's page
 // gives the details. Lines stay within 80 columns.
 constexpr char kOverview[] =
     "siebtidy - tidy SQL statements and time stamps from CRM server logs\n"
@@ -16,12 +17,14 @@ constexpr char kOverview[] =
     "Usage:\n"
     "  siebtidy format [--lf] [FILE...]   tidy the SQL statements in each FILE\n"
     "  siebtidy epoch [--wide] [TEXT...]  time stamps to seconds since 1970\n"
-    "  siebtidy help [format|epoch]       all about one command\n"
+    "  siebtidy log [OPTIONS] [FILE...]   a whole SQL log: statements with their\n"
+    "                                     binds, times and costs; summary, report\n"
+    "  siebtidy help [format|epoch|log]   all about one command\n"
     "  siebtidy --version                 print the version\n"
     "\n"
-    "Both commands read standard input when there is no FILE or TEXT (and\n"
-    "format reads it for the FILE '-'), write standard output, and report\n"
-    "problems on standard error. '--' ends the options.\n"
+    "The commands read standard input when there is no FILE or TEXT (and\n"
+    "for the FILE '-'), write standard output, and report problems on\n"
+    "standard error. '--' ends the options.\n"
     "\n"
     "format  drops the SQL log's header line (the one holding \"statement with\n"
     "        ID\") and writes the select list one column per line behind a TAB,\n"
@@ -33,12 +36,17 @@ constexpr char kOverview[] =
     "        this year) from each TEXT or each line of input, and prints the\n"
     "        seconds from 1970-01-01 00:00:00 on the same wall clock, cut to 32\n"
     "        bits; --wide prints the full count.\n"
+    "log     reads a server SQL log and lists every statement, tidied, with its\n"
+    "        time stamp, bind values and cost; --summary ranks distinct\n"
+    "        statements by total cost, --slowest N shows the costliest, --json\n"
+    "        writes JSON Lines, --html FILE writes a report page.\n"
     "\n"
     "Examples:\n"
     "  siebtidy format statement.sql > tidy.sql\n"
     "  sed -n '120,160p' server.log | siebtidy format --lf\n"
     "  siebtidy epoch '2005-07-14 10:30:00'        # prints 1121337000\n"
     "  cut -c1-19 times.txt | siebtidy epoch --wide\n"
+    "  siebtidy log --summary --lf server.log\n"
     "\n"
     "Exit status: 0 done; 1 an input could not be read or converted (the\n"
     "others still are) or output failed; 2 wrong usage.\n";
@@ -121,6 +129,8 @@ bool PrintHelp(const char* topic, std::FILE* to) {
     std::fputs(kFormatHelp, to);
   } else if (std::strcmp(topic, "epoch") == 0) {
     std::fputs(kEpochHelp, to);
+  } else if (std::strcmp(topic, "log") == 0) {
+    std::fputs(kLogHelp, to);
   } else {
     return false;
   }
@@ -134,6 +144,7 @@ int UsageError(const std::string& message) {
   const char* topic = "--help";
   if (message.starts_with("format:")) topic = "help format";
   if (message.starts_with("epoch:")) topic = "help epoch";
+  if (message.starts_with("log:")) topic = "help log";
   std::fprintf(stderr, "siebtidy: %s\nTry 'siebtidy %s'.\n", message.c_str(), topic);
   return kExitUsage;
 }
