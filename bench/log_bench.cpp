@@ -12,12 +12,15 @@
 #include "cli/log_encoding.h"
 #include "cli/log_json.h"
 #include "cli/log_lines.h"
+#include "cli/log_blocks.h"
+#include "cli/log_joiner.h"
 #include "cli/log_reader.h"
+#include "cli/log_stream.h"
 #include "siebtidy/siebtidy.hpp"
 
 namespace {
 
-using siebtidy::cli::LogReader;
+using siebtidy::cli::LogLineStream;
 using siebtidy::cli::LogStatement;
 
 const std::string& Log() {
@@ -34,18 +37,18 @@ const std::vector<LogStatement>& Statements() {
   static const std::vector<LogStatement> statements = [] {
     struct Keep : siebtidy::cli::LogSink {
       std::vector<LogStatement> kept;
-      void Statement(LogStatement statement) override {
+      void Statement(LogStatement&& statement) override {
         if (kept.size() < 2000) kept.push_back(std::move(statement));
       }
       void Other(std::string_view, std::uint64_t, siebtidy::cli::OtherLine) override {}
     } keep;
     static const std::string name = "bench.log";
-    LogReader reader(&name, keep);
+    LogLineStream stream(&name, keep);
     siebtidy::cli::LogLineSplitter splitter;
-    auto line = [&reader](std::string_view text, std::uint64_t number) { reader.Line(text, number); };
+    auto line = [&stream](std::string_view text, std::uint64_t number) { stream.Line(text, number); };
     splitter.Push(Log(), line);
     splitter.Finish(line);
-    reader.Finish();
+    stream.Finish();
     return keep.kept;
   }();
   return statements;
@@ -54,14 +57,14 @@ const std::vector<LogStatement>& Statements() {
 // Throws the statements away: the reading alone.
 struct Discard : siebtidy::cli::LogSink {
   std::size_t statements = 0;
-  void Statement(LogStatement) override { ++statements; }
+  void Statement(LogStatement&&) override { ++statements; }
   void Other(std::string_view, std::uint64_t, siebtidy::cli::OtherLine) override {}
 };
 
 // Formats each statement as it arrives, on this thread.
 struct Tidy : siebtidy::cli::LogSink {
   std::size_t bytes = 0;
-  void Statement(LogStatement statement) override { bytes += siebtidy::FormatStatement(statement.text).size(); }
+  void Statement(LogStatement&& statement) override { bytes += siebtidy::FormatStatement(siebtidy::cli::Text(statement)).size(); }
   void Other(std::string_view, std::uint64_t, siebtidy::cli::OtherLine) override {}
 };
 
@@ -85,12 +88,12 @@ void ReadLog(benchmark::State& state) {
   const std::string name = "bench.log";
   for (auto _ : state) {
     Sink sink;
-    LogReader reader(&name, sink);
+    LogLineStream stream(&name, sink);
     siebtidy::cli::LogLineSplitter splitter;
-    auto line = [&reader](std::string_view text, std::uint64_t number) { reader.Line(text, number); };
+    auto line = [&stream](std::string_view text, std::uint64_t number) { stream.Line(text, number); };
     splitter.Push(log, line);
     splitter.Finish(line);
-    reader.Finish();
+    stream.Finish();
     benchmark::DoNotOptimize(sink);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
@@ -103,6 +106,20 @@ BENCHMARK(BM_ReadLog)->Unit(benchmark::kMillisecond);
 // The same and each statement tidied, one thread: the command's work on one core.
 void BM_ReadAndTidyLog(benchmark::State& state) { ReadLog<Tidy>(state); }
 BENCHMARK(BM_ReadAndTidyLog)->Unit(benchmark::kMillisecond);
+
+// One block of 1 MiB read as a worker reads it: the share of the work that
+// runs on all cores when a file is read in blocks.
+void BM_ReadLogBlock(benchmark::State& state) {
+  const std::string& log = Log();
+  const std::string name = "bench.log";
+  const std::size_t cut = siebtidy::cli::LastBlockStart(std::string_view(log).substr(0, std::size_t{1} << 20), false);
+  const std::string_view block = std::string_view(log).substr(0, cut);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(siebtidy::cli::ReadLogBlock(block, &name, false, false));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
+}
+BENCHMARK(BM_ReadLogBlock)->Unit(benchmark::kMillisecond);
 
 void BM_StatementJson(benchmark::State& state) {
   const std::vector<LogStatement>& statements = Statements();

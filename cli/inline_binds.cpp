@@ -30,15 +30,21 @@ std::size_t SkipOpaque(std::string_view sql, std::size_t at) {
 
 }  // namespace
 
+void AppendSqlLiteral(std::string& out, std::string_view value) {
+  out += '\'';
+  for (std::size_t quote = value.find('\''); quote != std::string_view::npos; quote = value.find('\'')) {
+    out.append(value, 0, quote + 1);
+    out += '\'';
+    value.remove_prefix(quote + 1);
+  }
+  out += value;
+  out += '\'';
+}
+
 std::string SqlLiteral(std::string_view value) {
   std::string literal;
   literal.reserve(value.size() + 2);
-  literal += '\'';
-  for (char c : value) {
-    if (c == '\'') literal += '\'';
-    literal += c;
-  }
-  literal += '\'';
+  AppendSqlLiteral(literal, value);
   return literal;
 }
 
@@ -66,7 +72,7 @@ std::string InlineBinds(std::string_view sql, const std::vector<std::optional<st
     const bool whole = end == sql.size() || !IsNameChar(sql[end]);
     if (whole && number <= binds.size() && binds[number - 1].has_value()) {
       out.append(sql, copied, at - copied);
-      out += SqlLiteral(*binds[number - 1]);
+      AppendSqlLiteral(out, *binds[number - 1]);
       copied = end;
     }
     at = end;

@@ -10,6 +10,7 @@ namespace siebtidy::cli {
 
 // A value as an SQL string literal: in single quotes, each quote doubled.
 std::string SqlLiteral(std::string_view value);
+void AppendSqlLiteral(std::string& out, std::string_view value);
 
 // The statement with each placeholder :N (N from 1, no leading zero, not
 // followed by a letter, digit or '_') replaced by its value from `binds`

@@ -35,7 +35,7 @@ std::string Escape(std::string_view text) {
 }
 
 // Seconds since 1970 on the log's wall clock as "2005-07-14 10:30:00".
-std::string StampText(std::int64_t seconds) {
+std::string StampFromSeconds(std::int64_t seconds) {
   std::int64_t days = seconds / 86400;
   std::int64_t rest = seconds % 86400;
   if (rest < 0) {
@@ -290,8 +290,8 @@ std::string HtmlReport(const ReportInput& input, Utf8Converter& converter) {
   AppendTile(page, Number(summary.size()), "distinct");
   AppendTile(page, SecondsText(summary.total_nanoseconds()) + " s", "total cost");
   if (timeline.statements() > 0) {
-    AppendTile(page, StampText(timeline.first_seconds()), "first stamp");
-    AppendTile(page, StampText(timeline.last_seconds()), "last stamp");
+    AppendTile(page, StampFromSeconds(timeline.first_seconds()), "first stamp");
+    AppendTile(page, StampFromSeconds(timeline.last_seconds()), "last stamp");
   }
   AppendTile(page, Number(input.counts->lines), "lines read");
   AppendTile(page, Number(input.counts->other_lines), "other lines");

@@ -7,6 +7,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace siebtidy::cli {
 
@@ -32,12 +37,55 @@ class LogLineSplitter {
   std::uint64_t number_ = 0;
 };
 
-// The first CR or LF in [from, to), or `to`.
-inline const char* FindLineEnd(const char* from, const char* to) {
-  const char* lf = static_cast<const char*>(std::memchr(from, '\n', to - from));
-  const char* end = lf != nullptr ? lf : to;
-  const char* cr = static_cast<const char*>(std::memchr(from, '\r', end - from));
-  return cr != nullptr ? cr : end;
+// The first CR or LF in [from, to), or `to`; `tab` says whether a TAB comes
+// before it. One pass over the bytes: most lines of a log are short.
+inline const char* FindLineEnd(const char* from, const char* to, bool& tab) {
+  const char* at = from;
+  tab = false;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ht = _mm_set1_epi8('\t');
+  for (; to - at >= 16; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+    const auto tabs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ht)));
+    if (ends != 0) {
+      const int first = __builtin_ctz(ends);
+      tab = tab || (tabs & ((1u << first) - 1)) != 0;
+      return at + first;
+    }
+    tab = tab || tabs != 0;
+  }
+#endif
+  for (; at < to; ++at) {
+    if (*at == '\r' || *at == '\n') return at;
+    if (*at == '\t') tab = true;
+  }
+  return to;
+}
+
+// The same for a text held whole in memory: every line is a view into `text`.
+// A sink that takes a third argument learns whether the line holds a TAB.
+template <typename Sink>
+void SplitLines(std::string_view text, Sink&& sink) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  std::uint64_t number = 0;
+  while (at < end) {
+    bool tab = false;
+    const char* line_end = FindLineEnd(at, end, tab);
+    const std::string_view line(at, static_cast<std::size_t>(line_end - at));
+    if constexpr (std::is_invocable_v<Sink, std::string_view, std::uint64_t, bool>) {
+      sink(line, ++number, tab);
+    } else {
+      sink(line, ++number);
+    }
+    if (line_end == end) return;
+    at = line_end + 1;
+    if (*line_end == '\r' && at < end && *at == '\n') ++at;
+  }
 }
 
 template <typename Sink>
@@ -50,7 +98,8 @@ void LogLineSplitter::Push(std::string_view bytes, Sink&& sink) {
     if (*at == '\n') ++at;
   }
   while (at < end) {
-    const char* line_end = FindLineEnd(at, end);
+    bool tab = false;
+    const char* line_end = FindLineEnd(at, end, tab);
     if (line_end == end) {
       partial_.append(at, end);
       return;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -56,6 +57,35 @@ class OrderedWorkers {
     while (next_output_ < next_input_) TakeDone(lock, true, ready);
   }
 
+  // The other way to use it, with one thread putting batches in and another
+  // taking the results out. Put blocks while the window is full.
+  void Put(In input) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    space_ready_.wait(lock, [this] { return next_input_ - next_output_ < window_; });
+    queue_.emplace_back(next_input_++, std::move(input));
+    work_ready_.notify_one();
+  }
+
+  // No more batches will be put in.
+  void Close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    output_ready_.notify_all();
+  }
+
+  // The oldest result, waiting for it; nothing once closed and all taken.
+  std::optional<Out> Next() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    output_ready_.wait(lock, [this] { return done_.count(next_output_) != 0 || (closed_ && next_output_ == next_input_); });
+    const auto oldest = done_.find(next_output_);
+    if (oldest == done_.end()) return std::nullopt;
+    std::optional<Out> output(std::move(oldest->second));
+    done_.erase(oldest);
+    ++next_output_;
+    space_ready_.notify_one();
+    return output;
+  }
+
  private:
   void WorkerLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -90,11 +120,13 @@ class OrderedWorkers {
   std::mutex mutex_;
   std::condition_variable work_ready_;
   std::condition_variable output_ready_;
+  std::condition_variable space_ready_;
   std::deque<std::pair<std::uint64_t, In>> queue_;
   std::map<std::uint64_t, Out> done_;
   std::uint64_t next_input_ = 0;
   std::uint64_t next_output_ = 0;
   bool stopping_ = false;
+  bool closed_ = false;
   std::vector<std::thread> threads_;
 };
 

@@ -1,5 +1,6 @@
 #include "cli/log_reader.h"
 
+#include <cstring>
 #include <utility>
 
 namespace siebtidy::cli {
@@ -27,39 +28,75 @@ LogCounts& LogCounts::operator+=(const LogCounts& more) {
   return *this;
 }
 
-struct LogReader::Open {
-  LogStatement statement;
-};
-
-LogReader::LogReader(const std::string* file, LogSink& sink, bool want_other)
-    : file_(file), sink_(sink), want_other_(want_other) {}
-
-LogReader::~LogReader() = default;
-
-void LogReader::Use(std::uint64_t number, LineUse use) {
-  if (observer_) observer_(number, use);
-}
+LogReader::LogReader(const std::string* file, LogReaderEvents& events, bool want_other)
+    : file_(file), events_(events), want_other_(want_other) {}
 
 void LogReader::CountOther(std::string_view line, std::uint64_t number, OtherLine kind) {
-  ++counts_.other_lines;
-  ++counts_.other_by_kind[static_cast<int>(kind)];
+  counts_.CountOther(kind);
   Use(number, LineUse::kOther);
-  if (want_other_) sink_.Other(line, number, kind);
+  if (want_other_) events_.Other(line, number, kind);
+}
+
+void LogReader::EndText() {
+  std::string& text = latest_->text;
+  if (!lines_stay_) {
+    text.resize(text_kept_);  // the blank lines at its end go
+    return;
+  }
+  if (in_place_) {
+    const std::string_view last = lines_kept_ > 0 ? text_lines_[lines_kept_ - 1] : latest_->held_text;
+    latest_->held_text = std::string_view(latest_->held_text.data(),
+                                          static_cast<std::size_t>(last.data() + last.size() - latest_->held_text.data()));
+    text_lines_.clear();
+    lines_kept_ = 0;
+    return;
+  }
+  text.assign(latest_->held_text);
+  latest_->held_text = std::string_view();
+  std::size_t size = text.size();
+  for (std::size_t k = 0; k < lines_kept_; ++k) size += 2 + text_lines_[k].size();
+  text.reserve(size);
+  for (std::size_t k = 0; k < lines_kept_; ++k) {
+    text += "\r\n";
+    text += text_lines_[k];
+  }
+  text_lines_.clear();
+  lines_kept_ = 0;
+}
+
+void LogReader::HandOnLatest() {
+  if (!latest_) return;
+  if (current_ == Current::kStatement) {
+    EndText();
+    current_ = Current::kOther;
+  }
+  latest_->text_size = Text(*latest_).size();
+  events_.Statement(std::move(*latest_));
+  latest_.reset();
 }
 
 void LogReader::Line(std::string_view line, std::uint64_t number) {
+  Line(line, number, std::memchr(line.data(), '\t', line.size()) != nullptr);
+}
+
+void LogReader::Line(std::string_view line, std::uint64_t number, bool has_tab) {
   ++counts_.lines;
-  const std::optional<LogRecordLine> record = ParseRecordLine(line, stamps_);
+  const std::optional<LogRecordLine> record = has_tab ? ParseRecordLine(line, stamps_) : std::nullopt;
   if (!record) {
     if (current_ == Current::kStatement) {
-      std::string& text = open_.back()->statement.text;
-      text += "\r\n";
-      text += line;
-      if (!IsBlank(line)) text_kept_ = text.size();
-      open_bytes_ += line.size() + 2;
+      if (lines_stay_) {
+        in_place_ = in_place_ && line.data() == text_end_ + 2 && text_end_[0] == '\r' && text_end_[1] == '\n';
+        text_end_ = line.data() + line.size();
+        text_lines_.push_back(line);
+        if (!IsBlank(line)) lines_kept_ = text_lines_.size();
+      } else {
+        std::string& text = latest_->text;
+        text += "\r\n";
+        text += line;
+        if (!IsBlank(line)) text_kept_ = text.size();
+      }
       ++counts_.statement_lines;
       Use(number, LineUse::kStatement);
-      if (open_bytes_ > kOpenBytes) HandOn();
     } else {
       CountOther(line, number,
                  current_ == Current::kNothing ? OtherLine::kBeforeFirstRecord : OtherLine::kContinuation);
@@ -72,11 +109,11 @@ void LogReader::Line(std::string_view line, std::uint64_t number) {
   current_ = Current::kOther;
   // A bind comes first: its value may hold anything, even a header's words.
   if (const std::optional<BindLine> bind = ParseBindLine(record->message)) {
-    if (latest_ == nullptr) {
+    if (!latest_) {
       CountOther(line, number, OtherLine::kUnmatchedBind);
       return;
     }
-    auto& binds = latest_->statement.binds;
+    auto& binds = latest_->binds;
     if (binds.size() < bind->number) binds.resize(bind->number);
     binds[bind->number - 1].emplace(bind->value);
     ++counts_.bind_lines;
@@ -84,92 +121,50 @@ void LogReader::Line(std::string_view line, std::uint64_t number) {
     return;
   }
   if (const std::optional<TimingLine> timing = ParseTimingLine(record->message)) {
-    const auto open = by_id_.find(std::string(timing->id));
-    if (open == by_id_.end()) {
-      CountOther(line, number, OtherLine::kUnmatchedTiming);
+    if (!latest_ || latest_->id != timing->id) {
+      // An earlier statement's, or none's: for the joiner to say.
+      LogTimingLine later{number, std::string(timing->id), std::string(timing->phase), timing->nanoseconds,
+                          counts_.statements, want_other_ ? std::string(line) : std::string()};
+      events_.Timing(std::move(later));
       return;
     }
-    LogStatement& statement = open->second->statement;
-    LogTiming* phase = nullptr;
-    for (LogTiming& time : statement.times) {
-      if (time.phase == timing->phase) phase = &time;
-    }
-    if (phase == nullptr) phase = &statement.times.emplace_back(LogTiming{std::string(timing->phase), 0});
-    phase->nanoseconds += timing->nanoseconds;
-    statement.cost_nanoseconds += timing->nanoseconds;
+    AddTiming(*latest_, timing->phase, timing->nanoseconds);
     ++counts_.timing_lines;
     Use(number, LineUse::kTiming);
     return;
   }
   if (const std::optional<StatementHeader> header = ParseStatementHeader(record->message)) {
-    StartStatement(*record, *header, number);
+    HandOnLatest();
+    latest_.emplace();
+    LogStatement& statement = *latest_;
+    statement.file = file_;
+    statement.line = number;
+    statement.kind = header->kind;
+    statement.id = header->id;
+    statement.stamp = record->stamp;
+    statement.seconds = record->seconds;
+    if (lines_stay_) {
+      statement.held_text = record->message;
+      in_place_ = true;
+      text_end_ = record->message.data() + record->message.size();
+    } else {
+      statement.text = record->message;
+      text_kept_ = statement.text.size();
+    }
+    current_ = Current::kStatement;
+    ++counts_.statements;
+    ++counts_.statement_lines;
+    Use(number, LineUse::kStatement);
     return;
   }
   CountOther(line, number, OtherLine::kRecord);
 }
 
-void LogReader::StartStatement(const LogRecordLine& record, const StatementHeader& header,
-                               std::uint64_t number) {
-  auto open = std::make_unique<Open>();
-  LogStatement& statement = open->statement;
-  statement.file = file_;
-  statement.line = number;
-  statement.kind = header.kind;
-  statement.id = header.id;
-  statement.stamp = record.stamp;
-  statement.seconds = record.seconds;
-  statement.text = record.message;
-  text_kept_ = statement.text.size();
-  open_bytes_ += statement.text.size();
-  by_id_[statement.id] = open.get();  // later timings with this id are this one's
-  latest_ = open.get();
-  open_.push_back(std::move(open));
-  current_ = Current::kStatement;
-  ++counts_.statements;
-  ++counts_.statement_lines;
-  Use(number, LineUse::kStatement);
-  HandOn();
-}
-
-void LogReader::EndText() {
-  std::string& text = open_.back()->statement.text;
-  open_bytes_ -= text.size() - text_kept_;
-  text.resize(text_kept_);
-}
-
-void LogReader::HandOn() {
-  // The statement whose text is still growing stays, whatever its size.
-  while (open_.size() > kOpenStatements || (open_bytes_ > kOpenBytes && open_.size() > 1)) {
-    HandOnOldest();
-  }
-}
-
-void LogReader::HandOnOldest() {
-  std::unique_ptr<Open> oldest = std::move(open_.front());
-  open_.pop_front();
-  const auto by_id = by_id_.find(oldest->statement.id);
-  if (by_id != by_id_.end() && by_id->second == oldest.get()) by_id_.erase(by_id);
-  if (latest_ == oldest.get()) latest_ = nullptr;
-  open_bytes_ -= oldest->statement.text.size();
-  sink_.Statement(std::move(oldest->statement));
-}
-
 void LogReader::Pause() {
-  // Everything goes but the latest statement while it still waits for its
-  // first timing; a timing for a statement handed on arrives too late.
-  // (A statement whose text is still growing is the latest and has none.)
-  while (!open_.empty() && !(open_.front().get() == latest_ && latest_->statement.times.empty())) {
-    HandOnOldest();
-  }
+  // A statement's text ends at the next record: one with timings is whole.
+  if (latest_ && !latest_->times.empty()) HandOnLatest();
 }
 
-void LogReader::Finish() {
-  if (current_ == Current::kStatement) EndText();
-  while (!open_.empty()) HandOnOldest();
-  by_id_.clear();
-  latest_ = nullptr;
-  current_ = Current::kNothing;
-  open_bytes_ = 0;
-}
+void LogReader::Finish() { HandOnLatest(); }
 
 }  // namespace siebtidy::cli

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cli/log_statement.h"
 #include "siebtidy/siebtidy.hpp"
 
 namespace siebtidy::cli {
@@ -27,7 +28,7 @@ bool SkipDigits(std::string_view text, std::size_t& at) {
 
 bool LooksLikeStamp(std::string_view field) {
   // Far longer than any stamp: "2005-07-14 10:30:00.500 PM" with room to spare.
-  if (field.size() > 40) return false;
+  if (field.size() > kMaxStampSize) return false;
   std::size_t at = 0;
   while (at < field.size() && field[at] == ' ') ++at;
   // The date: numbers joined by '-', two or three of them.

@@ -1,22 +1,35 @@
 #include "cli/log_text.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
 
 #include "cli/inline_binds.h"
 
 namespace siebtidy::cli {
 
-std::string SecondsText(std::int64_t nanoseconds) {
+void AppendSecondsText(std::string& out, std::int64_t nanoseconds) {
   char text[40];
-  const char* sign = nanoseconds < 0 ? "-" : "";
-  const std::uint64_t magnitude =
-      nanoseconds < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(nanoseconds) : static_cast<std::uint64_t>(nanoseconds);
-  int size = std::snprintf(text, sizeof text, "%s%" PRIu64 ".%09" PRIu64, sign, magnitude / 1'000'000'000,
-                           magnitude % 1'000'000'000);
+  char* at = text;
+  if (nanoseconds < 0) *at++ = '-';
+  const std::uint64_t magnitude = nanoseconds < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(nanoseconds)
+                                                  : static_cast<std::uint64_t>(nanoseconds);
+  at = std::to_chars(at, text + sizeof text, magnitude / 1'000'000'000).ptr;
+  *at++ = '.';
   // Nine decimals, of which trailing zeros beyond the third go.
-  while (size > 0 && text[size - 1] == '0' && text[size - 4] != '.') --size;
-  return std::string(text, static_cast<std::size_t>(size));
+  std::uint64_t fraction = magnitude % 1'000'000'000;
+  char* const point = at;
+  for (int digit = 8; digit >= 0; --digit) {
+    point[digit] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  at = point + 9;
+  while (at > point + 3 && at[-1] == '0') --at;
+  out.append(text, at);
+}
+
+std::string SecondsText(std::int64_t nanoseconds) {
+  std::string text;
+  AppendSecondsText(text, nanoseconds);
+  return text;
 }
 
 std::string RoundedSecondsText(std::int64_t nanoseconds) {
@@ -25,10 +38,16 @@ std::string RoundedSecondsText(std::int64_t nanoseconds) {
   return SecondsText((nanoseconds + half) / unit * unit);
 }
 
+void AppendLocation(std::string& out, const LogStatement& statement) {
+  out += statement.file != nullptr ? std::string_view(*statement.file) : std::string_view("-");
+  out += ':';
+  char number[24];
+  out.append(number, std::to_chars(number, number + sizeof number, statement.line).ptr);
+}
+
 std::string Location(const LogStatement& statement) {
-  std::string location = statement.file != nullptr ? *statement.file : std::string("-");
-  location += ':';
-  location += std::to_string(statement.line);
+  std::string location;
+  AppendLocation(location, statement);
   return location;
 }
 
@@ -56,24 +75,25 @@ void AppendStatementText(const LogStatement& statement, std::string_view sql, bo
     out += statement.id;
   }
   out += " | cost ";
-  out += SecondsText(statement.cost_nanoseconds);
+  AppendSecondsText(out, statement.cost_nanoseconds);
   out += " s (";
   if (statement.times.empty()) out += "no timing lines";
   for (std::size_t k = 0; k < statement.times.size(); ++k) {
     if (k > 0) out += ", ";
     out += statement.times[k].phase;
     out += ' ';
-    out += SecondsText(statement.times[k].nanoseconds);
+    AppendSecondsText(out, statement.times[k].nanoseconds);
   }
   out += ") | ";
-  out += Location(statement);
+  AppendLocation(out, statement);
   out += line_end;
   for (std::size_t k = 0; k < statement.binds.size(); ++k) {
     if (!statement.binds[k]) continue;
     out += "-- :";
-    out += std::to_string(k + 1);
+    char number[24];
+    out.append(number, std::to_chars(number, number + sizeof number, k + 1).ptr);
     out += " = ";
-    out += SqlLiteral(*statement.binds[k]);
+    AppendSqlLiteral(out, *statement.binds[k]);
     out += line_end;
   }
   AppendLines(out, sql, lf);

@@ -15,6 +15,7 @@ namespace siebtidy::cli {
 // Nanoseconds as seconds with at least three decimals: "0.812", "12.000",
 // "0.0005".
 std::string SecondsText(std::int64_t nanoseconds);
+void AppendSecondsText(std::string& out, std::int64_t nanoseconds);
 
 // The same rounded for a table: to the millisecond from one millisecond up,
 // else to the microsecond ("0.833", "0.000417").
@@ -22,6 +23,7 @@ std::string RoundedSecondsText(std::int64_t nanoseconds);
 
 // "server.log:12"; standard input is "-".
 std::string Location(const LogStatement& statement);
+void AppendLocation(std::string& out, const LogStatement& statement);
 
 // Appends `text`, its CR LF line ends turned into LF when `lf` is set (lone
 // CRs stay, as format keeps them).

@@ -51,7 +51,7 @@ void ExpectAsWritten(const WrittenLog& written, const testing::ReadResult& read,
       EXPECT_EQ(got.times[t].nanoseconds, expected.times[t].second) << at;
     }
     EXPECT_EQ(got.cost_nanoseconds, expected.cost_nanoseconds) << at;
-    EXPECT_EQ(got.text, expected.text) << at;
+    EXPECT_EQ(Text(got), expected.text) << at;
   }
 }
 
@@ -84,6 +84,12 @@ TEST(LogGeneratedTest, EveryLineEndAndShape) {
     for (std::size_t piece : {std::size_t{0}, std::size_t{4093}, std::size_t{61}}) {
       ExpectAsWritten(written, testing::ReadLogText(log, piece),
                       std::string(row.name) + ", pieces of " + std::to_string(piece));
+    }
+    // In blocks, as files are read: small ones, so that many timings reach
+    // back into earlier blocks.
+    for (std::size_t block : {std::size_t{1}, std::size_t{5000}, std::size_t{1} << 20}) {
+      ExpectAsWritten(written, testing::ReadLogBlocks(log, 65536, block),
+                      std::string(row.name) + ", blocks of " + std::to_string(block));
     }
   }
 }
@@ -126,6 +132,8 @@ TEST(LogGeneratedTest, HundredThousandStatements) {
   WrittenLog written;
   const std::string log = bench::SqlLogText(options, &written);
   ExpectAsWritten(written, testing::ReadLogText(log, std::size_t{1} << 20), "100,000 statements");
+  ExpectAsWritten(written, testing::ReadLogBlocks(log, std::size_t{1} << 20, std::size_t{1} << 20),
+                  "100,000 statements in blocks");
 }
 
 }  // namespace

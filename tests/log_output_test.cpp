@@ -45,6 +45,12 @@ TEST(LogLineSplitterTest, EveryCutGivesTheSameLines) {
       splitter.Finish(keep);
       EXPECT_EQ(lines, whole) << "cut at " << cut;
     }
+    std::vector<std::string> held;
+    SplitLines(text, [&held](std::string_view line, std::uint64_t number) {
+      EXPECT_EQ(number, held.size() + 1);
+      held.emplace_back(line);
+    });
+    EXPECT_EQ(held, whole);
     std::vector<std::string> bytewise;
     LogLineSplitter splitter;
     auto keep = [&bytewise](std::string_view line, std::uint64_t) { bytewise.emplace_back(line); };

@@ -3,13 +3,16 @@
 // however the bytes arrive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cli/log_blocks.h"
 #include "cli/log_reader.h"
 #include "cli/log_record.h"
+#include "cli/log_stream.h"
 #include "tests/log_test_support.h"
 
 namespace siebtidy::cli {
@@ -149,7 +152,7 @@ void ExpectStatements(const std::vector<LogStatement>& got, const std::vector<Ex
     EXPECT_EQ(s.kind, e.kind) << where;
     EXPECT_EQ(s.id, e.id) << where;
     EXPECT_EQ(s.binds, e.binds) << where;
-    EXPECT_EQ(s.text, e.text) << where;
+    EXPECT_EQ(Text(s), e.text) << where;
     std::vector<std::pair<std::string, std::int64_t>> times;
     std::int64_t sum = 0;
     for (const LogTiming& t : s.times) {
@@ -169,14 +172,19 @@ TEST(LogReaderTest, CasesForEveryLineEndAndEveryCut) {
       for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}}) {
         const std::string where = c.name + " line end " + (line_end == "\r" ? "CR" : line_end == "\n" ? "LF" : "CRLF") +
                                   " pieces of " + std::to_string(piece);
-        const testing::ReadResult result = ReadLogText(text, piece);
-        EXPECT_EQ(result.uses, c.uses) << where;
-        ExpectStatements(result.statements, c.statements, where);
-        EXPECT_EQ(result.counts.lines, c.lines.size()) << where;
-        EXPECT_EQ(result.counts.statements, c.statements.size()) << where;
-        EXPECT_EQ(result.counts.lines, result.counts.statement_lines + result.counts.bind_lines +
-                                           result.counts.timing_lines + result.counts.other_lines)
-            << where;
+        // Line by line, and in blocks as small as can be.
+        for (bool blocks : {false, true}) {
+          const testing::ReadResult result =
+              blocks ? testing::ReadLogBlocks(text, std::max<std::size_t>(piece, 1), 1) : ReadLogText(text, piece);
+          const std::string how = where + (blocks ? " in blocks" : "");
+          EXPECT_EQ(result.uses, c.uses) << how;
+          ExpectStatements(result.statements, c.statements, how);
+          EXPECT_EQ(result.counts.lines, c.lines.size()) << how;
+          EXPECT_EQ(result.counts.statements, c.statements.size()) << how;
+          EXPECT_EQ(result.counts.lines, result.counts.statement_lines + result.counts.bind_lines +
+                                             result.counts.timing_lines + result.counts.other_lines)
+              << how;
+        }
       }
     }
   }
@@ -219,17 +227,20 @@ TEST(LogReaderTest, TimingsReachBackAWindowOfStatements) {
   }
   lines.push_back(Record(kStamp, Timing("Execute", "S0", "1")));  // out of reach
   lines.push_back(Record(kStamp, Timing("Execute", "S1", "1")));  // the oldest in reach
-  const testing::ReadResult result = ReadLogText(Lines(lines));
-  ASSERT_EQ(result.statements.size(), kOpenStatements + 1);
-  EXPECT_TRUE(result.statements[0].times.empty());
-  EXPECT_EQ(result.statements[1].cost_nanoseconds, 1'000'000'000);
-  EXPECT_EQ(result.uses.substr(result.uses.size() - 2), "OT");
-  for (std::size_t k = 0; k < result.statements.size(); ++k) EXPECT_EQ(result.statements[k].line, k + 1);
+  const std::string text = Lines(lines);
+  for (const testing::ReadResult& result : {ReadLogText(text), testing::ReadLogBlocks(text, 100, 1),
+                                            testing::ReadLogBlocks(text, 4096, 3000)}) {
+    ASSERT_EQ(result.statements.size(), kOpenStatements + 1);
+    EXPECT_TRUE(result.statements[0].times.empty());
+    EXPECT_EQ(result.statements[1].cost_nanoseconds, 1'000'000'000);
+    EXPECT_EQ(result.uses.substr(result.uses.size() - 2), "OT");
+    for (std::size_t k = 0; k < result.statements.size(); ++k) EXPECT_EQ(result.statements[k].line, k + 1);
+  }
 }
 
 struct Collect : LogSink {
   std::vector<std::string> ids;
-  void Statement(LogStatement statement) override { ids.push_back(statement.id); }
+  void Statement(LogStatement&& statement) override { ids.push_back(statement.id); }
   void Other(std::string_view, std::uint64_t, OtherLine) override {}
 };
 
@@ -237,26 +248,48 @@ struct Collect : LogSink {
 // waits for its first timing.
 TEST(LogReaderTest, PauseHandsOnWhatIsDone) {
   Collect sink;
-  LogReader reader(&testing::kTestFile, sink);
+  LogLineStream stream(&testing::kTestFile, sink);
   std::uint64_t number = 0;
-  auto line = [&](const std::string& text) { reader.Line(text, ++number); };
+  auto line = [&](const std::string& text) { stream.Line(text, ++number); };
   line(Record(kStamp, "SELECT statement with ID: A"));
   line(Record(kStamp, Timing("Execute", "A", "1")));
   line(Record(kStamp, "SELECT statement with ID: B"));
   line(Record(kStamp, "SELECT statement with ID: C"));
   line("SELECT X FROM T");
-  reader.Pause();
+  stream.Pause();
   EXPECT_EQ(sink.ids, (std::vector<std::string>{"A", "B"}));
   line("  WHERE Y = 1");  // C's text goes on
   line(Record(kStamp, Timing("Fetch", "A", "1")));  // too late for A
-  reader.Pause();
+  stream.Pause();
   EXPECT_EQ(sink.ids.size(), 2u);
   line(Record(kStamp, Timing("Execute", "C", "2")));
-  reader.Pause();
+  stream.Pause();
   EXPECT_EQ(sink.ids, (std::vector<std::string>{"A", "B", "C"}));
-  reader.Finish();
-  EXPECT_EQ(reader.counts().other_by_kind[static_cast<int>(OtherLine::kUnmatchedTiming)], 1u);
-  EXPECT_EQ(reader.counts().statement_lines, 5u);
+  stream.Finish();
+  EXPECT_EQ(stream.counts().other_by_kind[static_cast<int>(OtherLine::kUnmatchedTiming)], 1u);
+  EXPECT_EQ(stream.counts().statement_lines, 5u);
+  EXPECT_EQ(stream.counts().timing_lines, 2u);
+}
+
+TEST(LogBlocksTest, CutsOnlyBeforeWholeHeaderRecords) {
+  const std::string header = Record(kStamp, "SELECT statement with ID: 1");
+  struct Row {
+    std::string text;
+    bool at_end;
+    std::size_t expected;
+  };
+  const Row rows[] = {
+      {header + "\r\nSELECT A\r\n" + header + "\r\n", false, header.size() + 12},
+      {header + "\nx\n" + header, false, std::string::npos},  // the last line may go on
+      {header + "\nx\n" + header, true, header.size() + 3},
+      {header + "\rx\r" + header + "\r", false, header.size() + 3},
+      {header + "\n", false, std::string::npos},  // nothing before it
+      {"x\n" + Record(kStamp, "Bind variable 1: SELECT statement with ID: 1") + "\n", false, std::string::npos},
+      {"x\n" + Record(kStamp, Timing("statement with ID: 1", "X", "1")) + "\n", false, std::string::npos},
+      {"x\nSELECT statement with ID: 1\n", false, std::string::npos},  // no record
+      {"x\n" + header + "\ny\nSELECT statement with ID: 2\n", false, 2},
+  };
+  for (const Row& row : rows) EXPECT_EQ(LastBlockStart(row.text, row.at_end), row.expected) << row.text;
 }
 
 TEST(LogRecordTest, StampShapes) {
