@@ -52,7 +52,7 @@ std::string StampFromSeconds(std::int64_t seconds) {
   const std::int64_t day = day_of_year - (153 * month_index + 2) / 5 + 1;
   const std::int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
   const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-  char text[48];
+  char text[128];  // room for any year the count can name
   std::snprintf(text, sizeof text, "%04" PRId64 "-%02" PRId64 "-%02" PRId64 " %02" PRId64 ":%02" PRId64 ":%02" PRId64,
                 year, month, day, rest / 3600, rest / 60 % 60, rest % 60);
   return text;

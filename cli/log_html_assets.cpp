@@ -58,10 +58,10 @@ const char kReportScript[] = R"js(
   'use strict';
   var data = JSON.parse(document.getElementById('report-data').textContent);
   var colors = ['#2f6fdb', '#e07b1a', '#c22e4a', '#2a9d6f', '#7a4fc9', '#8a6d3b', '#2aa5b8', '#6b7280'];
-  var units = [[1, '1 s'], [5, '5 s'], [15, '15 s'], [30, '30 s'], [60, '1 min'], [300, '5 min'],
-               [900, '15 min'], [1800, '30 min'], [3600, '1 h'], [10800, '3 h'], [21600, '6 h'],
-               [43200, '12 h'], [86400, '1 day'], [604800, '7 days'], [2592000, '30 days'],
-               [31536000, '365 days']];
+  var units = [[1, '1 s'], [2, '2 s'], [5, '5 s'], [10, '10 s'], [15, '15 s'], [30, '30 s'], [60, '1 min'],
+               [300, '5 min'], [600, '10 min'], [900, '15 min'], [1800, '30 min'], [3600, '1 h'],
+               [7200, '2 h'], [10800, '3 h'], [21600, '6 h'], [43200, '12 h'], [86400, '1 day'],
+               [604800, '7 days'], [2592000, '30 days'], [31536000, '365 days']];
 
   function pad(n) { return (n < 10 ? '0' : '') + n; }
   // The seconds count the log's wall clock; read them as UTC to get it back.
@@ -71,21 +71,36 @@ const char kReportScript[] = R"js(
     var time = pad(d.getUTCHours()) + ':' + pad(d.getUTCMinutes()) + ':' + pad(d.getUTCSeconds());
     return part === 'date' ? date : part === 'time' ? time : date + ' ' + time;
   }
+  // Three digits at most, no zeros after the point: "1 ms", "250 ms", "1.5 s".
+  function short(n) {
+    var text = n.toPrecision(3);
+    return text.indexOf('.') < 0 ? text : text.replace(/0+$/, '').replace(/\.$/, '');
+  }
   function secondsText(s) {
-    if (s >= 100) return s.toFixed(0) + ' s';
-    if (s >= 1) return s.toFixed(2) + ' s';
-    return (s * 1000).toPrecision(3).replace(/\.?0+$/, '') + ' ms';
+    if (s >= 100) return Math.round(s) + ' s';
+    if (s >= 1) return short(s) + ' s';
+    if (s >= 0.001) return short(s * 1000) + ' ms';
+    return short(s * 1e6) + ' \u00b5s';
   }
   function spanText(s) {
     for (var k = units.length - 1; k >= 0; --k) if (s >= units[k][0] && s % units[k][0] === 0) return units[k][1];
     return s + ' s';
   }
+  // The usual kinds keep their colours from one report to the next.
+  var kindColours = {'SELECT': 0, 'INSERT/UPDATE': 1, 'DELETE': 2};
+  var colourOf = data.kinds.map(function (kind, k) {
+    return kind in kindColours ? kindColours[kind] : 3 + k;
+  });
+
+  var box = document.getElementById('plot-box');
+  var canvas = document.getElementById('plot');
+  var tip = document.getElementById('tip');
+  // Where each dot was drawn, for the pointer: set by drawTimeline.
+  var view = {screen: [], grid: {}, cell: 12, width: 0, height: 0};
 
   function drawTimeline() {
-    var box = document.getElementById('plot-box');
-    var canvas = document.getElementById('plot');
-    var tip = document.getElementById('tip');
     var points = data.points;
+    document.getElementById('legend').textContent = '';
     var buckets = data.buckets;
     var ratio = window.devicePixelRatio || 1;
     var width = box.clientWidth, height = box.clientHeight;
@@ -138,11 +153,19 @@ const char kReportScript[] = R"js(
     g.lineWidth = 1;
     g.textAlign = 'right';
     g.textBaseline = 'middle';
+    // A line at every power of ten, and at 2 and 5 times it when there are few.
+    var steps = hi - lo <= 2 ? [1, 2, 5] : [1];
     for (var e = lo; e <= hi; ++e) {
-      var gy = Math.round(y(Math.pow(10, e))) + 0.5;
-      g.beginPath(); g.moveTo(left, gy); g.lineTo(left + plotW, gy); g.stroke();
-      g.fillText(secondsText(Math.pow(10, e)), left - 6, gy);
+      steps.forEach(function (m) {
+        var c = m * Math.pow(10, e);
+        if (c > Math.pow(10, hi) * 1.0001) return;
+        var gy = Math.round(y(c)) + 0.5;
+        g.strokeStyle = m === 1 ? '#d9dee7' : '#eef1f5';
+        g.beginPath(); g.moveTo(left, gy); g.lineTo(left + plotW, gy); g.stroke();
+        g.fillText(secondsText(c), left - 6, gy);
+      });
     }
+    g.strokeStyle = '#d9dee7';
     var step = units[units.length - 1][0];
     for (var u = 0; u < units.length; ++u) {
       if ((t1 - t0) / units[u][0] <= Math.max(2, plotW / 110)) { step = units[u][0]; break; }
@@ -163,13 +186,15 @@ const char kReportScript[] = R"js(
     var order = points.map(function (p, k) { return k; });
     order.sort(function (a, b) { return points[a][1] - points[b][1]; });
     var screen = new Array(points.length);
-    var cell = 12, grid = {};
+    var cell = view.cell, grid = {};
     g.globalAlpha = 0.75;
     order.forEach(function (k) {
       var p = points[k], px = x(p[0]), py = y(p[1]);
       screen[k] = [px, py];
-      g.fillStyle = colors[p[2] % colors.length];
-      g.beginPath(); g.arc(px, py, 3, 0, 2 * Math.PI); g.fill();
+      // A statement without timing lines: a ring on the floor of the plot.
+      g.fillStyle = g.strokeStyle = colors[colourOf[p[2]] % colors.length];
+      g.beginPath(); g.arc(px, py, 3, 0, 2 * Math.PI);
+      if (p[1] > 0) { g.fill(); } else { g.stroke(); }
       var key = Math.floor(px / cell) + ',' + Math.floor(py / cell);
       (grid[key] = grid[key] || []).push(k);
     });
@@ -179,7 +204,7 @@ const char kReportScript[] = R"js(
     data.kinds.forEach(function (kind, k) {
       var item = document.createElement('span');
       var dot = document.createElement('i');
-      dot.style.background = colors[k % colors.length];
+      dot.style.background = colors[colourOf[k] % colors.length];
       item.appendChild(dot);
       item.appendChild(document.createTextNode(kind || 'statement'));
       legend.appendChild(item);
@@ -191,53 +216,65 @@ const char kReportScript[] = R"js(
     barItem.appendChild(document.createTextNode('total cost per ' + spanText(buckets.seconds) +
                                                 ' (highest ' + secondsText(most) + ')'));
     legend.appendChild(barItem);
-
-    function nearest(mx, my) {
-      var best = -1, bestDistance = 64;
-      var cx = Math.floor(mx / cell), cy = Math.floor(my / cell);
-      for (var i = cx - 1; i <= cx + 1; ++i) {
-        for (var j = cy - 1; j <= cy + 1; ++j) {
-          (grid[i + ',' + j] || []).forEach(function (k) {
-            var dx = screen[k][0] - mx, dy = screen[k][1] - my, d = dx * dx + dy * dy;
-            if (d <= bestDistance) { bestDistance = d; best = k; }
-          });
-        }
-      }
-      return best;
-    }
-    function at(event) {
-      var r = canvas.getBoundingClientRect();
-      return nearest(event.clientX - r.left, event.clientY - r.top);
-    }
-    canvas.addEventListener('mousemove', function (event) {
-      var k = at(event);
-      if (k < 0) { tip.hidden = true; canvas.style.cursor = ''; return; }
-      var p = points[k];
-      tip.textContent = (data.kinds[p[2]] || 'statement') + ' ' + p[3] + '\n' + 'cost ' + p[1] + ' s\n' +
-                        stamp(p[0]) + '\n' + p[4];
-      tip.hidden = false;
-      var tx = screen[k][0] + 12, ty = screen[k][1] + 12;
-      if (tx + tip.offsetWidth > width) tx = screen[k][0] - tip.offsetWidth - 12;
-      if (ty + tip.offsetHeight > height) ty = screen[k][1] - tip.offsetHeight - 12;
-      tip.style.left = tx + 'px';
-      tip.style.top = ty + 'px';
-      canvas.style.cursor = 'pointer';
-    });
-    canvas.addEventListener('mouseleave', function () { tip.hidden = true; });
-    canvas.addEventListener('click', function (event) {
-      var k = at(event);
-      if (k < 0) return;
-      var found = null;
-      document.querySelectorAll('article.statement').forEach(function (a) {
-        if (a.getAttribute('data-at') === points[k][4]) found = a;
-      });
-      if (found) {
-        found.scrollIntoView({behavior: 'smooth', block: 'start'});
-        found.classList.add('flash');
-        setTimeout(function () { found.classList.remove('flash'); }, 1500);
-      }
-    });
+    var ringItem = document.createElement('span');
+    var ring = document.createElement('i');
+    ring.style.border = '1.5px solid #6b7280';
+    ring.style.boxSizing = 'border-box';
+    ringItem.appendChild(ring);
+    ringItem.appendChild(document.createTextNode('ring: no timing lines'));
+    legend.appendChild(ringItem);
+    view.screen = screen;
+    view.grid = grid;
+    view.width = width;
+    view.height = height;
   }
+
+  function nearest(mx, my) {
+    var screen = view.screen, grid = view.grid, cell = view.cell;
+    var best = -1, bestDistance = 64;
+    var cx = Math.floor(mx / cell), cy = Math.floor(my / cell);
+    for (var i = cx - 1; i <= cx + 1; ++i) {
+      for (var j = cy - 1; j <= cy + 1; ++j) {
+        (grid[i + ',' + j] || []).forEach(function (k) {
+          var dx = screen[k][0] - mx, dy = screen[k][1] - my, d = dx * dx + dy * dy;
+          if (d <= bestDistance) { bestDistance = d; best = k; }
+        });
+      }
+    }
+    return best;
+  }
+  function at(event) {
+    var r = canvas.getBoundingClientRect();
+    return nearest(event.clientX - r.left, event.clientY - r.top);
+  }
+  canvas.addEventListener('mousemove', function (event) {
+    var k = at(event);
+    if (k < 0) { tip.hidden = true; canvas.style.cursor = ''; return; }
+    var p = data.points[k], screen = view.screen;
+    tip.textContent = (data.kinds[p[2]] || 'statement') + ' ' + p[3] + '\n' + 'cost ' + p[1] + ' s\n' +
+                      stamp(p[0]) + '\n' + p[4];
+    tip.hidden = false;
+    var tx = screen[k][0] + 12, ty = screen[k][1] + 12;
+    if (tx + tip.offsetWidth > view.width) tx = screen[k][0] - tip.offsetWidth - 12;
+    if (ty + tip.offsetHeight > view.height) ty = screen[k][1] - tip.offsetHeight - 12;
+    tip.style.left = tx + 'px';
+    tip.style.top = ty + 'px';
+    canvas.style.cursor = 'pointer';
+  });
+  canvas.addEventListener('mouseleave', function () { tip.hidden = true; });
+  canvas.addEventListener('click', function (event) {
+    var k = at(event);
+    if (k < 0) return;
+    var found = null;
+    document.querySelectorAll('article.statement').forEach(function (a) {
+      if (a.getAttribute('data-at') === data.points[k][4]) found = a;
+    });
+    if (found) {
+      found.scrollIntoView({behavior: 'smooth', block: 'start'});
+      found.classList.add('flash');
+      setTimeout(function () { found.classList.remove('flash'); }, 1500);
+    }
+  });
 
   function makeSortable(table) {
     var heads = table.querySelectorAll('thead th');
@@ -269,10 +306,7 @@ const char kReportScript[] = R"js(
   var redraw = null;
   window.addEventListener('resize', function () {
     clearTimeout(redraw);
-    redraw = setTimeout(function () {
-      document.getElementById('legend').textContent = '';
-      drawTimeline();
-    }, 150);
+    redraw = setTimeout(drawTimeline, 150);
   });
   document.body.setAttribute('data-report', 'ready');
 })();

@@ -1,6 +1,8 @@
 #include "cli/log_options.h"
 
 #include <algorithm>
+#include <fstream>
+#include <string_view>
 #include <thread>
 
 #include "cli/commands.h"
@@ -100,6 +102,17 @@ int ParseLogOptions(const std::vector<std::string>& args, LogOptions& options) {
                     : !options.html.empty() ? Listing::kNone
                                             : Listing::kText;
   if (options.inputs.empty()) options.inputs.push_back("-");
+  // "--html server.log" would write over the log: only a report is replaced.
+  if (!options.html.empty()) {
+    std::ifstream existing(options.html, std::ios::binary);
+    char start[15] = {};
+    if (existing && existing.read(start, sizeof start).gcount() > 0 &&
+        std::string_view(start, static_cast<std::size_t>(existing.gcount())) != "<!DOCTYPE html>") {
+      return UsageError("log: " + options.html +
+                        " exists and is no report; not writing over it (--html takes the page's name: "
+                        "--html report.html FILE...)");
+    }
+  }
   return -1;
 }
 

@@ -19,6 +19,16 @@ bool Costlier(const TimelinePoint& a, const TimelinePoint& b) {
   return a.order < b.order;
 }
 
+// The next wider stretch: each a multiple of the one before, so that buckets
+// fold whole, and each a span people read at a glance.
+std::int64_t WiderStretch(std::int64_t seconds) {
+  constexpr std::int64_t kLadder[] = {1, 2, 10, 30, 60, 300, 600, 1800, 3600, 7200, 21600, 43200, 86400, 604800};
+  for (std::int64_t width : kLadder) {
+    if (width > seconds) return width;
+  }
+  return 2 * seconds;
+}
+
 }  // namespace
 
 void LogTimeline::Fit(std::int64_t seconds) {
@@ -30,14 +40,14 @@ void LogTimeline::Fit(std::int64_t seconds) {
   }
   const auto span = static_cast<std::int64_t>(kBuckets);
   if (seconds >= origin_ && seconds - origin_ < span * width_) return;
-  // Stretches double until one range holds the old one and the new time;
+  // Stretches widen until one range holds the old one and the new time;
   // each old bucket then lies inside one new bucket.
   const std::int64_t low = std::min(origin_, seconds);
   const std::int64_t high = std::max(origin_ + span * width_ - 1, seconds);
   std::int64_t width = width_;
   std::int64_t origin = origin_;
   do {
-    width *= 2;
+    width = WiderStretch(width);
     origin = FloorTo(low, width);
   } while (high - origin >= span * width);
   std::vector<TimelineBucket> folded(kBuckets);

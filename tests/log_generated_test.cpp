@@ -131,8 +131,9 @@ TEST(LogGeneratedTest, HundredThousandStatements) {
   options.line_ends = LineEnds::kMixed;
   WrittenLog written;
   const std::string log = bench::SqlLogText(options, &written);
-  ExpectAsWritten(written, testing::ReadLogText(log, std::size_t{1} << 20), "100,000 statements");
-  ExpectAsWritten(written, testing::ReadLogBlocks(log, std::size_t{1} << 20, std::size_t{1} << 20),
+  // In blocks, as a file is read; the line-by-line way is held to the same
+  // results on the smaller logs above.
+  ExpectAsWritten(written, testing::ReadLogBlocks(log, std::size_t{1} << 20, std::size_t{256} << 10),
                   "100,000 statements in blocks");
 }
 

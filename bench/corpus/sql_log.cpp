@@ -42,7 +42,7 @@ std::string StampOf(std::int64_t seconds) {
   const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
   const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
   const std::int64_t y = yoe + era * 400 + (m <= 2);
-  char text[32];
+  char text[128];  // room for any year the count can name
   std::snprintf(text, sizeof text, "%04" PRId64 "-%02" PRId64 "-%02" PRId64 " %02" PRId64 ":%02" PRId64 ":%02" PRId64,
                 y, m, d, rest / 3600, rest / 60 % 60, rest % 60);
   return text;
