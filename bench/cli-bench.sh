@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command line end to end: times `siebtidy format` over a file of logged
-# statements and over one very wide statement, and `siebtidy epoch` over a
-# file of time stamps, and takes each run's peak resident memory.
+# statements and over one very wide statement, `siebtidy epoch` over a file
+# of time stamps, and `siebtidy log` over a generated server log (against
+# format on its statements alone), and takes each run's peak resident memory.
 #
 #   bench/cli-bench.sh [--quick] [--json FILE] [BUILD_DIR]     (default build/release)
 #
@@ -117,7 +118,32 @@ if "$siebtidy" format --jobs 1 "$work/tiny.sql" > /dev/null 2>&1; then
   cases+=("format statements, 1 thread|$statement_bytes|$statement_count|statements|'$siebtidy' format --jobs 1 '$work/statements.sql' > /dev/null|$format_base")
 fi
 
-printf '%-28s %10s %12s %10s %14s %10s %14s\n' command "input MB" items "median s" "MB/s" "peak MB" "RSS over base"
+# The log command on a whole generated server log (bench/corpus/sql_log.cpp),
+# and format on the statements of that log alone: the work the log command
+# adds to reading and tidying them. 200 MiB in full, 2 MiB quick.
+make_sql_log=$build/bench/make_sql_log
+if [[ -x $make_sql_log ]]; then
+  log_megabytes=$( ((quick)) && echo 2 || echo 200)
+  "$make_sql_log" --statements 0 --megabytes "$log_megabytes" > "$work/server.log"
+  "$make_sql_log" --statements 0 --megabytes "$log_megabytes" --statements-only > "$work/alone.sql"
+  "$make_sql_log" --statements 1 --whole > "$work/tiny.log"
+  log_statements=$(grep -c 'statement with ID' "$work/alone.sql")
+  if [[ $("$siebtidy" log --lf "$work/server.log" | grep -c ' | cost ') -ne $log_statements ]]; then
+    echo "cli-bench: siebtidy log did not list every statement" >&2
+    exit 1
+  fi
+  log_base="'$siebtidy' log '$work/tiny.log' > /dev/null"
+  log_bytes=$(stat -c %s "$work/server.log")
+  cases+=(
+    "log, the whole log|$log_bytes|$log_statements|statements|'$siebtidy' log '$work/server.log' > /dev/null|$log_base"
+    "log --summary|$log_bytes|$log_statements|statements|'$siebtidy' log --summary '$work/server.log' > /dev/null|$log_base"
+    "log --json|$log_bytes|$log_statements|statements|'$siebtidy' log --json '$work/server.log' > /dev/null|$log_base"
+    "log, 1 thread|$log_bytes|$log_statements|statements|'$siebtidy' log --jobs 1 '$work/server.log' > /dev/null|$log_base"
+    "format, its statements alone|$(stat -c %s "$work/alone.sql")|$log_statements|statements|'$siebtidy' format '$work/alone.sql' > /dev/null|$format_base"
+  )
+fi
+
+printf '%-30s %10s %12s %10s %14s %10s %14s\n' command "input MB" items "median s" "MB/s" "peak MB" "RSS over base"
 records=()
 for entry in "${cases[@]}"; do
   IFS='|' read -r name bytes items unit command base <<< "$entry"
@@ -130,7 +156,7 @@ for entry in "${cases[@]}"; do
     peak=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
     over=$(awk -v k="$kib" -v b="$base_kib" 'BEGIN { printf "%.1f", (k - b) / 1024 }')
   fi
-  printf '%-28s %10.1f %12s %10s %14s %10s %14s\n' "$name" \
+  printf '%-30s %10.1f %12s %10s %14s %10s %14s\n' "$name" \
     "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$items" "$seconds" "$rate" "$peak" "$over"
   records+=("  {\"name\": \"$name\", \"bytes\": $bytes, \"items\": $items, \"unit\": \"$unit\", \"median_seconds\": $seconds, \"runs\": $runs, \"peak_kib\": ${kib:-null}, \"base_kib\": ${base_kib:-null}}")
 done

@@ -1,7 +1,6 @@
 #include "cli/log_blocks.h"
 
-#include <unordered_map>
-
+#include "cli/log_id_table.h"
 #include "cli/log_lines.h"
 #include "cli/log_record.h"
 
@@ -39,24 +38,26 @@ namespace {
 // to the joiner, which knows the blocks before.
 struct BlockEvents : LogReaderEvents {
   BlockEvents(LogBlockResult& result, bool want_other, bool observe)
-      : result(result), want_other(want_other), observe(observe) {}
+      : result(result), want_other(want_other), observe(observe), latest_by_id([&result](std::uint64_t index) {
+          return std::string_view(result.statements[index].id);
+        }) {}
 
   void Statement(LogStatement&& statement) override {
-    latest_by_id[statement.id] = result.statements.size();
     bytes_before.push_back(bytes_before.back() + statement.text_size);
     result.statements.push_back(std::move(statement));
+    latest_by_id.Put(result.statements.size() - 1);
   }
 
   void Timing(LogTimingLine timing) override {
-    const auto latest = latest_by_id.find(timing.id);
-    if (latest == latest_by_id.end()) {
+    const std::uint64_t latest = latest_by_id.Find(timing.id);
+    if (latest == IdTable::kNone) {
       result.timings.push_back(std::move(timing));
       return;
     }
     // The joiner has been given every statement but the latest: the target
     // is gone if it lies more than kOpenStatements back, or if it and the
     // statements given after it hold more than kOpenBytes of text.
-    const std::size_t target = latest->second;
+    const auto target = static_cast<std::size_t>(latest);
     const std::size_t last_given = static_cast<std::size_t>(timing.statements_before) - 2;
     const bool in_reach = target + kOpenStatements >= timing.statements_before &&
                           (last_given == target || bytes_before[last_given + 1] - bytes_before[target] <= kOpenBytes);
@@ -77,7 +78,7 @@ struct BlockEvents : LogReaderEvents {
   LogBlockResult& result;
   bool want_other;
   bool observe;
-  std::unordered_map<std::string, std::size_t> latest_by_id;  // id to its latest statement so far
+  IdTable latest_by_id;  // id to its latest statement so far
   std::vector<std::size_t> bytes_before{0};  // text bytes of the statements before each
   LogCounts decided;  // the timing lines decided here
 };
@@ -86,6 +87,7 @@ struct BlockEvents : LogReaderEvents {
 
 LogBlockResult ReadLogBlock(std::string_view block, const std::string* file, bool want_other, bool observe) {
   LogBlockResult result;
+  result.statements.reserve(block.size() / 512 + 4);  // about what a statement takes in a log
   BlockEvents events(result, want_other, observe);
   LogReader reader(file, events, want_other);
   reader.set_lines_stay(true);  // the block is held whole: texts are put together once

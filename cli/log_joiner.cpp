@@ -4,11 +4,16 @@
 
 namespace siebtidy::cli {
 
+LogJoiner::LogJoiner(LogSink& sink, bool want_other)
+    : sink_(sink), want_other_(want_other), latest_by_id_([this](std::uint64_t index) {
+        return std::string_view(held_[index - held_.front().index].statement.id);
+      }) {}
+
 void LogJoiner::Statement(LogStatement&& statement) {
   const std::uint64_t index = received_++;
   held_bytes_ += statement.text_size;
-  latest_by_id_[statement.id] = index;
   held_.push_back({std::move(statement), index});
+  latest_by_id_.Put(index);
   // Every later timing comes after statement index + 1 has started, so it
   // reaches back to index + 1 - kOpenStatements at most.
   while (!held_.empty() && held_.front().index + kOpenStatements < index + 1) HandOnOldest();
@@ -16,19 +21,17 @@ void LogJoiner::Statement(LogStatement&& statement) {
 }
 
 void LogJoiner::HandOnOldest() {
+  latest_by_id_.Remove(held_.front().index);
   Held oldest = std::move(held_.front());
   held_.pop_front();
   held_bytes_ -= oldest.statement.text_size;
-  const auto latest = latest_by_id_.find(oldest.statement.id);
-  if (latest != latest_by_id_.end() && latest->second == oldest.index) latest_by_id_.erase(latest);
   sink_.Statement(std::move(oldest.statement));
 }
 
 void LogJoiner::Timing(const LogTimingLine& timing) {
-  const auto latest = latest_by_id_.find(timing.id);
-  if (latest != latest_by_id_.end() && latest->second + kOpenStatements >= timing.statements_before &&
-      !held_.empty() && latest->second >= held_.front().index) {
-    LogStatement& statement = held_[latest->second - held_.front().index].statement;
+  const std::uint64_t latest = latest_by_id_.Find(timing.id);
+  if (latest != IdTable::kNone && latest + kOpenStatements >= timing.statements_before) {
+    LogStatement& statement = held_[latest - held_.front().index].statement;
     AddTiming(statement, timing.phase, timing.nanoseconds);
     statement.output.clear();  // written before this timing came
     ++counts_.timing_lines;

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "cli/log_id_table.h"
 #include "cli/log_reader.h"
 #include "cli/log_statement.h"
 
@@ -35,7 +35,7 @@ inline constexpr std::size_t kOpenBytes = std::size_t{64} << 20;
 
 class LogJoiner {
  public:
-  explicit LogJoiner(LogSink& sink, bool want_other = false) : sink_(sink), want_other_(want_other) {}
+  explicit LogJoiner(LogSink& sink, bool want_other = false);
   LogJoiner(const LogJoiner&) = delete;
   LogJoiner& operator=(const LogJoiner&) = delete;
 
@@ -66,7 +66,7 @@ class LogJoiner {
   LogSink& sink_;
   bool want_other_;
   std::deque<Held> held_;
-  std::unordered_map<std::string, std::uint64_t> latest_by_id_;  // id to the index of its latest held statement
+  IdTable latest_by_id_;  // id to the index of its latest held statement
   std::uint64_t received_ = 0;
   std::size_t held_bytes_ = 0;
   LogCounts counts_;

@@ -5,10 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/inline_binds.h"
 #include "cli/log_encoding.h"
+#include "cli/log_id_table.h"
 #include "cli/log_json.h"
 #include "cli/log_lines.h"
 #include "cli/log_summary.h"
@@ -272,6 +274,49 @@ TEST(LogTimelineTest, BoundedPointsAndBucketsThatCountEverything) {
   EXPECT_EQ(cost, total);
   EXPECT_LE(timeline.Buckets().size(), LogTimeline::kBuckets);
   EXPECT_EQ(timeline.statements(), 1000u);
+}
+
+}  // namespace
+}  // namespace siebtidy::cli
+
+namespace siebtidy::cli {
+namespace {
+
+// The id table against std::unordered_map, over many ids that share slots,
+// added, replaced and taken out in a scrambled order.
+TEST(IdTableTest, AgreesWithAPlainMap) {
+  std::vector<std::string> ids;  // index to id
+  IdTable table([&ids](std::uint64_t index) { return std::string_view(ids[index]); });
+  std::unordered_map<std::string, std::uint64_t> model;
+  std::uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 33;
+  };
+  std::vector<std::uint64_t> live;
+  for (int step = 0; step < 20000; ++step) {
+    if (next() % 3 != 0 || live.empty()) {
+      ids.push_back("ID" + std::to_string(next() % 300));
+      const std::uint64_t index = ids.size() - 1;
+      table.Put(index);
+      model[ids[index]] = index;
+      live.push_back(index);
+    } else {
+      const std::size_t pick = next() % live.size();
+      const std::uint64_t index = live[pick];
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(pick));
+      table.Remove(index);
+      const auto found = model.find(ids[index]);
+      if (found != model.end() && found->second == index) model.erase(found);
+    }
+    if (step % 97 == 0) {
+      for (int id = 0; id < 300; ++id) {
+        const std::string key = "ID" + std::to_string(id);
+        const auto found = model.find(key);
+        ASSERT_EQ(table.Find(key), found == model.end() ? IdTable::kNone : found->second) << key << " at " << step;
+      }
+    }
+  }
 }
 
 }  // namespace
