@@ -16,6 +16,7 @@
 #include "cli/log_joiner.h"
 #include "cli/log_reader.h"
 #include "cli/log_stream.h"
+#include "cli/log_text.h"
 #include "siebtidy/siebtidy.hpp"
 
 namespace {
@@ -120,6 +121,29 @@ void BM_ReadLogBlock(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
 }
 BENCHMARK(BM_ReadLogBlock)->Unit(benchmark::kMillisecond);
+
+// The rest of a worker's work on that block: each statement tidied, and its
+// listing written.
+void BM_TidyAndWriteBlock(benchmark::State& state) {
+  const std::string& log = Log();
+  const std::string name = "bench.log";
+  const std::size_t cut = siebtidy::cli::LastBlockStart(std::string_view(log).substr(0, std::size_t{1} << 20), false);
+  const std::string_view block = std::string_view(log).substr(0, cut);
+  for (auto _ : state) {
+    state.PauseTiming();
+    siebtidy::cli::LogBlockResult result = siebtidy::cli::ReadLogBlock(block, &name, false, false);
+    state.ResumeTiming();
+    std::size_t bytes = 0;
+    for (LogStatement& statement : result.statements) {
+      statement.sql = siebtidy::FormatStatement(siebtidy::cli::Text(statement));
+      if (state.range(0) != 0) siebtidy::cli::AppendStatementText(statement, statement.sql, false, statement.output);
+      bytes += statement.output.size() + statement.sql.size();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
+}
+BENCHMARK(BM_TidyAndWriteBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_StatementJson(benchmark::State& state) {
   const std::vector<LogStatement>& statements = Statements();

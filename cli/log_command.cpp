@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "cli/input.h"
 #include "cli/log_blocks.h"
 #include "cli/log_input.h"
+#include "cli/log_lines.h"
 #include "cli/log_options.h"
 #include "cli/log_pool.h"
 #include "cli/log_run.h"
@@ -31,43 +31,25 @@ namespace siebtidy::cli {
 namespace {
 
 // Files are read in blocks of about this size, on all cores.
-constexpr std::size_t kReadBlockBytes = std::size_t{256} << 10;
+constexpr std::size_t kReadBlockBytes = std::size_t{1} << 20;
 
 struct ReadResult {
   int error = 0;  // errno of a failed read
   LogCounts counts;
 };
 
-// A block of a file and its place among the file's blocks; and statements
-// done with, for the worker to free.
+// A block of a file and the number of lines before it.
 struct FileBlock {
   LogBytes bytes;
-  std::uint64_t index = 0;
-  std::vector<LogStatement> done;
+  std::uint64_t lines_before = 0;
 };
 
-// Where each block's lines start in the file: known for a block once the
-// blocks before it have been read, which the workers do in order.
-class LineStarts {
- public:
-  // Says how many lines block `index` holds; returns how many lines come
-  // before it. Waits for the blocks before to have said.
-  std::uint64_t Count(std::uint64_t index, std::uint64_t lines) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    known_.wait(lock, [&] { return next_ == index; });
-    const std::uint64_t before = lines_;
-    lines_ += lines;
-    ++next_;
-    known_.notify_all();
-    return before;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable known_;
-  std::uint64_t next_ = 0;   // the block whose start is known
-  std::uint64_t lines_ = 0;  // lines before it
-};
+// A number for each worker thread, 1 to LogRun::kOwners - 1.
+int ThisWorker() {
+  static std::atomic<int> next{0};
+  thread_local const int me = 1 + next++ % (LogRun::kOwners - 1);
+  return me;
+}
 
 // A regular file: blocks read, tidied and written on all cores, joined in
 // order on this thread.
@@ -89,10 +71,11 @@ ReadResult ReadFileInBlocks(int fd, const std::string* file, const LogOptions& o
     spare.pop_back();
     return bytes;
   };
-  LineStarts line_starts;
-  // Blocks are taken from the queue in order, so a worker waiting in
-  // LineStarts waits only for blocks that other workers hold.
   auto work = [&](FileBlock& block) {
+    const int me = ThisWorker();
+    // What this worker took for statements now done with goes first.
+    std::vector<LogStatement> done = run.TakeDone(me);
+    done = std::vector<LogStatement>();
     LogBlockResult result;
     try {
       result = ReadLogBlock(block.bytes.view(), file, want_other, false);
@@ -100,7 +83,8 @@ ReadResult ReadFileInBlocks(int fd, const std::string* file, const LogOptions& o
       out_of_memory = true;  // reported once the file is done
       result = LogBlockResult();
     }
-    ShiftLines(result, line_starts.Count(block.index, result.counts.lines));
+    ShiftLines(result, block.lines_before);
+    for (LogStatement& statement : result.statements) statement.owner = static_cast<std::uint8_t>(me);
     try {
       if (run.tidies()) run.PrepareBlock(result.statements);
     } catch (const std::bad_alloc&) {
@@ -110,19 +94,25 @@ ReadResult ReadFileInBlocks(int fd, const std::string* file, const LogOptions& o
     // The texts were read in place: the block's bytes go only now.
     for (LogStatement& statement : result.statements) statement.held_text = std::string_view();
     give_back(std::move(block.bytes));
-    block.done.clear();
     return result;
   };
   LogBlockJoiner joiner(run, want_other);
   auto join = [&joiner](LogBlockResult& result) { joiner.Add(result); };
   const unsigned workers = options.workers();
-  std::uint64_t blocks = 0;
+  // Each block's first line number, counted as it is read: no worker waits
+  // for the blocks before its own.
+  std::uint64_t lines = 0;
+  auto next_block = [&lines](LogBytes bytes) {
+    const std::uint64_t before = lines;
+    lines += CountLineEnds(bytes.view());
+    return FileBlock{std::move(bytes), before};
+  };
   ReadResult read;
   if (workers == 1) {
     read.error = ReadLogBlocks(
         fd, *file, kReadBlockBytes,
         [&](LogBytes bytes) {
-          FileBlock block{std::move(bytes), blocks++, {}};
+          FileBlock block = next_block(std::move(bytes));
           LogBlockResult result = work(block);
           join(result);
         },
@@ -130,13 +120,14 @@ ReadResult ReadFileInBlocks(int fd, const std::string* file, const LogOptions& o
   } else {
     // One thread reads, the workers read the blocks and tidy them, this one
     // joins them and prints.
-    OrderedWorkers<FileBlock, LogBlockResult> pool(workers, std::size_t{workers} + 2, work);
+    // Room for a few blocks per worker, so that one slow block holds no
+    // worker idle.
+    OrderedWorkers<FileBlock, LogBlockResult> pool(workers, 2 * std::size_t{workers}, work);
     std::thread reader([&] {
       try {
         read.error = ReadLogBlocks(
             fd, *file, kReadBlockBytes,
-            [&](LogBytes bytes) { pool.Put(FileBlock{std::move(bytes), blocks++, run.TakeDone()}); }, take_spare,
-            progress);
+            [&](LogBytes bytes) { pool.Put(next_block(std::move(bytes))); }, take_spare, progress);
       } catch (const std::bad_alloc&) {
         out_of_memory = true;
       }

@@ -88,6 +88,22 @@ void SplitLines(std::string_view text, Sink&& sink) {
   }
 }
 
+// How many line ends `text` holds: CR LF, LF and a lone CR count once each
+// (a CR at the very end counts as a lone one).
+inline std::uint64_t CountLineEnds(std::string_view text) {
+  const char* const bytes = text.data();
+  const std::size_t size = text.size();
+  std::uint64_t line_feeds = 0;
+  std::uint64_t returns = 0;
+  std::uint64_t pairs = 0;
+  // Three plain counts that the compiler turns into vector code.
+  for (std::size_t k = 0; k < size; ++k) line_feeds += bytes[k] == '\n';
+  for (std::size_t k = 0; k < size; ++k) returns += bytes[k] == '\r';
+  if (returns == 0) return line_feeds;
+  for (std::size_t k = 0; k + 1 < size; ++k) pairs += (bytes[k] == '\r') & (bytes[k + 1] == '\n');
+  return line_feeds + returns - pairs;
+}
+
 template <typename Sink>
 void LogLineSplitter::Push(std::string_view bytes, Sink&& sink) {
   const char* at = bytes.data();

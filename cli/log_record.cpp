@@ -57,10 +57,7 @@ bool LooksLikeStamp(std::string_view field) {
 }
 
 std::optional<std::int64_t> StampReader::Read(std::string_view field) {
-  if (field.size() == last_size_ && field.size() <= sizeof last_ &&
-      std::memcmp(field.data(), last_, field.size()) == 0 && last_size_ > 0) {
-    return last_seconds_;
-  }
+  if (IsLast(field)) return last_seconds_;
   const std::optional<std::int64_t> seconds = TryDateTextToSeconds(field);
   if (seconds && field.size() <= sizeof last_) {
     std::memcpy(last_, field.data(), field.size());
@@ -71,21 +68,29 @@ std::optional<std::int64_t> StampReader::Read(std::string_view field) {
 }
 
 std::optional<LogRecordLine> ParseRecordLine(std::string_view line, StampReader& stamps) {
-  // Most lines of a log are statement text without a TAB.
-  const void* first_tab = std::memchr(line.data(), '\t', line.size());
-  if (first_tab == nullptr) return std::nullopt;
-  std::size_t start = static_cast<const char*>(first_tab) - line.data() + 1;
-  while (true) {
-    const std::size_t next = line.find('\t', start);
-    if (next == std::string_view::npos) return std::nullopt;  // a stamp needs a TAB after it
-    const std::string_view field = line.substr(start, next - start);
-    if (LooksLikeStamp(field)) {
-      if (const std::optional<std::int64_t> seconds = stamps.Read(field)) {
-        return LogRecordLine{field, *seconds, line.substr(next + 1)};
+  // Fields are short: a plain walk finds their TABs sooner than a search
+  // per field would. The first field is never the stamp.
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* at = begin;
+  while (at < end && *at != '\t') ++at;
+  while (at < end) {
+    const char* const field = at + 1;
+    const char* next = field;
+    while (next < end && *next != '\t') ++next;
+    if (next == end) return std::nullopt;  // a stamp needs a TAB after it
+    const std::string_view text(field, static_cast<std::size_t>(next - field));
+    const std::string_view message(next + 1, static_cast<std::size_t>(end - next - 1));
+    // Neighbouring records mostly share their stamp.
+    if (stamps.IsLast(text)) return LogRecordLine{text, stamps.last_seconds(), message};
+    if (LooksLikeStamp(text)) {
+      if (const std::optional<std::int64_t> seconds = stamps.Read(text)) {
+        return LogRecordLine{text, *seconds, message};
       }
     }
-    start = next + 1;
+    at = next;
   }
+  return std::nullopt;
 }
 
 std::optional<StatementHeader> ParseStatementHeader(std::string_view message) {

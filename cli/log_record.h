@@ -4,6 +4,7 @@
 #define SIEBTIDY_CLI_LOG_RECORD_H_
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -28,6 +29,11 @@ bool LooksLikeStamp(std::string_view field);
 class StampReader {
  public:
   std::optional<std::int64_t> Read(std::string_view field);
+  // Whether the field is the last stamp read, which then needs no other look.
+  bool IsLast(std::string_view field) const {
+    return field.size() == last_size_ && last_size_ > 0 && std::memcmp(field.data(), last_, last_size_) == 0;
+  }
+  std::int64_t last_seconds() const { return last_seconds_; }
 
  private:
   char last_[48] = {};

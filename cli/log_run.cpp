@@ -104,7 +104,6 @@ void LogRun::Prepare(LogStatement& statement, Utf8Converter* converter) const {
   if (options_.listing == Listing::kJson) {
     AppendStatementJson(statement, sql, *converter, statement.output);
   } else {
-    statement.output.reserve(sql.size() + 200 + 32 * statement.binds.size());
     AppendStatementText(statement, sql, options_.lf, statement.output);
   }
 }
@@ -206,22 +205,24 @@ void LogRun::Take(LogStatement& statement) {
 }
 
 void LogRun::Discard(LogStatement&& statement) {
-  // Most of its memory is a worker's: freed there, where one takes it.
-  dying_.push_back(std::move(statement));
-  if (dying_.size() < 1024) return;
+  const int owner = statement.owner % kOwners;
+  std::vector<LogStatement>& dying = dying_[owner];
+  dying.push_back(std::move(statement));
+  if (dying.size() < 256) return;
   std::lock_guard<std::mutex> lock(done_mutex_);
-  if (done_.size() >= kMaxDone) done_.clear();  // no one takes them: freed here
-  if (done_.empty()) {
-    done_.swap(dying_);
+  std::vector<LogStatement>& done = done_[owner];
+  if (done.size() >= kMaxDone) done.clear();  // no one takes them: freed here
+  if (done.empty()) {
+    done.swap(dying);
   } else {
-    std::move(dying_.begin(), dying_.end(), std::back_inserter(done_));
-    dying_.clear();
+    std::move(dying.begin(), dying.end(), std::back_inserter(done));
+    dying.clear();
   }
 }
 
-std::vector<LogStatement> LogRun::TakeDone() {
+std::vector<LogStatement> LogRun::TakeDone(int owner) {
   std::lock_guard<std::mutex> lock(done_mutex_);
-  return std::move(done_);
+  return std::move(done_[owner % kOwners]);
 }
 
 void LogRun::WritePrinted() {

@@ -39,9 +39,10 @@ class LogRun : public LogSink {
   // The same for a block's statements.
   void PrepareBlock(std::vector<LogStatement>& statements) const;
 
-  // Statements done with, for a worker to free: most of their memory was
-  // taken on the workers, where freeing it costs least. Any thread.
-  std::vector<LogStatement> TakeDone();
+  // The statements done with whose memory worker `owner` took, for it to
+  // free: there freeing takes no lock another thread holds. Any thread.
+  static constexpr int kOwners = 64;
+  std::vector<LogStatement> TakeDone(int owner);
 
   // The input being read, for --other.
   void set_file(const std::string* file) { file_ = file; }
@@ -96,9 +97,9 @@ class LogRun : public LogSink {
   std::string out_;  // output waiting to be written
   std::vector<LogStatement> printed_;  // statements whose output waits to be written
   std::size_t printed_bytes_ = 0;
-  std::vector<LogStatement> dying_;  // done with, on this thread
+  std::vector<LogStatement> dying_[kOwners];  // done with, on this thread, by owner
   std::mutex done_mutex_;
-  std::vector<LogStatement> done_;   // handed over to be freed
+  std::vector<LogStatement> done_[kOwners];   // handed over to be freed, by owner
   LogSummary summary_;
   LogTimeline timeline_;
   std::vector<Ranked> slowest_;  // a heap, cheapest on top, until Finish sorts it

@@ -67,6 +67,9 @@ struct LogStatement {
   // The statement as printed (listing or JSON), once written; emptied when a
   // timing arrives after, so that it is written again.
   std::string output;
+  // The worker thread whose memory its texts took (0: none in particular):
+  // freeing it there costs no lock.
+  std::uint8_t owner = 0;
 };
 
 inline std::string_view Text(const LogStatement& statement) {

@@ -66,6 +66,10 @@ void AppendLines(std::string& out, std::string_view text, bool lf) {
 
 void AppendStatementText(const LogStatement& statement, std::string_view sql, bool lf, std::string& out) {
   const std::string_view line_end = lf ? "\n" : "\r\n";
+  std::size_t size = out.size() + sql.size() + 160 + statement.kind.size() + statement.id.size() +
+                     32 * statement.times.size();
+  for (const auto& bind : statement.binds) size += bind ? bind->size() + 16 : 0;
+  out.reserve(size);
   out += "-- ";
   out += statement.stamp;
   out += " | ";

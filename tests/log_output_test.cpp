@@ -47,6 +47,8 @@ TEST(LogLineSplitterTest, EveryCutGivesTheSameLines) {
       splitter.Finish(keep);
       EXPECT_EQ(lines, whole) << "cut at " << cut;
     }
+    const bool open_end = !text.empty() && text.back() != '\n' && text.back() != '\r';
+    EXPECT_EQ(CountLineEnds(text), whole.size() - (open_end ? 1 : 0)) << text;
     std::vector<std::string> held;
     SplitLines(text, [&held](std::string_view line, std::uint64_t number) {
       EXPECT_EQ(number, held.size() + 1);
