@@ -250,7 +250,7 @@ void AppendCounts(std::string& page, const LogCounts& counts) {
   row("&nbsp;&nbsp;&nbsp;&nbsp;before the first record", other[static_cast<int>(OtherLine::kBeforeFirstRecord)]);
   row("&nbsp;&nbsp;&nbsp;&nbsp;records of other kinds", other[static_cast<int>(OtherLine::kRecord)]);
   row("&nbsp;&nbsp;&nbsp;&nbsp;lines continuing them", other[static_cast<int>(OtherLine::kContinuation)]);
-  row("&nbsp;&nbsp;&nbsp;&nbsp;timings naming no open statement", other[static_cast<int>(OtherLine::kUnmatchedTiming)]);
+  row("&nbsp;&nbsp;&nbsp;&nbsp;timings reaching no statement", other[static_cast<int>(OtherLine::kUnmatchedTiming)]);
   row("&nbsp;&nbsp;&nbsp;&nbsp;binds before any statement", other[static_cast<int>(OtherLine::kUnmatchedBind)]);
   row("records", counts.records);
   row("statements", counts.statements);

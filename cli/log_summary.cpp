@@ -78,7 +78,7 @@ void AppendCountsText(const LogCounts& counts, bool lf, std::string& out) {
              "-- other lines: " + number(counts.other_lines) + " (before the first record " +
                  number(other[static_cast<int>(OtherLine::kBeforeFirstRecord)]) + ", other records " +
                  number(other[static_cast<int>(OtherLine::kRecord)]) + ", lines continuing them " +
-                 number(other[static_cast<int>(OtherLine::kContinuation)]) + ", timings naming no open statement " +
+                 number(other[static_cast<int>(OtherLine::kContinuation)]) + ", timings reaching no statement " +
                  number(other[static_cast<int>(OtherLine::kUnmatchedTiming)]) + ", binds before any statement " +
                  number(other[static_cast<int>(OtherLine::kUnmatchedBind)]) + "); siebtidy log --other prints them",
              lf);
