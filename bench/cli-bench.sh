@@ -3,7 +3,8 @@
 # statements (on all cores and on one thread, from the file and from a pipe)
 # and over one very wide statement, and `siebtidy epoch` over a file of time
 # stamps (from the file and from a pipe), and takes each run's peak resident
-# memory.
+# memory; and `siebtidy log` over a generated server log (against format on
+# its statements alone).
 #
 #   bench/cli-bench.sh [--quick] [--json FILE] [BUILD_DIR]     (default build/release)
 #
@@ -125,6 +126,31 @@ cases+=(
   "format statements, pipe, 1 thread^$statement_bytes^$statement_count^statements^cat '$work/statements.sql' | '$siebtidy' format --jobs 1 > /dev/null^$format_base"
   "epoch stamps, pipe^$(stat -c %s "$work/stamps.txt")^$stamps^stamps^cat '$work/stamps.txt' | '$siebtidy' epoch > /dev/null^$epoch_base"
 )
+
+# The log command on a whole generated server log (bench/corpus/sql_log.cpp),
+# and format on the statements of that log alone: the work the log command
+# adds to reading and tidying them. 200 MiB in full, 2 MiB quick.
+make_sql_log=$build/bench/make_sql_log
+if [[ -x $make_sql_log ]]; then
+  log_megabytes=$( ((quick)) && echo 2 || echo 200)
+  "$make_sql_log" --statements 0 --megabytes "$log_megabytes" > "$work/server.log"
+  "$make_sql_log" --statements 0 --megabytes "$log_megabytes" --statements-only > "$work/alone.sql"
+  "$make_sql_log" --statements 1 --whole > "$work/tiny.log"
+  log_statements=$(grep -c 'statement with ID' "$work/alone.sql")
+  if [[ $("$siebtidy" log --lf "$work/server.log" | grep -c ' | cost ') -ne $log_statements ]]; then
+    echo "cli-bench: siebtidy log did not list every statement" >&2
+    exit 1
+  fi
+  log_base="'$siebtidy' log '$work/tiny.log' > /dev/null"
+  log_bytes=$(stat -c %s "$work/server.log")
+  cases+=(
+    "log, the whole log^$log_bytes^$log_statements^statements^'$siebtidy' log '$work/server.log' > /dev/null^$log_base"
+    "log --summary^$log_bytes^$log_statements^statements^'$siebtidy' log --summary '$work/server.log' > /dev/null^$log_base"
+    "log --json^$log_bytes^$log_statements^statements^'$siebtidy' log --json '$work/server.log' > /dev/null^$log_base"
+    "log, 1 thread^$log_bytes^$log_statements^statements^'$siebtidy' log --jobs 1 '$work/server.log' > /dev/null^$log_base"
+    "format, its statements alone^$(stat -c %s "$work/alone.sql")^$log_statements^statements^'$siebtidy' format '$work/alone.sql' > /dev/null^$format_base"
+  )
+fi
 
 printf '%-34s %10s %12s %10s %14s %10s %14s\n' command "input MB" items "median s" "MB/s" "peak MB" "RSS over base"
 records=()

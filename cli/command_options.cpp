@@ -23,12 +23,22 @@ Parser MakeParser(Command command, CommandOptions& options) {
   CLI::App& app = *parser.app;
   app.set_help_flag();  // the help texts are our own (usage.cpp)
   app.add_flag("-h,--help", options.help);
-  if (command == Command::kFormat) {
+  if (command == Command::kFormat || command == Command::kLog) {
     app.add_flag("--lf", options.lf);
     app.add_option("-j,--jobs", parser.jobs)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  } else {
+  }
+  if (command == Command::kEpoch) {
     app.add_flag("--wide", options.wide);
     app.add_flag("-p,--pair", options.pair);
+  }
+  if (command == Command::kLog) {
+    app.add_flag("--summary", options.summary);
+    app.add_flag("--json", options.json);
+    app.add_flag("--other", options.other);
+    app.add_flag("--inline-binds", options.inline_binds);
+    app.add_option("--slowest", options.slowest)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--html", options.html)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--encoding", options.encoding)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   }
   app.add_option("operands", options.operands);
   // Unknown options are gathered instead of thrown, to be named below.
@@ -47,7 +57,14 @@ bool ParseJobs(const std::string& value, unsigned& jobs) {
 
 }  // namespace
 
-const char* CommandName(Command command) { return command == Command::kFormat ? "format" : "epoch"; }
+const char* CommandName(Command command) {
+  switch (command) {
+    case Command::kFormat: return "format";
+    case Command::kEpoch: return "epoch";
+    case Command::kLog: return "log";
+  }
+  return "";
+}
 
 std::optional<std::string> ParseCommandOptions(Command command, const std::vector<std::string>& args,
                                                CommandOptions& options) {
@@ -58,8 +75,14 @@ std::optional<std::string> ParseCommandOptions(Command command, const std::vecto
   try {
     parser.app->parse(reversed);
   } catch (const CLI::ArgumentMismatch& error) {
-    if (std::string(error.what()).starts_with("--jobs")) return jobs_message;
-    return name + ": " + error.what();
+    const std::string what = error.what();
+    if (what.starts_with("--jobs")) return jobs_message;
+    if (what.starts_with("--slowest")) return name + ": --slowest needs a number of statements from 1 to 100000000";
+    if (what.starts_with("--html")) return name + ": --html needs the name of the page to write";
+    if (what.starts_with("--encoding")) {
+      return name + ": --encoding needs the name of the log's code page, such as windows-1252";
+    }
+    return name + ": " + what;
   } catch (const CLI::ParseError& error) {
     return name + ": " + error.what();
   }
@@ -67,7 +90,7 @@ std::optional<std::string> ParseCommandOptions(Command command, const std::vecto
     if (extra != "--") return name + ": unknown option " + QuoteForMessage(extra);
   }
   if (options.help) return std::nullopt;
-  if (command == Command::kFormat && parser.app->count("--jobs") > 0 &&
+  if (command != Command::kEpoch && parser.app->count("--jobs") > 0 &&
       !ParseJobs(parser.jobs, options.jobs)) {
     return jobs_message;
   }

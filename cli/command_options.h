@@ -7,12 +7,12 @@
 
 namespace siebtidy::cli {
 
-enum class Command { kFormat, kEpoch };
+enum class Command { kFormat, kEpoch, kLog };
 
-// "format" or "epoch".
+// "format", "epoch" or "log".
 const char* CommandName(Command command);
 
-// What the arguments after the command name ask for. Both commands share one
+// What the arguments after the command name ask for. The commands share one
 // parser and so one rule: an option starts with '-' and a letter, or "--";
 // an argument of '-' and a digit (-5, -2005-07-14) is a FILE or TEXT, and
 // "--" ends the options.
@@ -22,6 +22,13 @@ struct CommandOptions {
   unsigned jobs = 0;     // format --jobs; 0: one per core
   bool wide = false;     // epoch --wide
   bool pair = false;     // epoch --pair
+  bool summary = false;       // log --summary
+  bool json = false;          // log --json
+  bool other = false;         // log --other
+  bool inline_binds = false;  // log --inline-binds
+  std::string slowest;        // log --slowest, as given (the command checks it)
+  std::string html;           // log --html
+  std::string encoding;       // log --encoding
   std::vector<std::string> operands;  // FILEs or TEXTs, in order
 };
 

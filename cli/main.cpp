@@ -11,6 +11,7 @@
 
 #include "cli/commands.h"
 #include "cli/message_text.h"
+#include "cli/log_command.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ int Run(int argc, char** argv) {
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "--help" || command == "-h" || command == "help") {
     if (PrintHelp(args.empty() ? nullptr : args[0].c_str())) return kExitDone;
-    return UsageError("no help on " + QuoteForMessage(args[0]) + "; the commands are format and epoch");
+    return UsageError("no help on " + QuoteForMessage(args[0]) + "; the commands are format, epoch and log");
   }
   if (command == "--version" || command == "-V") {
     PrintVersion();
@@ -32,6 +33,7 @@ int Run(int argc, char** argv) {
   }
   if (command == "format") return RunFormat(args);
   if (command == "epoch") return RunEpoch(args);
+  if (command == "log") return RunLog(args);
   return UsageError("unknown command " + QuoteForMessage(command));
 }
 

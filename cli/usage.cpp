@@ -3,12 +3,13 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/log_command.h"
 #include "siebtidy/siebtidy.hpp"
 
 namespace siebtidy::cli {
 namespace {
 
-// The overview alone is enough to use both commands; each command's page
+// The overview alone is enough to use the commands; each command's page
 // gives the details. Lines stay within 80 columns.
 constexpr char kOverview[] =
     "siebtidy - tidy SQL statements and time stamps from CRM server logs\n"
@@ -16,10 +17,14 @@ constexpr char kOverview[] =
     "Usage:\n"
     "  siebtidy format [-j N] [--lf] [FILE...]  tidy the SQL statements in each FILE\n"
     "  siebtidy epoch [--wide] [-p] [TEXT...]   time stamps to seconds since 1970\n"
-    "  siebtidy help [format|epoch]             all about one command\n"
+    "  siebtidy log [--summary|--json|--other] [--slowest N] [--inline-binds]\n"
+    "               [--html FILE] [--encoding NAME] [-j N] [--lf] [FILE...]\n"
+    "                                           a whole SQL log: statements with their\n"
+    "                                           binds, times and costs; summary, report\n"
+    "  siebtidy help [format|epoch|log]         all about one command\n"
     "  siebtidy --version                       print the version\n"
     "\n"
-    "Both commands read standard input when there is no FILE or TEXT, and for\n"
+    "The commands read standard input when there is no FILE or TEXT, and for\n"
     "the FILE or TEXT '-'; they write standard output and report problems on\n"
     "standard error. '--' ends the options; an argument of '-' and a digit\n"
     "(-5, -2005-07-14) is a FILE or TEXT, not an option. A UTF-8 byte-order\n"
@@ -39,12 +44,17 @@ constexpr char kOverview[] =
     "        seconds from 1970-01-01 00:00:00 on the same wall clock, cut to 32\n"
     "        bits; --wide prints the full count, -p (--pair) prints TEXT, a TAB\n"
     "        and the seconds for every input line, empty when unreadable.\n"
+    "log     reads a server SQL log and lists every statement, tidied, with its\n"
+    "        time stamp, bind values and cost; --summary ranks distinct\n"
+    "        statements by total cost, --slowest N shows the costliest, --json\n"
+    "        writes JSON Lines, --html FILE writes a report page.\n"
     "\n"
     "Examples:\n"
     "  siebtidy format statement.sql > tidy.sql\n"
     "  tail -f server.log | siebtidy format --lf\n"
     "  siebtidy epoch '2005-07-14 10:30:00'        # prints 1121337000\n"
     "  cut -c1-19 times.txt | siebtidy epoch --pair\n"
+    "  siebtidy log --summary --lf server.log\n"
     "\n"
     "Exit status: 0 done; 1 an input could not be read or converted (the\n"
     "others still are), memory ran out, or output failed; 2 wrong usage.\n";
@@ -151,6 +161,8 @@ bool PrintHelp(const char* topic, std::FILE* to) {
     std::fputs(kFormatHelp, to);
   } else if (std::strcmp(topic, "epoch") == 0) {
     std::fputs(kEpochHelp, to);
+  } else if (std::strcmp(topic, "log") == 0) {
+    std::fputs(kLogHelp, to);
   } else {
     return false;
   }
@@ -164,6 +176,7 @@ int UsageError(const std::string& message) {
   const char* topic = "--help";
   if (message.starts_with("format:")) topic = "help format";
   if (message.starts_with("epoch:")) topic = "help epoch";
+  if (message.starts_with("log:")) topic = "help log";
   std::fprintf(stderr, "siebtidy: %s\nTry 'siebtidy %s'.\n", message.c_str(), topic);
   return kExitUsage;
 }

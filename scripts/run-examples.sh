@@ -16,3 +16,7 @@ if [[ -f examples/timestamps.txt ]]; then
   echo "==== examples/timestamps.txt (time stamp -> seconds since 1970)"
   paste -d ' ' <(sed 's/$/  ->/' examples/timestamps.txt) <("$siebtidy" epoch --wide < examples/timestamps.txt)
 fi
+if [[ -f examples/server.log ]]; then
+  echo "==== examples/server.log (siebtidy log --summary: distinct statements by total cost)"
+  "$siebtidy" log --summary --lf examples/server.log
+fi

@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config libicu-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev python3
           man-db time)
+# The log command's JSON output.
+packages+=(nlohmann-json3-dev)
 wine_packages=()
 
 if [[ ${1:-} != --core ]]; then
@@ -25,6 +27,8 @@ if [[ ${1:-} != --core ]]; then
   fi
   # The fuzz targets: clang's libFuzzer and sanitizer run times, and the symbolizer.
   packages+=(clang libclang-rt-14-dev llvm)
+  # The log report is opened in headless Chromium by its test.
+  packages+=(chromium)
 fi
 
 missing=()

@@ -181,7 +181,7 @@ bool IsHelp(const std::vector<std::string>& option) {
 }
 
 TEST(OptionDocumentsTest, EveryOptionIsDocumented) {
-  for (Command command : {Command::kFormat, Command::kEpoch}) {
+  for (Command command : {Command::kFormat, Command::kEpoch, Command::kLog}) {
     for (const Document& document : Documents(command)) {
       SCOPED_TRACE(document.name + ", " + CommandName(command));
       ASSERT_FALSE(document.synopsis.empty());
@@ -205,7 +205,7 @@ TEST(OptionDocumentsTest, EveryOptionIsDocumented) {
 }
 
 TEST(OptionDocumentsTest, EveryDocumentedOptionExists) {
-  for (Command command : {Command::kFormat, Command::kEpoch}) {
+  for (Command command : {Command::kFormat, Command::kEpoch, Command::kLog}) {
     std::set<std::string> known;
     for (const std::vector<std::string>& option : KnownOptions(command)) known.insert(option.begin(), option.end());
     for (const Document& document : Documents(command)) {
@@ -219,11 +219,11 @@ TEST(OptionDocumentsTest, EveryDocumentedOptionExists) {
   // to a pipe, or where an options list describes one), the program knows
   // it; the examples also run tail, sed, cut and awk, whose options are not.
   std::set<std::string> known = {"-h", "--help", "-V", "--version"};  // the program's own
-  for (Command command : {Command::kFormat, Command::kEpoch}) {
+  for (Command command : {Command::kFormat, Command::kEpoch, Command::kLog}) {
     for (const std::vector<std::string>& option : KnownOptions(command)) known.insert(option.begin(), option.end());
   }
   const std::pair<std::string, std::string> texts[] = {
-      {"the help", HelpText(nullptr) + HelpText("format") + HelpText("epoch")},
+      {"the help", HelpText(nullptr) + HelpText("format") + HelpText("epoch") + HelpText("log")},
       {"README.md", Section(ReadSourceFile("README.md"), "## The command line", "\n## ")},
       {"docs/guide.md", Section(ReadSourceFile("docs/guide.md"), "## The command line", "\n## ")},
       {"the manual page", ManPage()},

@@ -1,0 +1,180 @@
+// The log command's parts on a generated server SQL log held in memory: how
+// fast lines are cut and read into statements, and what tidying, JSON and
+// inlining the binds add. bench/cli-bench.sh times the whole command.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/corpus/sql_log.h"
+#include "cli/inline_binds.h"
+#include "cli/log_encoding.h"
+#include "cli/log_json.h"
+#include "cli/log_lines.h"
+#include "cli/log_blocks.h"
+#include "cli/log_joiner.h"
+#include "cli/log_reader.h"
+#include "cli/log_stream.h"
+#include "cli/log_text.h"
+#include "siebtidy/siebtidy.hpp"
+
+namespace {
+
+using siebtidy::cli::LogLineStream;
+using siebtidy::cli::LogStatement;
+
+const std::string& Log() {
+  static const std::string log = [] {
+    siebtidy::bench::SqlLogOptions options;
+    options.statements = 0;
+    options.min_bytes = std::size_t{32} << 20;
+    return siebtidy::bench::SqlLogText(options);
+  }();
+  return log;
+}
+
+const std::vector<LogStatement>& Statements() {
+  static const std::vector<LogStatement> statements = [] {
+    struct Keep : siebtidy::cli::LogSink {
+      std::vector<LogStatement> kept;
+      void Statement(LogStatement&& statement) override {
+        if (kept.size() < 2000) kept.push_back(std::move(statement));
+      }
+      void Other(std::string_view, std::uint64_t, siebtidy::cli::OtherLine) override {}
+    } keep;
+    static const std::string name = "bench.log";
+    LogLineStream stream(&name, keep);
+    siebtidy::cli::LogLineSplitter splitter;
+    auto line = [&stream](std::string_view text, std::uint64_t number) { stream.Line(text, number); };
+    splitter.Push(Log(), line);
+    splitter.Finish(line);
+    stream.Finish();
+    return keep.kept;
+  }();
+  return statements;
+}
+
+// Throws the statements away: the reading alone.
+struct Discard : siebtidy::cli::LogSink {
+  std::size_t statements = 0;
+  void Statement(LogStatement&&) override { ++statements; }
+  void Other(std::string_view, std::uint64_t, siebtidy::cli::OtherLine) override {}
+};
+
+// Formats each statement as it arrives, on this thread.
+struct Tidy : siebtidy::cli::LogSink {
+  std::size_t bytes = 0;
+  void Statement(LogStatement&& statement) override { bytes += siebtidy::FormatStatement(siebtidy::cli::Text(statement)).size(); }
+  void Other(std::string_view, std::uint64_t, siebtidy::cli::OtherLine) override {}
+};
+
+void BM_CutLines(benchmark::State& state) {
+  const std::string& log = Log();
+  for (auto _ : state) {
+    siebtidy::cli::LogLineSplitter splitter;
+    std::size_t lines = 0;
+    auto count = [&lines](std::string_view, std::uint64_t) { ++lines; };
+    splitter.Push(log, count);
+    splitter.Finish(count);
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
+}
+BENCHMARK(BM_CutLines)->Unit(benchmark::kMillisecond);
+
+template <typename Sink>
+void ReadLog(benchmark::State& state) {
+  const std::string& log = Log();
+  const std::string name = "bench.log";
+  for (auto _ : state) {
+    Sink sink;
+    LogLineStream stream(&name, sink);
+    siebtidy::cli::LogLineSplitter splitter;
+    auto line = [&stream](std::string_view text, std::uint64_t number) { stream.Line(text, number); };
+    splitter.Push(log, line);
+    splitter.Finish(line);
+    stream.Finish();
+    benchmark::DoNotOptimize(sink);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
+}
+
+// Lines into statements with binds and timings, one thread.
+void BM_ReadLog(benchmark::State& state) { ReadLog<Discard>(state); }
+BENCHMARK(BM_ReadLog)->Unit(benchmark::kMillisecond);
+
+// The same and each statement tidied, one thread: the command's work on one core.
+void BM_ReadAndTidyLog(benchmark::State& state) { ReadLog<Tidy>(state); }
+BENCHMARK(BM_ReadAndTidyLog)->Unit(benchmark::kMillisecond);
+
+// One block of 1 MiB read as a worker reads it: the share of the work that
+// runs on all cores when a file is read in blocks.
+void BM_ReadLogBlock(benchmark::State& state) {
+  const std::string& log = Log();
+  const std::string name = "bench.log";
+  const std::size_t cut = siebtidy::cli::LastBlockStart(std::string_view(log).substr(0, std::size_t{1} << 20), false);
+  const std::string_view block = std::string_view(log).substr(0, cut);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(siebtidy::cli::ReadLogBlock(block, &name, false, false));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
+}
+BENCHMARK(BM_ReadLogBlock)->Unit(benchmark::kMillisecond);
+
+// The rest of a worker's work on that block: each statement tidied, and its
+// listing written.
+void BM_TidyAndWriteBlock(benchmark::State& state) {
+  const std::string& log = Log();
+  const std::string name = "bench.log";
+  const std::size_t cut = siebtidy::cli::LastBlockStart(std::string_view(log).substr(0, std::size_t{1} << 20), false);
+  const std::string_view block = std::string_view(log).substr(0, cut);
+  for (auto _ : state) {
+    state.PauseTiming();
+    siebtidy::cli::LogBlockResult result = siebtidy::cli::ReadLogBlock(block, &name, false, false);
+    state.ResumeTiming();
+    std::size_t bytes = 0;
+    for (LogStatement& statement : result.statements) {
+      statement.sql = siebtidy::FormatStatement(siebtidy::cli::Text(statement));
+      if (state.range(0) != 0) siebtidy::cli::AppendStatementText(statement, statement.sql, false, statement.output);
+      bytes += statement.output.size() + statement.sql.size();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
+}
+BENCHMARK(BM_TidyAndWriteBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_StatementJson(benchmark::State& state) {
+  const std::vector<LogStatement>& statements = Statements();
+  std::vector<std::string> tidied;
+  for (const LogStatement& statement : statements) tidied.push_back(siebtidy::FormatStatement(statement.text));
+  siebtidy::cli::Utf8Converter converter("windows-1252");
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out;
+    for (std::size_t k = 0; k < statements.size(); ++k) {
+      siebtidy::cli::AppendStatementJson(statements[k], tidied[k], converter, out);
+    }
+    bytes += out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * statements.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_StatementJson)->Unit(benchmark::kMillisecond);
+
+void BM_InlineBinds(benchmark::State& state) {
+  const std::vector<LogStatement>& statements = Statements();
+  std::vector<std::string> tidied;
+  for (const LogStatement& statement : statements) tidied.push_back(siebtidy::FormatStatement(statement.text));
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < statements.size(); ++k) {
+      benchmark::DoNotOptimize(siebtidy::cli::InlineBinds(tidied[k], statements[k].binds));
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * statements.size()));
+}
+BENCHMARK(BM_InlineBinds)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,24 @@
+#ifndef SIEBTIDY_CLI_INLINE_BINDS_H_
+#define SIEBTIDY_CLI_INLINE_BINDS_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace siebtidy::cli {
+
+// A value as an SQL string literal: in single quotes, each quote doubled.
+std::string SqlLiteral(std::string_view value);
+void AppendSqlLiteral(std::string& out, std::string_view value);
+
+// The statement with each placeholder :N (N from 1, no leading zero, not
+// followed by a letter, digit or '_') replaced by its value from `binds`
+// (index N-1) as an SQL literal, so that it can be run as it ran. Quoted text
+// ('...', "...") and comments (/* */, --) are left alone, as is a
+// placeholder that has no value.
+std::string InlineBinds(std::string_view sql, const std::vector<std::optional<std::string>>& binds);
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_INLINE_BINDS_H_

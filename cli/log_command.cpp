@@ -1,0 +1,219 @@
+#include "cli/log_command.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/message_text.h"
+#include "cli/output.h"
+#include "cli/log_blocks.h"
+#include "cli/log_input.h"
+#include "cli/log_lines.h"
+#include "cli/log_options.h"
+#include "cli/log_pool.h"
+#include "cli/log_run.h"
+#include "cli/log_stream.h"
+
+namespace siebtidy::cli {
+namespace {
+
+// Files are read in blocks of about this size, on all cores.
+constexpr std::size_t kReadBlockBytes = std::size_t{1} << 20;
+
+struct ReadResult {
+  int error = 0;  // errno of a failed read
+  LogCounts counts;
+};
+
+// A block of a file and the number of lines before it.
+struct FileBlock {
+  LogBytes bytes;
+  std::uint64_t lines_before = 0;
+};
+
+// A number for each worker thread, 1 to LogRun::kOwners - 1.
+int ThisWorker() {
+  static std::atomic<int> next{0};
+  thread_local const int me = 1 + next++ % (LogRun::kOwners - 1);
+  return me;
+}
+
+// A regular file: blocks read, tidied and written on all cores, joined in
+// order on this thread.
+ReadResult ReadFileInBlocks(int fd, const std::string* file, const LogOptions& options, LogRun& run,
+                            bool progress) {
+  const bool want_other = options.listing == Listing::kOther;
+  std::atomic<bool> out_of_memory{false};
+  // Blocks' memory, back from the workers for the next blocks.
+  std::mutex spare_mutex;
+  std::vector<LogBytes> spare;
+  auto give_back = [&](LogBytes bytes) {
+    std::lock_guard<std::mutex> lock(spare_mutex);
+    if (spare.size() < 4) spare.push_back(std::move(bytes));
+  };
+  auto take_spare = [&]() {
+    std::lock_guard<std::mutex> lock(spare_mutex);
+    if (spare.empty()) return LogBytes();
+    LogBytes bytes = std::move(spare.back());
+    spare.pop_back();
+    return bytes;
+  };
+  auto work = [&](FileBlock& block) {
+    const int me = ThisWorker();
+    // What this worker took for statements now done with goes first.
+    std::vector<LogStatement> done = run.TakeDone(me);
+    done = std::vector<LogStatement>();
+    LogBlockResult result;
+    try {
+      result = ReadLogBlock(block.bytes.view(), file, want_other, false);
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;  // reported once the file is done
+      result = LogBlockResult();
+    }
+    ShiftLines(result, block.lines_before);
+    for (LogStatement& statement : result.statements) statement.owner = static_cast<std::uint8_t>(me);
+    try {
+      if (run.tidies()) run.PrepareBlock(result.statements);
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;
+      result = LogBlockResult();
+    }
+    // The texts were read in place: the block's bytes go only now.
+    for (LogStatement& statement : result.statements) statement.held_text = std::string_view();
+    give_back(std::move(block.bytes));
+    return result;
+  };
+  LogBlockJoiner joiner(run, want_other);
+  auto join = [&joiner](LogBlockResult& result) { joiner.Add(result); };
+  const unsigned workers = options.workers();
+  // Each block's first line number, counted as it is read: no worker waits
+  // for the blocks before its own.
+  std::uint64_t lines = 0;
+  auto next_block = [&lines](LogBytes bytes) {
+    const std::uint64_t before = lines;
+    lines += CountLineEnds(bytes.view());
+    return FileBlock{std::move(bytes), before};
+  };
+  ReadResult read;
+  if (workers == 1) {
+    read.error = ReadLogBlocks(
+        fd, *file, kReadBlockBytes,
+        [&](LogBytes bytes) {
+          FileBlock block = next_block(std::move(bytes));
+          LogBlockResult result = work(block);
+          join(result);
+        },
+        take_spare, progress);
+  } else {
+    // One thread reads, the workers read the blocks and tidy them, this one
+    // joins them and prints.
+    // Room for a few blocks per worker, so that one slow block holds no
+    // worker idle.
+    OrderedWorkers<FileBlock, LogBlockResult> pool(workers, 2 * std::size_t{workers}, work);
+    std::thread reader([&] {
+      try {
+        read.error = ReadLogBlocks(
+            fd, *file, kReadBlockBytes,
+            [&](LogBytes bytes) { pool.Put(next_block(std::move(bytes))); }, take_spare, progress);
+      } catch (const std::bad_alloc&) {
+        out_of_memory = true;
+      }
+      pool.Close();
+    });
+    while (std::optional<LogBlockResult> result = pool.Next()) join(*result);
+    reader.join();
+  }
+  joiner.Finish();
+  read.counts = joiner.counts();
+  if (out_of_memory) {
+    std::fprintf(stderr,
+                 "siebtidy: log: out of memory reading %s: some of its statements were left out (try --jobs 1)\n",
+                 InputName(*file).c_str());
+    read.error = ENOMEM;
+  }
+  return read;
+}
+
+// A pipe or terminal: line by line as it arrives; a pause puts out what is done.
+ReadResult ReadStream(int fd, const std::string* file, const LogOptions& options, LogRun& run, bool progress) {
+  LogLineStream stream(file, run, options.listing == Listing::kOther);
+  LogInputEvents events;
+  events.line = [&stream](std::string_view line, std::uint64_t number) { stream.Line(line, number); };
+  events.pause = [&stream, &run] {
+    stream.Pause();
+    run.Flush();
+  };
+  ReadResult read;
+  read.error = ReadLogInput(fd, *file, events, progress);
+  stream.Finish();
+  run.Flush();
+  read.counts = stream.counts();
+  return read;
+}
+
+}  // namespace
+
+int RunLog(const std::vector<std::string>& args) {
+  LogOptions options;
+  if (const int status = ParseLogOptions(args, options); status >= 0) return status;
+
+  const bool prints_as_it_goes = options.listing == Listing::kText || options.listing == Listing::kJson ||
+                                 options.listing == Listing::kOther;
+  // The bar shares no terminal with output printed as it comes.
+  const bool progress = isatty(STDERR_FILENO) != 0 && !(prints_as_it_goes && isatty(STDOUT_FILENO) != 0);
+  int status = kExitDone;
+  LogRun run(options);
+  LogCounts counts;
+  std::deque<std::string> names;  // the statements point at them
+  std::vector<std::string> read_names;
+  for (const std::string& path : options.inputs) {
+    const int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      std::fprintf(stderr, "siebtidy: log: cannot read %s: %s (check the path; '-' reads standard input)\n",
+                   InputName(path).c_str(), std::strerror(errno));
+      status = kExitInputFailed;
+      continue;
+    }
+    names.push_back(path);
+    read_names.push_back(path);
+    run.set_file(&names.back());
+    const ReadResult read = IsRegularFile(fd) ? ReadFileInBlocks(fd, &names.back(), options, run, progress)
+                                              : ReadStream(fd, &names.back(), options, run, progress);
+    counts += read.counts;
+    if (fd != STDIN_FILENO) close(fd);
+    if (read.error != 0) {
+      if (read.error != ENOMEM) {
+        std::fprintf(stderr, "siebtidy: log: cannot read %s: %s (what came before it is shown)\n",
+                     InputName(path).c_str(), std::strerror(read.error));
+      }
+      status = kExitInputFailed;
+    }
+    if (run.write_failed()) break;
+  }
+  if (!run.Finish(counts, read_names)) status = kExitInputFailed;
+  if (run.out_of_memory()) {
+    std::fprintf(stderr, "siebtidy: log: out of memory: some statements were left out (try --jobs 1)\n");
+    status = kExitInputFailed;
+  }
+  if (run.write_failed() || std::fflush(stdout) != 0) {
+    std::perror("siebtidy: log: cannot write standard output");
+    return kExitInputFailed;
+  }
+  return status;
+}
+
+}  // namespace siebtidy::cli

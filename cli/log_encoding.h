@@ -1,0 +1,45 @@
+// Log text to UTF-8. Server logs are written in the server's ANSI code page,
+// so JSON and HTML output converts every text with ICU's converters.
+#ifndef SIEBTIDY_CLI_LOG_ENCODING_H_
+#define SIEBTIDY_CLI_LOG_ENCODING_H_
+
+#include <string>
+#include <string_view>
+
+struct UConverter;
+
+namespace siebtidy::cli {
+
+inline constexpr char kDefaultLogEncoding[] = "windows-1252";
+
+// Whether ICU knows the encoding name ("windows-1252", "UTF-8",
+// "Shift_JIS", ...).
+bool IsKnownEncoding(const std::string& name);
+
+// Converts from one encoding to UTF-8. Bytes the encoding does not define
+// become U+FFFD, so the result is valid UTF-8 for any input. One converter
+// serves one thread.
+class Utf8Converter {
+ public:
+  // Throws std::invalid_argument for a name ICU does not know, std::bad_alloc
+  // when memory runs out.
+  explicit Utf8Converter(const std::string& encoding);
+  ~Utf8Converter();
+  Utf8Converter(const Utf8Converter&) = delete;
+  Utf8Converter& operator=(const Utf8Converter&) = delete;
+
+  std::string ToUtf8(std::string_view bytes);
+  void AppendUtf8(std::string_view bytes, std::string& out);
+
+ private:
+  UConverter* converter_;
+  bool ascii_same_;  // ASCII bytes stand for themselves, with no state
+  std::u16string units_;  // a piece of the text in UTF-16
+};
+
+// Whether the bytes are valid UTF-8.
+bool IsValidUtf8(std::string_view bytes);
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_LOG_ENCODING_H_

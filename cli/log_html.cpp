@@ -1,0 +1,324 @@
+#include "cli/log_html.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/inline_binds.h"
+#include "cli/log_json.h"
+#include "cli/log_text.h"
+#include "siebtidy/siebtidy.hpp"
+
+namespace siebtidy::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Text (UTF-8) for HTML: the five characters with a meaning escaped.
+std::string Escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      case '\r': break;  // CR LF shows as one line end
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// Seconds since 1970 on the log's wall clock as "2005-07-14 10:30:00".
+std::string StampFromSeconds(std::int64_t seconds) {
+  std::int64_t days = seconds / 86400;
+  std::int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  // Civil date from a day count (Howard Hinnant's algorithm).
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t day_of_era = days - era * 146097;
+  const std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t month_index = (5 * day_of_year + 2) / 153;
+  const std::int64_t day = day_of_year - (153 * month_index + 2) / 5 + 1;
+  const std::int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
+  const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+  char text[128];  // room for any year the count can name
+  std::snprintf(text, sizeof text, "%04" PRId64 "-%02" PRId64 "-%02" PRId64 " %02" PRId64 ":%02" PRId64 ":%02" PRId64,
+                year, month, day, rest / 3600, rest / 60 % 60, rest % 60);
+  return text;
+}
+
+// A statement on one line, cut to `limit` bytes: how a table row names it.
+std::string OneLine(std::string_view sql, std::size_t limit) {
+  std::string line;
+  bool space = false;
+  for (char c : sql) {
+    if (static_cast<unsigned char>(c) <= ' ') {
+      space = !line.empty();
+      continue;
+    }
+    if (space) line += ' ';
+    space = false;
+    line += c;
+    if (line.size() >= limit) {
+      // Not in the middle of a UTF-8 sequence.
+      while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
+      if (!line.empty() && static_cast<unsigned char>(line.back()) >= 0xC0) line.pop_back();
+      line += "\u2026";
+      break;
+    }
+  }
+  return line;
+}
+
+std::string Percent(std::int64_t part, std::int64_t whole) {
+  if (whole <= 0) return "0%";
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f%%", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+  return text;
+}
+
+std::string Number(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+void AppendTile(std::string& page, const std::string& value, const std::string& label) {
+  page += "<div class=\"tile\"><b>" + value + "</b><span>" + label + "</span></div>\n";
+}
+
+// Data for the script: the timeline, and the summary and slowest statements
+// once more, for other programs that read the page.
+std::string ReportData(const ReportInput& input, const std::vector<const SummaryRow*>& rows,
+                       Utf8Converter& converter) {
+  Json data;
+  Json kinds = Json::array();
+  Json points = Json::array();
+  const std::vector<TimelinePoint> kept = input.timeline->Points();
+  std::vector<std::string> kind_names;
+  for (const TimelinePoint& point : kept) {
+    const std::string kind = converter.ToUtf8(point.kind);
+    auto found = std::find(kind_names.begin(), kind_names.end(), kind);
+    if (found == kind_names.end()) found = kind_names.insert(kind_names.end(), kind);
+    const std::string file = point.file != nullptr ? FileNameUtf8(*point.file, converter) : std::string("-");
+    points.push_back(Json::array({point.seconds, Seconds(point.cost_nanoseconds), found - kind_names.begin(),
+                                  converter.ToUtf8(point.id), file + ":" + std::to_string(point.line)}));
+  }
+  for (const std::string& kind : kind_names) kinds.push_back(kind);
+  data["statements"] = input.timeline->statements();
+  data["kinds"] = std::move(kinds);
+  data["points"] = std::move(points);
+  Json buckets;
+  buckets["seconds"] = input.timeline->bucket_seconds();
+  Json from = Json::array();
+  Json count = Json::array();
+  Json cost = Json::array();
+  for (const TimelineBucket& bucket : input.timeline->Buckets()) {
+    from.push_back(bucket.from_seconds);
+    count.push_back(bucket.count);
+    cost.push_back(Seconds(bucket.cost_nanoseconds));
+  }
+  buckets["from"] = std::move(from);
+  buckets["count"] = std::move(count);
+  buckets["cost"] = std::move(cost);
+  data["buckets"] = std::move(buckets);
+  Json summary = Json::array();
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const SummaryRow& row = *rows[k];
+    Json object;
+    object["rank"] = k + 1;
+    object["count"] = row.count;
+    object["total"] = Seconds(row.total_nanoseconds);
+    object["mean"] = Seconds(row.mean_nanoseconds());
+    object["max"] = Seconds(row.max_nanoseconds);
+    object["file"] = row.file != nullptr ? FileNameUtf8(*row.file, converter) : std::string("-");
+    object["line"] = row.line;
+    object["kind"] = converter.ToUtf8(row.kind);
+    object["sql"] = converter.ToUtf8(row.sql);
+    summary.push_back(std::move(object));
+  }
+  data["summary"] = std::move(summary);
+  Json slowest = Json::array();
+  for (const ReportStatement& shown : input.slowest) {
+    slowest.push_back(StatementJson(*shown.statement, shown.sql, converter));
+  }
+  data["slowest"] = std::move(slowest);
+  std::string text = data.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Inside a script element "</script>" or "<!--" would end or confuse it;
+  // '<' appears only within JSON strings, where \u003c means the same.
+  std::string safe;
+  safe.reserve(text.size());
+  for (char c : text) {
+    if (c == '<') {
+      safe += "\\u003c";
+    } else {
+      safe += c;
+    }
+  }
+  return safe;
+}
+
+void AppendSummaryTable(std::string& page, const ReportInput& input, const std::vector<const SummaryRow*>& rows,
+                        Utf8Converter& converter) {
+  const LogSummary& summary = *input.summary;
+  page += "<section id=\"summary\">\n<h2>Statements by total cost</h2>\n";
+  page += "<p class=\"note\">One row per distinct tidied statement (bind values aside). Click a heading to sort; "
+          "click a statement to see it whole.";
+  if (rows.size() < summary.size()) {
+    page += " The " + Number(rows.size()) + " costliest of " + Number(summary.size()) + " are shown.";
+  }
+  page += "</p>\n<table id=\"summary-table\" class=\"sortable\">\n<thead><tr>"
+          "<th data-type=\"number\">#</th><th data-type=\"number\">count</th>"
+          "<th data-type=\"number\">total s</th><th data-type=\"number\">share</th>"
+          "<th data-type=\"number\">mean s</th><th data-type=\"number\">max s</th>"
+          "<th data-type=\"text\">first at</th><th data-type=\"text\">statement</th></tr></thead>\n<tbody>\n";
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const SummaryRow& row = *rows[k];
+    const std::string sql = converter.ToUtf8(row.sql);
+    const std::string file = row.file != nullptr ? FileNameUtf8(*row.file, converter) : std::string("-");
+    char numbers[512];
+    std::snprintf(numbers, sizeof numbers,
+                  "<td>%zu</td><td data-value=\"%" PRIu64 "\">%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td>",
+                  k + 1, row.count, Number(row.count).c_str(), SecondsText(row.total_nanoseconds).c_str(),
+                  Percent(row.total_nanoseconds, summary.total_nanoseconds()).c_str(),
+                  RoundedSecondsText(row.mean_nanoseconds()).c_str(), SecondsText(row.max_nanoseconds).c_str());
+    page += "<tr>";
+    page += numbers;
+    page += "<td class=\"at\">" + Escape(file + ":" + std::to_string(row.line)) + "</td>";
+    page += "<td class=\"sql\"><details><summary>" + Escape(OneLine(sql, 140)) + "</summary><pre>" + Escape(sql) +
+            "</pre></details></td></tr>\n";
+  }
+  page += "</tbody>\n</table>\n</section>\n";
+}
+
+void AppendSlowest(std::string& page, const ReportInput& input, Utf8Converter& converter) {
+  page += "<section id=\"slowest\">\n<h2>The " + Number(input.slowest.size()) + " slowest statements</h2>\n";
+  if (input.slowest.empty()) page += "<p class=\"note\">The input holds no statements.</p>\n";
+  for (std::size_t k = 0; k < input.slowest.size(); ++k) {
+    const LogStatement& statement = *input.slowest[k].statement;
+    const std::string file = statement.file != nullptr ? FileNameUtf8(*statement.file, converter) : std::string("-");
+    const std::string location = file + ":" + std::to_string(statement.line);
+    page += "<article class=\"statement\" id=\"slow-" + std::to_string(k + 1) + "\" data-at=\"" + Escape(location) +
+            "\">\n<h3><span class=\"rank\">#" + std::to_string(k + 1) + "</span> <span class=\"cost\">" +
+            SecondsText(statement.cost_nanoseconds) + " s</span> " +
+            Escape(converter.ToUtf8(statement.kind.empty() ? std::string("statement") : statement.kind)) + " " +
+            Escape(converter.ToUtf8(statement.id)) + "</h3>\n<p class=\"meta\">" +
+            Escape(converter.ToUtf8(statement.stamp)) + " &middot; " + Escape(location) + " &middot; ";
+    if (statement.times.empty()) page += "no timing lines";
+    for (std::size_t t = 0; t < statement.times.size(); ++t) {
+      if (t > 0) page += ", ";
+      page += Escape(converter.ToUtf8(statement.times[t].phase)) + " " +
+              SecondsText(statement.times[t].nanoseconds) + " s";
+    }
+    page += "</p>\n";
+    bool any_bind = false;
+    for (std::size_t b = 0; b < statement.binds.size(); ++b) {
+      if (!statement.binds[b]) continue;
+      if (!any_bind) page += "<table class=\"binds\"><tbody>\n";
+      any_bind = true;
+      page += "<tr><th>:" + std::to_string(b + 1) + "</th><td><code>" +
+              Escape(converter.ToUtf8(SqlLiteral(*statement.binds[b]))) + "</code></td></tr>\n";
+    }
+    if (any_bind) page += "</tbody></table>\n";
+    page += "<pre class=\"sql\">" + Escape(converter.ToUtf8(input.slowest[k].sql)) + "</pre>\n</article>\n";
+  }
+  page += "</section>\n";
+}
+
+void AppendCounts(std::string& page, const LogCounts& counts) {
+  const auto& other = counts.other_by_kind;
+  auto row = [&page](const std::string& name, std::uint64_t n) {
+    page += "<tr><th>" + name + "</th><td>" + Number(n) + "</td></tr>\n";
+  };
+  page += "<section id=\"counts\">\n<h2>Every line of the input</h2>\n<table class=\"counts\"><tbody>\n";
+  row("lines", counts.lines);
+  row("&nbsp;&nbsp;statement text (header records and the lines that follow them)", counts.statement_lines);
+  row("&nbsp;&nbsp;bind values", counts.bind_lines);
+  row("&nbsp;&nbsp;timings", counts.timing_lines);
+  row("&nbsp;&nbsp;other lines (<code>siebtidy log --other</code> prints them)", counts.other_lines);
+  row("&nbsp;&nbsp;&nbsp;&nbsp;before the first record", other[static_cast<int>(OtherLine::kBeforeFirstRecord)]);
+  row("&nbsp;&nbsp;&nbsp;&nbsp;records of other kinds", other[static_cast<int>(OtherLine::kRecord)]);
+  row("&nbsp;&nbsp;&nbsp;&nbsp;lines continuing them", other[static_cast<int>(OtherLine::kContinuation)]);
+  row("&nbsp;&nbsp;&nbsp;&nbsp;timings reaching no statement", other[static_cast<int>(OtherLine::kUnmatchedTiming)]);
+  row("&nbsp;&nbsp;&nbsp;&nbsp;binds before any statement", other[static_cast<int>(OtherLine::kUnmatchedBind)]);
+  row("records", counts.records);
+  row("statements", counts.statements);
+  page += "</tbody></table>\n</section>\n";
+}
+
+}  // namespace
+
+std::string HtmlReport(const ReportInput& input, Utf8Converter& converter) {
+  const LogSummary& summary = *input.summary;
+  const LogTimeline& timeline = *input.timeline;
+  std::vector<const SummaryRow*> rows = summary.Ranked();
+  if (input.summary_rows != 0 && rows.size() > input.summary_rows) rows.resize(input.summary_rows);
+
+  std::string names;
+  for (const std::string& name : input.inputs) {
+    if (!names.empty()) names += ", ";
+    names += name == "-" ? std::string("standard input") : FileNameUtf8(name, converter);
+  }
+
+  std::string page;
+  page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+          "<meta name=\"generator\" content=\"siebtidy " + std::string(Version()) + "\">\n";
+  page += "<title>SQL log report: " + Escape(names) + "</title>\n";
+  // Set first, so that an error in any later script is seen.
+  page += "<script>window.addEventListener('error', function (e) { document.documentElement.setAttribute("
+          "'data-report-error', String(e.message || e.type)); });</script>\n";
+  page += "<style>\n";
+  page += kReportStyle;
+  page += "</style>\n</head>\n<body data-report=\"loading\">\n";
+  page += "<header>\n<h1>SQL log report</h1>\n<p class=\"inputs\">" + Escape(names) + " &middot; read as " +
+          Escape(input.encoding) + " &middot; siebtidy " + Escape(Version()) + "</p>\n</header>\n";
+
+  page += "<section class=\"tiles\">\n";
+  AppendTile(page, Number(summary.statements()), "statements");
+  AppendTile(page, Number(summary.size()), "distinct");
+  AppendTile(page, SecondsText(summary.total_nanoseconds()) + " s", "total cost");
+  if (timeline.statements() > 0) {
+    AppendTile(page, StampFromSeconds(timeline.first_seconds()), "first stamp");
+    AppendTile(page, StampFromSeconds(timeline.last_seconds()), "last stamp");
+  }
+  AppendTile(page, Number(input.counts->lines), "lines read");
+  AppendTile(page, Number(input.counts->other_lines), "other lines");
+  page += "</section>\n";
+
+  page += "<section id=\"timeline\">\n<h2>Timeline</h2>\n<p class=\"note\">Each dot is one statement: across, its "
+          "time stamp; up, its cost (a log scale). The bars behind show the total cost of all statements in each "
+          "stretch of time. Hover over a dot to name it; click it to jump to it among the slowest.";
+  if (timeline.statements() > LogTimeline::kMaxPoints) {
+    page += " The " + Number(LogTimeline::kMaxPoints) + " costliest of " + Number(timeline.statements()) +
+            " statements are drawn as dots; the bars count them all.";
+  }
+  page += "</p>\n<div class=\"plot\" id=\"plot-box\"><canvas id=\"plot\" role=\"img\" "
+          "aria-label=\"statement cost over time\"></canvas><div id=\"tip\" hidden></div></div>\n"
+          "<div class=\"legend\" id=\"legend\"></div>\n"
+          "<noscript><p class=\"note\">The timeline is drawn by the page's script.</p></noscript>\n</section>\n";
+
+  AppendSummaryTable(page, input, rows, converter);
+  AppendSlowest(page, input, converter);
+  AppendCounts(page, *input.counts);
+
+  page += "<script type=\"application/json\" id=\"report-data\">";
+  page += ReportData(input, rows, converter);
+  page += "</script>\n<script>\n";
+  page += kReportScript;
+  page += "</script>\n</body>\n</html>\n";
+  return page;
+}
+
+}  // namespace siebtidy::cli

@@ -1,0 +1,48 @@
+// The log command's report: one HTML page that opens offline from disk,
+// with a timeline of the statements' costs, the summary table and the
+// slowest statements with their tidied text.
+#ifndef SIEBTIDY_CLI_LOG_HTML_H_
+#define SIEBTIDY_CLI_LOG_HTML_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/log_encoding.h"
+#include "cli/log_reader.h"
+#include "cli/log_statement.h"
+#include "cli/log_summary.h"
+#include "cli/log_timeline.h"
+
+namespace siebtidy::cli {
+
+// A statement the report shows in full.
+struct ReportStatement {
+  const LogStatement* statement;
+  std::string_view sql;  // as shown: tidied, binds inlined when asked
+};
+
+struct ReportInput {
+  std::vector<std::string> inputs;  // the names read, in order
+  std::string encoding;
+  const LogCounts* counts = nullptr;
+  const LogSummary* summary = nullptr;
+  std::size_t summary_rows = 0;  // the most rows shown (0: all)
+  std::vector<ReportStatement> slowest;  // costliest first
+  const LogTimeline* timeline = nullptr;
+};
+
+// The page. Texts from the log are converted to UTF-8 by `converter` and
+// escaped; nothing on the page is fetched from elsewhere. When its script has
+// run, the page's body carries data-report="ready"; a script error sets
+// data-report-error on the root element instead.
+std::string HtmlReport(const ReportInput& input, Utf8Converter& converter);
+
+// The script and style of the page.
+extern const char kReportStyle[];
+extern const char kReportScript[];
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_LOG_HTML_H_

@@ -1,0 +1,159 @@
+#include "cli/log_input.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/log_blocks.h"
+#include "cli/log_lines.h"
+
+namespace siebtidy::cli {
+namespace {
+
+constexpr std::size_t kReadSize = std::size_t{1} << 20;
+constexpr std::int64_t kProgressFrom = std::int64_t{16} << 20;
+
+// A one-line bar on standard error, redrawn at most ten times a second.
+class ProgressBar {
+ public:
+  ProgressBar(const std::string& name, std::int64_t size) : name_(name), size_(size) {}
+  ~ProgressBar() {
+    if (shown_) std::fputs("\r\033[K", stderr);
+  }
+
+  void Update(std::int64_t done) {
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_ && now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
+    shown_ = true;
+    constexpr int kWidth = 30;
+    const double part = size_ > 0 ? static_cast<double>(done) / static_cast<double>(size_) : 1.0;
+    const int filled = static_cast<int>(part * kWidth);
+    std::string bar(static_cast<std::size_t>(filled), '#');
+    bar.resize(kWidth, '.');
+    std::fprintf(stderr, "\r\033[Ksiebtidy log: %s [%s] %3d%% (%lld of %lld MB)", name_.c_str(), bar.c_str(),
+                 static_cast<int>(part * 100), static_cast<long long>(done >> 20),
+                 static_cast<long long>(size_ >> 20));
+    std::fflush(stderr);
+  }
+
+ private:
+  std::string name_;
+  std::int64_t size_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point last_;
+};
+
+// The bar for a regular file large enough to want one, else nothing.
+std::unique_ptr<ProgressBar> BarFor(int fd, const std::string& name, bool progress) {
+  struct stat status {};
+  if (!progress || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < kProgressFrom) {
+    return nullptr;
+  }
+  return std::make_unique<ProgressBar>(name, static_cast<std::int64_t>(status.st_size));
+}
+
+// read() that goes on after a signal; the count, or -1 with errno set.
+ssize_t ReadSome(int fd, char* into, std::size_t size) {
+  while (true) {
+    const ssize_t got = read(fd, into, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+}  // namespace
+
+bool IsRegularFile(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+int ReadLogBlocks(int fd, const std::string& name, std::size_t block_bytes,
+                  const std::function<void(LogBytes block)>& block, const std::function<LogBytes()>& spare,
+                  bool progress) {
+  const std::unique_ptr<ProgressBar> bar = BarFor(fd, name, progress);
+  // Memory for `size` bytes that keeps the first `keep` of `bytes`.
+  auto make_room = [&spare](LogBytes& bytes, std::size_t size, std::size_t keep) {
+    if (bytes.capacity >= size) return;
+    LogBytes room = spare();
+    if (room.capacity < size) {
+      room.capacity = std::max(size, 2 * bytes.capacity);
+      room.data = std::make_unique_for_overwrite<char[]>(room.capacity);
+    }
+    std::copy_n(bytes.data.get(), keep, room.data.get());
+    room.size = keep;
+    bytes = std::move(room);
+  };
+  LogBytes pending;
+  std::int64_t done = 0;
+  while (true) {
+    make_room(pending, std::max(pending.size + kReadSize, block_bytes + kReadSize), pending.size);
+    const ssize_t got = ReadSome(fd, pending.data.get() + pending.size, kReadSize);
+    if (got < 0) {
+      const int error = errno;
+      if (pending.size > 0) block(std::move(pending));
+      return error;
+    }
+    if (got == 0) break;
+    pending.size += static_cast<std::size_t>(got);
+    done += got;
+    if (bar) bar->Update(done);
+    if (pending.size < block_bytes) continue;
+    const std::size_t cut = LastBlockStart(pending.view(), false);
+    if (cut == std::string::npos) continue;  // one statement larger than a block: read on
+    // The block takes the memory; only the start of the next is copied.
+    LogBytes next;
+    make_room(next, block_bytes + kReadSize, 0);
+    std::copy_n(pending.data.get() + cut, pending.size - cut, next.data.get());
+    next.size = pending.size - cut;
+    pending.size = cut;
+    block(std::move(pending));
+    pending = std::move(next);
+  }
+  if (pending.size > 0) block(std::move(pending));
+  return 0;
+}
+
+int ReadLogInput(int fd, const std::string& name, const LogInputEvents& events, bool progress) {
+  const bool regular = IsRegularFile(fd);
+  const std::unique_ptr<ProgressBar> bar = BarFor(fd, name, progress);
+
+  LogLineSplitter splitter;
+  std::string block(kReadSize, '\0');
+  std::int64_t done = 0;
+  bool paused = false;
+  while (true) {
+    // A pipe that has gone quiet: what is complete so far goes out now.
+    if (!regular) {
+      pollfd wait{fd, POLLIN, 0};
+      const int ready = poll(&wait, 1, paused ? -1 : kPauseMilliseconds);
+      if (ready == 0) {
+        paused = true;
+        if (events.pause) events.pause();
+        continue;
+      }
+    }
+    const ssize_t got = ReadSome(fd, block.data(), block.size());
+    if (got < 0) {
+      const int error = errno;
+      splitter.Finish(events.line);
+      return error;
+    }
+    if (got == 0) break;
+    paused = false;
+    splitter.Push(std::string_view(block.data(), static_cast<std::size_t>(got)), events.line);
+    done += got;
+    if (bar) bar->Update(done);
+  }
+  splitter.Finish(events.line);
+  return 0;
+}
+
+}  // namespace siebtidy::cli

@@ -1,0 +1,78 @@
+// Pairs the timing lines that name an earlier statement with it, and hands
+// statements on, in log order, once no timing line can reach them any more.
+#ifndef SIEBTIDY_CLI_LOG_JOINER_H_
+#define SIEBTIDY_CLI_LOG_JOINER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "cli/log_id_table.h"
+#include "cli/log_reader.h"
+#include "cli/log_statement.h"
+
+namespace siebtidy::cli {
+
+// Where finished statements and other lines go.
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  // A statement with all its timings; statements arrive in log order.
+  virtual void Statement(LogStatement&& statement) = 0;
+  // A line counted under other lines, when they are wanted.
+  virtual void Other(std::string_view line, std::uint64_t number, OtherLine kind) = 0;
+};
+
+// A timing line reaches the latest statement with its id among the last
+// kOpenStatements statements started before it, while the texts of those held
+// stay under kOpenBytes. Older statements are handed on, so memory stays
+// bounded however long the log is.
+inline constexpr std::uint64_t kOpenStatements = 256;
+inline constexpr std::size_t kOpenBytes = std::size_t{64} << 20;
+
+class LogJoiner {
+ public:
+  explicit LogJoiner(LogSink& sink, bool want_other = false);
+  LogJoiner(const LogJoiner&) = delete;
+  LogJoiner& operator=(const LogJoiner&) = delete;
+
+  // The reader's statements, all of them, in order.
+  void Statement(LogStatement&& statement);
+  // A timing the reader passed on, its statements_before counted over the
+  // whole input. Before it, every statement but the latest of those must
+  // have been given.
+  void Timing(const LogTimingLine& timing);
+  // Everything held goes on: the input has paused or ended.
+  void HandOnAll();
+
+  // The timing lines it decided on: timings and unmatched ones.
+  const LogCounts& counts() const { return counts_; }
+  std::uint64_t statements() const { return received_; }
+
+  void set_line_observer(std::function<void(std::uint64_t, LineUse)> observer) {
+    observer_ = std::move(observer);
+  }
+
+ private:
+  struct Held {
+    LogStatement statement;
+    std::uint64_t index;
+  };
+  void HandOnOldest();
+
+  LogSink& sink_;
+  bool want_other_;
+  std::deque<Held> held_;
+  IdTable latest_by_id_;  // id to the index of its latest held statement
+  std::uint64_t received_ = 0;
+  std::size_t held_bytes_ = 0;
+  LogCounts counts_;
+  std::function<void(std::uint64_t, LineUse)> observer_;
+};
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_LOG_JOINER_H_

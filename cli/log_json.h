@@ -1,0 +1,31 @@
+// The log command's JSON Lines output: one object per statement.
+#ifndef SIEBTIDY_CLI_LOG_JSON_H_
+#define SIEBTIDY_CLI_LOG_JSON_H_
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/log_encoding.h"
+#include "cli/log_statement.h"
+
+namespace siebtidy::cli {
+
+// A file name as UTF-8: as it is when it already is, else read in the log's
+// encoding.
+std::string FileNameUtf8(std::string_view name, Utf8Converter& converter);
+
+// The statement as a JSON object: {"file", "line", "id", "kind", "stamp",
+// "seconds", "binds" (index N-1, null where none), "times" (phase to
+// seconds), "cost", "sql"}. Every text is converted to UTF-8 by `converter`.
+nlohmann::ordered_json StatementJson(const LogStatement& statement, std::string_view sql,
+                                     Utf8Converter& converter);
+
+// Appends StatementJson as one line, ended by a LF.
+void AppendStatementJson(const LogStatement& statement, std::string_view sql, Utf8Converter& converter,
+                         std::string& out);
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_LOG_JSON_H_

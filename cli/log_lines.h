@@ -1,0 +1,152 @@
+// Cuts the bytes of a log into lines. Stands between the input (a file, a
+// pipe) and the log reader, which only ever sees whole lines with numbers.
+#ifndef SIEBTIDY_CLI_LOG_LINES_H_
+#define SIEBTIDY_CLI_LOG_LINES_H_
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace siebtidy::cli {
+
+// Lines end at CR LF, LF or a CR alone, in any mix; the line end is not part
+// of the line. Lines are numbered from 1. Bytes may arrive in chunks cut
+// anywhere, even between the CR and the LF of one line end.
+class LogLineSplitter {
+ public:
+  // Calls sink(line, number) for each whole line in `bytes`; keeps an
+  // unfinished last line for the next call.
+  template <typename Sink>
+  void Push(std::string_view bytes, Sink&& sink);
+
+  // The input ended: a last line without a line end is a line too.
+  template <typename Sink>
+  void Finish(Sink&& sink);
+
+  std::uint64_t lines() const { return number_; }
+
+ private:
+  std::string partial_;  // the start of a line that has not ended yet
+  bool after_cr_ = false;  // the last line ended with a CR: an LF now ends nothing
+  std::uint64_t number_ = 0;
+};
+
+// The first CR or LF in [from, to), or `to`; `tab` says whether a TAB comes
+// before it. One pass over the bytes: most lines of a log are short.
+inline const char* FindLineEnd(const char* from, const char* to, bool& tab) {
+  const char* at = from;
+  tab = false;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ht = _mm_set1_epi8('\t');
+  for (; to - at >= 16; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+    const auto tabs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ht)));
+    if (ends != 0) {
+      const int first = __builtin_ctz(ends);
+      tab = tab || (tabs & ((1u << first) - 1)) != 0;
+      return at + first;
+    }
+    tab = tab || tabs != 0;
+  }
+#endif
+  for (; at < to; ++at) {
+    if (*at == '\r' || *at == '\n') return at;
+    if (*at == '\t') tab = true;
+  }
+  return to;
+}
+
+// The same for a text held whole in memory: every line is a view into `text`.
+// A sink that takes a third argument learns whether the line holds a TAB.
+template <typename Sink>
+void SplitLines(std::string_view text, Sink&& sink) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  std::uint64_t number = 0;
+  while (at < end) {
+    bool tab = false;
+    const char* line_end = FindLineEnd(at, end, tab);
+    const std::string_view line(at, static_cast<std::size_t>(line_end - at));
+    if constexpr (std::is_invocable_v<Sink, std::string_view, std::uint64_t, bool>) {
+      sink(line, ++number, tab);
+    } else {
+      sink(line, ++number);
+    }
+    if (line_end == end) return;
+    at = line_end + 1;
+    if (*line_end == '\r' && at < end && *at == '\n') ++at;
+  }
+}
+
+// How many line ends `text` holds: CR LF, LF and a lone CR count once each
+// (a CR at the very end counts as a lone one).
+inline std::uint64_t CountLineEnds(std::string_view text) {
+  const char* const bytes = text.data();
+  const std::size_t size = text.size();
+  std::uint64_t line_feeds = 0;
+  std::uint64_t returns = 0;
+  std::uint64_t pairs = 0;
+  // Three plain counts that the compiler turns into vector code.
+  for (std::size_t k = 0; k < size; ++k) line_feeds += bytes[k] == '\n';
+  for (std::size_t k = 0; k < size; ++k) returns += bytes[k] == '\r';
+  if (returns == 0) return line_feeds;
+  for (std::size_t k = 0; k + 1 < size; ++k) pairs += (bytes[k] == '\r') & (bytes[k + 1] == '\n');
+  return line_feeds + returns - pairs;
+}
+
+template <typename Sink>
+void LogLineSplitter::Push(std::string_view bytes, Sink&& sink) {
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  if (at == end) return;
+  if (after_cr_) {
+    after_cr_ = false;
+    if (*at == '\n') ++at;
+  }
+  while (at < end) {
+    bool tab = false;
+    const char* line_end = FindLineEnd(at, end, tab);
+    if (line_end == end) {
+      partial_.append(at, end);
+      return;
+    }
+    if (partial_.empty()) {
+      sink(std::string_view(at, line_end - at), ++number_);
+    } else {
+      partial_.append(at, line_end);
+      sink(std::string_view(partial_), ++number_);
+      partial_.clear();
+    }
+    at = line_end + 1;
+    if (*line_end == '\r') {
+      if (at == end) {
+        after_cr_ = true;
+      } else if (*at == '\n') {
+        ++at;
+      }
+    }
+  }
+}
+
+template <typename Sink>
+void LogLineSplitter::Finish(Sink&& sink) {
+  if (!partial_.empty()) {
+    sink(std::string_view(partial_), ++number_);
+    partial_.clear();
+  }
+  after_cr_ = false;
+}
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_LOG_LINES_H_

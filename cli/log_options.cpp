@@ -1,0 +1,80 @@
+#include "cli/log_options.h"
+
+#include <algorithm>
+#include <fstream>
+#include <string_view>
+#include <thread>
+
+#include "cli/commands.h"
+#include "cli/message_text.h"
+
+namespace siebtidy::cli {
+namespace {
+
+bool ParseCount(const std::string& text, std::size_t& count, std::size_t most) {
+  if (text.empty() || text.size() > 9 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  count = std::stoul(text);
+  return count >= 1 && count <= most;
+}
+
+// True when the arguments name `option` ("--html" or "--html=...").
+bool ArgsGive(const std::vector<std::string>& args, const std::string& option) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == option || arg.starts_with(option + "=")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int ParseLogOptions(const std::vector<std::string>& args, LogOptions& options) {
+  CommandOptions parsed;
+  if (const std::optional<int> status = TakeCommandLine(Command::kLog, args, parsed)) return *status;
+  options.lf = parsed.lf;
+  options.jobs = parsed.jobs;
+  options.inline_binds = parsed.inline_binds;
+  options.inputs = parsed.operands;
+  const bool summary = parsed.summary, json = parsed.json, other = parsed.other;
+  if (!parsed.slowest.empty() && !ParseCount(parsed.slowest, options.slowest, 100'000'000)) {
+    return UsageError("log: --slowest needs a number of statements from 1 to 100000000");
+  }
+  if (ArgsGive(args, "--html") && parsed.html.empty()) {
+    return UsageError("log: --html needs the name of the page to write");
+  }
+  options.html = parsed.html;
+  if (!parsed.encoding.empty()) {
+    if (!IsKnownEncoding(parsed.encoding)) {
+      return UsageError("log: unknown encoding " + QuoteForMessage(parsed.encoding) +
+                        " (ICU's names: windows-1252, ISO-8859-15, UTF-8, Shift_JIS, ...; 'uconv -l' lists them)");
+    }
+    options.encoding = parsed.encoding;
+  }
+  if (summary + json + other > 1) {
+    return UsageError("log: --summary, --json and --other each choose what standard output shows; give one");
+  }
+  options.listing = summary ? Listing::kSummary
+                    : json  ? Listing::kJson
+                    : other ? Listing::kOther
+                    : !options.html.empty() ? Listing::kNone
+                                            : Listing::kText;
+  // "--html server.log" would write over the log: only a report is replaced.
+  if (!options.html.empty()) {
+    std::ifstream existing(options.html, std::ios::binary);
+    char start[15] = {};
+    if (existing && existing.read(start, sizeof start).gcount() > 0 &&
+        std::string_view(start, static_cast<std::size_t>(existing.gcount())) != "<!DOCTYPE html>") {
+      return UsageError("log: " + options.html +
+                        " exists and is no report; not writing over it (--html takes the page's name: "
+                        "--html report.html FILE...)");
+    }
+  }
+  return -1;
+}
+
+unsigned LogOptions::workers() const { return jobs != 0 ? jobs : std::max(1u, std::thread::hardware_concurrency()); }
+
+}  // namespace siebtidy::cli

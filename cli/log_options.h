@@ -1,0 +1,35 @@
+// The log command's options.
+#ifndef SIEBTIDY_CLI_LOG_OPTIONS_H_
+#define SIEBTIDY_CLI_LOG_OPTIONS_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "cli/log_encoding.h"
+
+namespace siebtidy::cli {
+
+// What standard output shows.
+enum class Listing { kText, kJson, kSummary, kOther, kNone };
+
+struct LogOptions {
+  Listing listing = Listing::kText;
+  std::size_t slowest = 0;  // 0: all
+  bool inline_binds = false;
+  bool lf = false;
+  std::string html;  // the report's path, or empty
+  std::string encoding = kDefaultLogEncoding;
+  unsigned jobs = 0;  // 0: one per core
+  std::vector<std::string> inputs;  // "-" for standard input
+
+  unsigned workers() const;
+};
+
+// Reads the arguments after "log". Returns -1 to go on, else the exit
+// status: done (--help) or wrong usage, reported on standard error.
+int ParseLogOptions(const std::vector<std::string>& args, LogOptions& options);
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_LOG_OPTIONS_H_

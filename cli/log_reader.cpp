@@ -1,0 +1,170 @@
+#include "cli/log_reader.h"
+
+#include <cstring>
+#include <utility>
+
+namespace siebtidy::cli {
+namespace {
+
+// Blank as the formatter counts it: every byte a space or a control byte.
+bool IsBlank(std::string_view line) {
+  for (char c : line) {
+    if (static_cast<unsigned char>(c) > ' ') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+LogCounts& LogCounts::operator+=(const LogCounts& more) {
+  lines += more.lines;
+  records += more.records;
+  statements += more.statements;
+  statement_lines += more.statement_lines;
+  bind_lines += more.bind_lines;
+  timing_lines += more.timing_lines;
+  other_lines += more.other_lines;
+  for (int k = 0; k < kOtherLineKinds; ++k) other_by_kind[k] += more.other_by_kind[k];
+  return *this;
+}
+
+LogReader::LogReader(const std::string* file, LogReaderEvents& events, bool want_other)
+    : file_(file), events_(events), want_other_(want_other) {}
+
+void LogReader::CountOther(std::string_view line, std::uint64_t number, OtherLine kind) {
+  counts_.CountOther(kind);
+  Use(number, LineUse::kOther);
+  if (want_other_) events_.Other(line, number, kind);
+}
+
+void LogReader::EndText() {
+  std::string& text = latest_->text;
+  if (!lines_stay_) {
+    text.resize(text_kept_);  // the blank lines at its end go
+    return;
+  }
+  if (in_place_) {
+    const std::string_view last = lines_kept_ > 0 ? text_lines_[lines_kept_ - 1] : latest_->held_text;
+    latest_->held_text = std::string_view(latest_->held_text.data(),
+                                          static_cast<std::size_t>(last.data() + last.size() - latest_->held_text.data()));
+    text_lines_.clear();
+    lines_kept_ = 0;
+    return;
+  }
+  text.assign(latest_->held_text);
+  latest_->held_text = std::string_view();
+  std::size_t size = text.size();
+  for (std::size_t k = 0; k < lines_kept_; ++k) size += 2 + text_lines_[k].size();
+  text.reserve(size);
+  for (std::size_t k = 0; k < lines_kept_; ++k) {
+    text += "\r\n";
+    text += text_lines_[k];
+  }
+  text_lines_.clear();
+  lines_kept_ = 0;
+}
+
+void LogReader::HandOnLatest() {
+  if (!latest_) return;
+  if (current_ == Current::kStatement) {
+    EndText();
+    current_ = Current::kOther;
+  }
+  latest_->text_size = Text(*latest_).size();
+  events_.Statement(std::move(*latest_));
+  latest_.reset();
+}
+
+void LogReader::Line(std::string_view line, std::uint64_t number) {
+  Line(line, number, std::memchr(line.data(), '\t', line.size()) != nullptr);
+}
+
+void LogReader::Line(std::string_view line, std::uint64_t number, bool has_tab) {
+  ++counts_.lines;
+  const std::optional<LogRecordLine> record = has_tab ? ParseRecordLine(line, stamps_) : std::nullopt;
+  if (!record) {
+    if (current_ == Current::kStatement) {
+      if (lines_stay_) {
+        in_place_ = in_place_ && line.data() == text_end_ + 2 && text_end_[0] == '\r' && text_end_[1] == '\n';
+        text_end_ = line.data() + line.size();
+        text_lines_.push_back(line);
+        if (!IsBlank(line)) lines_kept_ = text_lines_.size();
+      } else {
+        std::string& text = latest_->text;
+        text += "\r\n";
+        text += line;
+        if (!IsBlank(line)) text_kept_ = text.size();
+      }
+      ++counts_.statement_lines;
+      Use(number, LineUse::kStatement);
+    } else {
+      CountOther(line, number,
+                 current_ == Current::kNothing ? OtherLine::kBeforeFirstRecord : OtherLine::kContinuation);
+    }
+    return;
+  }
+
+  ++counts_.records;
+  if (current_ == Current::kStatement) EndText();
+  current_ = Current::kOther;
+  // A bind comes first: its value may hold anything, even a header's words.
+  if (const std::optional<BindLine> bind = ParseBindLine(record->message)) {
+    if (!latest_) {
+      CountOther(line, number, OtherLine::kUnmatchedBind);
+      return;
+    }
+    auto& binds = latest_->binds;
+    if (binds.size() < bind->number) binds.resize(bind->number);
+    binds[bind->number - 1].emplace(bind->value);
+    ++counts_.bind_lines;
+    Use(number, LineUse::kBind);
+    return;
+  }
+  if (const std::optional<TimingLine> timing = ParseTimingLine(record->message)) {
+    if (!latest_ || latest_->id != timing->id) {
+      // An earlier statement's, or none's: for the joiner to say.
+      LogTimingLine later{number, std::string(timing->id), std::string(timing->phase), timing->nanoseconds,
+                          counts_.statements, want_other_ ? std::string(line) : std::string()};
+      events_.Timing(std::move(later));
+      return;
+    }
+    AddTiming(*latest_, timing->phase, timing->nanoseconds);
+    ++counts_.timing_lines;
+    Use(number, LineUse::kTiming);
+    return;
+  }
+  if (const std::optional<StatementHeader> header = ParseStatementHeader(record->message)) {
+    HandOnLatest();
+    latest_.emplace();
+    LogStatement& statement = *latest_;
+    statement.file = file_;
+    statement.line = number;
+    statement.kind = header->kind;
+    statement.id = header->id;
+    statement.stamp = record->stamp;
+    statement.seconds = record->seconds;
+    if (lines_stay_) {
+      statement.held_text = record->message;
+      in_place_ = true;
+      text_end_ = record->message.data() + record->message.size();
+    } else {
+      statement.text = record->message;
+      text_kept_ = statement.text.size();
+    }
+    current_ = Current::kStatement;
+    ++counts_.statements;
+    ++counts_.statement_lines;
+    Use(number, LineUse::kStatement);
+    return;
+  }
+  CountOther(line, number, OtherLine::kRecord);
+}
+
+void LogReader::Pause() {
+  // A statement's text ends at the next record: one with timings is whole.
+  if (latest_ && !latest_->times.empty()) HandOnLatest();
+}
+
+void LogReader::Finish() { HandOnLatest(); }
+
+}  // namespace siebtidy::cli

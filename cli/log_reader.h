@@ -1,0 +1,148 @@
+// Turns the lines of a server SQL log into statements with their text and
+// bind values, and accounts for every other line. Timing lines that name an
+// earlier statement are left to a LogJoiner (log_joiner.h), so that a log can
+// be read in blocks on several threads with the same result.
+#ifndef SIEBTIDY_CLI_LOG_READER_H_
+#define SIEBTIDY_CLI_LOG_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/log_record.h"
+#include "cli/log_statement.h"
+
+namespace siebtidy::cli {
+
+// What a line was taken for. Every line is exactly one of these.
+enum class LineUse {
+  kStatement,  // a statement's header record or a line of its text
+  kBind,       // a bind value of the latest statement
+  kTiming,     // a phase time of a statement
+  kOther,      // anything else (see OtherLine)
+};
+
+// Why a line is counted under other lines.
+enum class OtherLine {
+  kBeforeFirstRecord,  // a line before the input's first record
+  kRecord,             // a record that is neither a statement, a bind nor a timing
+  kContinuation,       // a line continuing such a record, a bind or a timing
+  kUnmatchedTiming,    // a timing whose id names no statement in reach
+  kUnmatchedBind,      // a bind with no statement to belong to
+};
+inline constexpr int kOtherLineKinds = 5;
+
+struct LogCounts {
+  std::uint64_t lines = 0;
+  std::uint64_t records = 0;  // lines that start a record, of any kind
+  std::uint64_t statements = 0;
+  std::uint64_t statement_lines = 0;
+  std::uint64_t bind_lines = 0;
+  std::uint64_t timing_lines = 0;
+  std::uint64_t other_lines = 0;
+  std::uint64_t other_by_kind[kOtherLineKinds] = {};
+
+  LogCounts& operator+=(const LogCounts& more);
+  void CountOther(OtherLine kind) {
+    ++other_lines;
+    ++other_by_kind[static_cast<int>(kind)];
+  }
+};
+
+// A timing line for a statement other than the latest: which one it belongs
+// to depends on statements the reader may not have seen (LogJoiner).
+struct LogTimingLine {
+  std::uint64_t line = 0;
+  std::string id;
+  std::string phase;
+  std::int64_t nanoseconds = 0;
+  std::uint64_t statements_before = 0;  // statements the reader had started before it
+  std::string text;  // the line itself, when other lines are wanted
+};
+
+// Where a reader's results go.
+class LogReaderEvents {
+ public:
+  virtual ~LogReaderEvents() = default;
+  // A statement whose text and binds are complete: when the next statement
+  // starts, or at the end. In the order of their headers.
+  virtual void Statement(LogStatement&& statement) = 0;
+  virtual void Timing(LogTimingLine timing) = 0;
+  // A line counted under other lines, when they are wanted.
+  virtual void Other(std::string_view line, std::uint64_t number, OtherLine kind) = 0;
+};
+
+// Reads one input, or one block of it, line by line. Records are told apart
+// by shape (see ParseRecordLine); a line of any other shape continues the
+// record above. Binds belong to the latest statement, and so do timings that
+// name its id: the latest statement is the latest with any id.
+class LogReader {
+ public:
+  // `file` names the input in the statements; it must outlive the reader.
+  // With `want_other`, other lines (and the text of timing lines) are passed on.
+  LogReader(const std::string* file, LogReaderEvents& events, bool want_other = false);
+  LogReader(const LogReader&) = delete;
+  LogReader& operator=(const LogReader&) = delete;
+
+  // One line, without its line end; numbers rise by one from 1.
+  void Line(std::string_view line, std::uint64_t number);
+  // The same when it is known whether the line holds a TAB: without one, it
+  // is no record.
+  void Line(std::string_view line, std::uint64_t number, bool has_tab);
+
+  // The input has paused: the latest statement goes on now if it has its
+  // timings, else it waits for them.
+  void Pause();
+
+  // The input ended: the latest statement goes on.
+  void Finish();
+
+  const LogCounts& counts() const { return counts_; }
+  std::uint64_t statements_started() const { return counts_.statements; }
+
+  // The caller promises that the bytes of every line it passes stay where
+  // they are while the statements are in use (a block held whole in
+  // memory): a statement's text is then put together once, at its end, or,
+  // where its lines are joined by CR LF already, left where it is.
+  void set_lines_stay(bool stay) { lines_stay_ = stay; }
+
+  // For tests: called for every line the reader decides on (all but the
+  // timings it passes on) with what it was taken for.
+  void set_line_observer(std::function<void(std::uint64_t, LineUse)> observer) {
+    observer_ = std::move(observer);
+  }
+
+ private:
+  enum class Current { kNothing, kStatement, kOther };
+
+  void HandOnLatest();
+  void EndText();
+  void Use(std::uint64_t number, LineUse use) {
+    if (observer_) observer_(number, use);
+  }
+  void CountOther(std::string_view line, std::uint64_t number, OtherLine kind);
+
+  const std::string* file_;
+  LogReaderEvents& events_;
+  bool want_other_;
+  StampReader stamps_;
+  LogCounts counts_;
+  Current current_ = Current::kNothing;
+  std::optional<LogStatement> latest_;  // the latest statement, until it goes on
+  std::size_t text_kept_ = 0;  // its text up to its last non-blank line
+  bool lines_stay_ = false;
+  std::vector<std::string_view> text_lines_;  // where lines stay: the text's lines after the header
+  std::size_t lines_kept_ = 0;                // of them, up to the last non-blank one
+  bool in_place_ = false;                      // they follow the header in the bytes, CR LF between
+  const char* text_end_ = nullptr;             // the end of the last line so far
+  std::function<void(std::uint64_t, LineUse)> observer_;
+};
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_LOG_READER_H_

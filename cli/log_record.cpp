@@ -1,0 +1,174 @@
+#include "cli/log_record.h"
+
+#include <cstring>
+
+#include "cli/log_statement.h"
+#include "siebtidy/siebtidy.hpp"
+
+namespace siebtidy::cli {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string_view TrimSpaces(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// Skips a run of digits; false when there is none.
+bool SkipDigits(std::string_view text, std::size_t& at) {
+  const std::size_t from = at;
+  while (at < text.size() && IsDigit(text[at])) ++at;
+  return at > from;
+}
+
+}  // namespace
+
+bool LooksLikeStamp(std::string_view field) {
+  // Far longer than any stamp: "2005-07-14 10:30:00.500 PM" with room to spare.
+  if (field.size() > kMaxStampSize) return false;
+  std::size_t at = 0;
+  while (at < field.size() && field[at] == ' ') ++at;
+  // The date: numbers joined by '-', two or three of them.
+  if (!SkipDigits(field, at)) return false;
+  int dashes = 0;
+  while (dashes < 2 && at < field.size() && field[at] == '-') {
+    ++at;
+    if (!SkipDigits(field, at)) return false;
+    ++dashes;
+  }
+  if (dashes == 0) return false;
+  // The time and its mark.
+  while (at < field.size()) {
+    const char c = field[at];
+    if (IsDigit(c) || c == ' ' || c == ':' || c == '.') {
+      ++at;
+    } else if ((c == 'A' || c == 'a' || c == 'P' || c == 'p') && at + 1 < field.size() &&
+               (field[at + 1] == 'M' || field[at + 1] == 'm') &&
+               (at + 2 == field.size() || !IsLetter(field[at + 2]))) {
+      at += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::int64_t> StampReader::Read(std::string_view field) {
+  if (IsLast(field)) return last_seconds_;
+  const std::optional<std::int64_t> seconds = TryDateTextToSeconds(field);
+  if (seconds && field.size() <= sizeof last_) {
+    std::memcpy(last_, field.data(), field.size());
+    last_size_ = field.size();
+    last_seconds_ = *seconds;
+  }
+  return seconds;
+}
+
+std::optional<LogRecordLine> ParseRecordLine(std::string_view line, StampReader& stamps) {
+  // Fields are short: a plain walk finds their TABs sooner than a search
+  // per field would. The first field is never the stamp.
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* at = begin;
+  while (at < end && *at != '\t') ++at;
+  while (at < end) {
+    const char* const field = at + 1;
+    const char* next = field;
+    while (next < end && *next != '\t') ++next;
+    if (next == end) return std::nullopt;  // a stamp needs a TAB after it
+    const std::string_view text(field, static_cast<std::size_t>(next - field));
+    const std::string_view message(next + 1, static_cast<std::size_t>(end - next - 1));
+    // Neighbouring records mostly share their stamp.
+    if (stamps.IsLast(text)) return LogRecordLine{text, stamps.last_seconds(), message};
+    if (LooksLikeStamp(text)) {
+      if (const std::optional<std::int64_t> seconds = stamps.Read(text)) {
+        return LogRecordLine{text, *seconds, message};
+      }
+    }
+    at = next;
+  }
+  return std::nullopt;
+}
+
+std::optional<StatementHeader> ParseStatementHeader(std::string_view message) {
+  const std::size_t mark = message.find(kStatementMark);
+  if (mark == std::string_view::npos) return std::nullopt;
+  return StatementHeader{TrimSpaces(message.substr(0, mark)),
+                         TrimSpaces(message.substr(mark + kStatementMark.size()))};
+}
+
+std::optional<BindLine> ParseBindLine(std::string_view message) {
+  constexpr std::string_view kBind = "Bind variable ";
+  while (!message.empty() && message.front() == ' ') message.remove_prefix(1);
+  if (!message.starts_with(kBind)) return std::nullopt;
+  std::size_t at = kBind.size();
+  std::uint64_t number = 0;
+  const std::size_t digits_from = at;
+  while (at < message.size() && IsDigit(message[at])) {
+    number = number * 10 + static_cast<std::uint64_t>(message[at] - '0');
+    if (number > kMaxBind) return std::nullopt;
+    ++at;
+  }
+  if (at == digits_from || number == 0 || at >= message.size() || message[at] != ':') {
+    return std::nullopt;
+  }
+  ++at;
+  if (at < message.size() && message[at] == ' ') ++at;
+  return BindLine{static_cast<std::uint32_t>(number), message.substr(at)};
+}
+
+std::optional<std::int64_t> ParseSecondsText(std::string_view text) {
+  constexpr std::int64_t kMaxWholeSeconds = 9'000'000'000;  // nanoseconds stay within 63 bits
+  std::size_t at = 0;
+  std::int64_t whole = 0;
+  while (at < text.size() && IsDigit(text[at])) {
+    whole = whole * 10 + (text[at] - '0');
+    if (whole > kMaxWholeSeconds) return std::nullopt;
+    ++at;
+  }
+  bool any_digit = at > 0;
+  std::int64_t fraction = 0;
+  std::int64_t scale = 100'000'000;  // the first fraction digit's worth in nanoseconds
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    for (; at < text.size() && IsDigit(text[at]); ++at) {
+      fraction += (text[at] - '0') * scale;
+      scale /= 10;
+      any_digit = true;
+    }
+  }
+  if (!any_digit || at != text.size()) return std::nullopt;
+  return whole * 1'000'000'000 + fraction;
+}
+
+std::optional<TimingLine> ParseTimingLine(std::string_view message) {
+  constexpr std::string_view kStart = "SQL Statement ";
+  constexpr std::string_view kMiddle = " Time for SQL Cursor with ID ";
+  while (!message.empty() && (message.front() == '*' || message.front() == ' ')) message.remove_prefix(1);
+  if (!message.starts_with(kStart)) return std::nullopt;
+  message.remove_prefix(kStart.size());
+  const std::size_t middle = message.find(kMiddle);
+  if (middle == 0 || middle == std::string_view::npos) return std::nullopt;
+  const std::string_view phase = message.substr(0, middle);
+  message.remove_prefix(middle + kMiddle.size());
+  const std::size_t colon = message.find(": ");
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view id = TrimSpaces(message.substr(0, colon));
+  message.remove_prefix(colon + 2);
+  while (!message.empty() && message.front() == ' ') message.remove_prefix(1);
+  std::size_t number_end = 0;
+  while (number_end < message.size() && (IsDigit(message[number_end]) || message[number_end] == '.')) {
+    ++number_end;
+  }
+  const std::optional<std::int64_t> nanoseconds = ParseSecondsText(message.substr(0, number_end));
+  if (!nanoseconds) return std::nullopt;
+  message.remove_prefix(number_end);
+  while (!message.empty() && message.front() == ' ') message.remove_prefix(1);
+  if (!message.starts_with("second")) return std::nullopt;
+  return TimingLine{phase, id, *nanoseconds};
+}
+
+}  // namespace siebtidy::cli

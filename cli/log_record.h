@@ -1,0 +1,86 @@
+// The shapes of the SQL log's lines: a record (TAB-separated fields, a time
+// stamp, the message) and the three messages the log reader understands.
+#ifndef SIEBTIDY_CLI_LOG_RECORD_H_
+#define SIEBTIDY_CLI_LOG_RECORD_H_
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+namespace siebtidy::cli {
+
+// A line that starts a record. The views point into the line.
+struct LogRecordLine {
+  std::string_view stamp;    // the time-stamp field, as written
+  std::int64_t seconds = 0;  // what the date conversion reads in it
+  std::string_view message;  // everything after the stamp's TAB, TABs included
+};
+
+// Whether a field holds a time stamp and nothing else: a date (numbers
+// joined by '-'), then optionally a time, with spaces, ':' and '.' between
+// numbers and an AM or PM mark. Fields such as a level "4" or a session id
+// "0003a2f1:0" are not stamps, even where the date conversion would read a
+// bare "4" as a time of day.
+bool LooksLikeStamp(std::string_view field);
+
+// Reads the date conversion's seconds for stamps; remembers the last stamp,
+// as neighbouring records mostly share one.
+class StampReader {
+ public:
+  std::optional<std::int64_t> Read(std::string_view field);
+  // Whether the field is the last stamp read, which then needs no other look.
+  bool IsLast(std::string_view field) const {
+    return field.size() == last_size_ && last_size_ > 0 && std::memcmp(field.data(), last_, last_size_) == 0;
+  }
+  std::int64_t last_seconds() const { return last_seconds_; }
+
+ private:
+  char last_[48] = {};
+  std::size_t last_size_ = 0;
+  std::int64_t last_seconds_ = 0;
+};
+
+// A record is a line of TAB-separated fields in which some field after the
+// first holds a readable time stamp alone and a TAB follows it; the first
+// such field is the stamp and the rest of the line the message. Names and
+// the number of fields before the stamp vary between servers, so they are
+// not looked at. Nothing for a line of any other shape.
+std::optional<LogRecordLine> ParseRecordLine(std::string_view line, StampReader& stamps);
+
+// "SELECT statement with ID: 1D4A2F10": the kind stands before " statement",
+// the id after the colon (spaces around both dropped).
+struct StatementHeader {
+  std::string_view kind;
+  std::string_view id;
+};
+inline constexpr std::string_view kStatementMark = "statement with ID: ";
+std::optional<StatementHeader> ParseStatementHeader(std::string_view message);
+
+// "Bind variable 2: O'Brien": the placeholder's number (1 to kMaxBind) and
+// the value, everything after ": " (possibly empty).
+inline constexpr std::uint32_t kMaxBind = 9999;
+struct BindLine {
+  std::uint32_t number = 0;
+  std::string_view value;
+};
+std::optional<BindLine> ParseBindLine(std::string_view message);
+
+// "***** SQL Statement Execute Time for SQL Cursor with ID 1D4A2F10: 0.812
+// seconds *****": the phase (between "SQL Statement " and " Time"), the id
+// and the time in nanoseconds.
+struct TimingLine {
+  std::string_view phase;
+  std::string_view id;
+  std::int64_t nanoseconds = 0;
+};
+std::optional<TimingLine> ParseTimingLine(std::string_view message);
+
+// "0.812" as nanoseconds: digits, optionally a point and more digits (beyond
+// nine the rest are dropped). Nothing for any other text or a count beyond
+// about 292 years.
+std::optional<std::int64_t> ParseSecondsText(std::string_view text);
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_LOG_RECORD_H_

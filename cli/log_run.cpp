@@ -1,0 +1,312 @@
+#include "cli/log_run.h"
+
+#include <limits.h>
+#include <sys/uio.h>
+
+#include <algorithm>
+#include <iterator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "cli/inline_binds.h"
+#include "cli/message_text.h"
+#include "cli/output.h"
+#include "cli/log_html.h"
+#include "cli/log_json.h"
+#include "cli/log_text.h"
+#include "siebtidy/siebtidy.hpp"
+
+namespace siebtidy::cli {
+namespace {
+
+constexpr std::size_t kReportSlowest = 25;
+constexpr std::size_t kReportSummaryRows = 100;
+// Statements from a pipe are tidied in batches of about this much text.
+constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
+constexpr std::size_t kBatchStatements = 1024;
+constexpr std::size_t kWriteBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxPieces = 1024;   // statements written in one call at most
+constexpr std::size_t kMaxDone = 16384;    // statements waiting for a worker to free them
+
+// Writes the pieces to standard output in order, with as few calls as the
+// system allows; false when writing failed.
+bool WriteOutputPieces(const std::vector<std::string_view>& pieces) {
+  if (std::fflush(stdout) != 0) return false;  // what stdio holds goes first
+  const int fd = fileno(stdout);
+  std::vector<iovec> vectors;
+  vectors.reserve(pieces.size());
+  for (std::string_view piece : pieces) {
+    if (!piece.empty()) vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  std::size_t at = 0;
+  while (at < vectors.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - at, IOV_MAX));
+    const ssize_t written = writev(fd, vectors.data() + at, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    // Past what was written whole; what is left of a piece is written next.
+    auto left = static_cast<std::size_t>(written);
+    while (at < vectors.size() && left >= vectors[at].iov_len) left -= vectors[at++].iov_len;
+    if (left > 0) {
+      vectors[at].iov_base = static_cast<char*>(vectors[at].iov_base) + left;
+      vectors[at].iov_len -= left;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+LogRun::LogRun(const LogOptions& options) : options_(options) {
+  const bool listing = options.listing == Listing::kText || options.listing == Listing::kJson;
+  print_ = listing && options.slowest == 0;
+  if (listing && options.slowest != 0) keep_slowest_ = options.slowest;
+  if (!options.html.empty()) {
+    keep_slowest_ = std::max(keep_slowest_, options.slowest != 0 ? options.slowest : kReportSlowest);
+  }
+  summarise_ = options.listing == Listing::kSummary || !options.html.empty();
+  tidy_ = print_ || keep_slowest_ != 0 || summarise_;
+  write_each_ = listing;
+  const unsigned workers = options.workers();
+  if (tidy_ && workers > 1) {
+    pool_ = std::make_unique<OrderedWorkers<Batch, Batch>>(workers, 2 * std::size_t{workers},
+                                                            [this](Batch& batch) { return Work(batch); });
+  }
+  ready_ = [this](Batch& batch) {
+    if (batch.out_of_memory) out_of_memory_ = true;
+    for (LogStatement& statement : batch.statements) Take(statement);
+  };
+}
+
+LogRun::~LogRun() = default;
+
+std::unique_ptr<Utf8Converter> LogRun::NewConverter() const {
+  if (options_.listing != Listing::kJson) return nullptr;
+  return std::make_unique<Utf8Converter>(options_.encoding);
+}
+
+void LogRun::Prepare(LogStatement& statement, Utf8Converter* converter) const {
+  if (!Text(statement).empty()) {
+    statement.sql = FormatStatement(Text(statement));
+    statement.text = std::string();
+    statement.held_text = std::string_view();
+  }
+  if (summarise_) statement.sql_hash = SummaryHash(statement.sql);
+  if (!write_each_) return;
+  statement.output.clear();
+  std::string inlined;
+  if (options_.inline_binds) inlined = InlineBinds(statement.sql, statement.binds);
+  const std::string_view sql = options_.inline_binds ? std::string_view(inlined) : std::string_view(statement.sql);
+  if (options_.listing == Listing::kJson) {
+    AppendStatementJson(statement, sql, *converter, statement.output);
+  } else {
+    AppendStatementText(statement, sql, options_.lf, statement.output);
+  }
+}
+
+void LogRun::PrepareBlock(std::vector<LogStatement>& statements) const {
+  const std::unique_ptr<Utf8Converter> converter = NewConverter();
+  for (LogStatement& statement : statements) Prepare(statement, converter.get());
+}
+
+void LogRun::Statement(LogStatement&& statement) {
+  if (!tidy_) return;
+  if (!Text(statement).empty()) {  // from a pipe: tidied in batches
+    batch_bytes_ += statement.text_size;
+    batch_.statements.push_back(std::move(statement));
+    if (batch_bytes_ >= kBatchBytes || batch_.statements.size() >= kBatchStatements) Submit();
+    return;
+  }
+  if (write_each_ && statement.output.empty()) {
+    // A timing came after it was written: written again, here.
+    try {
+      if (!converter_) converter_ = NewConverter();
+      Prepare(statement, converter_.get());
+    } catch (const std::bad_alloc&) {
+      out_of_memory_ = true;
+      return;
+    }
+  }
+  Take(statement);
+}
+
+void LogRun::Other(std::string_view line, std::uint64_t number, OtherLine) {
+  if (options_.listing != Listing::kOther) return;
+  out_ += *file_;
+  out_ += ':';
+  out_ += std::to_string(number);
+  out_ += ':';
+  out_ += line;
+  out_ += options_.lf ? "\n" : "\r\n";
+  if (out_.size() >= kWriteBytes) Write({});
+}
+
+void LogRun::Submit() {
+  if (batch_.statements.empty()) return;
+  Batch batch = std::move(batch_);
+  batch_ = Batch();
+  batch_bytes_ = 0;
+  if (pool_) {
+    pool_->Submit(std::move(batch), ready_);
+  } else {
+    Batch done = Work(batch);
+    ready_(done);
+  }
+}
+
+LogRun::Batch LogRun::Work(Batch& batch) const {
+  try {
+    const std::unique_ptr<Utf8Converter> converter = NewConverter();
+    for (LogStatement& statement : batch.statements) Prepare(statement, converter.get());
+  } catch (const std::bad_alloc&) {
+    batch.statements.clear();
+    batch.out_of_memory = true;
+  }
+  return std::move(batch);
+}
+
+bool LogRun::Costlier(const Ranked& a, const Ranked& b) {
+  if (a.statement.cost_nanoseconds != b.statement.cost_nanoseconds) {
+    return a.statement.cost_nanoseconds > b.statement.cost_nanoseconds;
+  }
+  return a.order < b.order;
+}
+
+void LogRun::Take(LogStatement& statement) {
+  const std::uint64_t order = order_++;
+  if (summarise_) {
+    summary_.Add(statement, statement.sql, statement.sql_hash);
+    timeline_.Add(statement, order);
+  }
+  if (print_) {
+    // Written from where it is, with many others in one call.
+    printed_bytes_ += statement.output.size();
+    printed_.push_back(std::move(statement));
+    if (printed_bytes_ >= kWriteBytes || printed_.size() >= kMaxPieces) WritePrinted();
+    return;
+  }
+  if (keep_slowest_ == 0) {
+    Discard(std::move(statement));
+    return;
+  }
+  Ranked ranked{std::move(statement), order};
+  if (slowest_.size() < keep_slowest_) {
+    slowest_.push_back(std::move(ranked));
+    std::push_heap(slowest_.begin(), slowest_.end(), Costlier);
+  } else if (Costlier(ranked, slowest_.front())) {
+    std::pop_heap(slowest_.begin(), slowest_.end(), Costlier);
+    slowest_.back() = std::move(ranked);
+    std::push_heap(slowest_.begin(), slowest_.end(), Costlier);
+  }
+}
+
+void LogRun::Discard(LogStatement&& statement) {
+  const int owner = statement.owner % kOwners;
+  std::vector<LogStatement>& dying = dying_[owner];
+  dying.push_back(std::move(statement));
+  if (dying.size() < 256) return;
+  std::lock_guard<std::mutex> lock(done_mutex_);
+  std::vector<LogStatement>& done = done_[owner];
+  if (done.size() >= kMaxDone) done.clear();  // no one takes them: freed here
+  if (done.empty()) {
+    done.swap(dying);
+  } else {
+    std::move(dying.begin(), dying.end(), std::back_inserter(done));
+    dying.clear();
+  }
+}
+
+std::vector<LogStatement> LogRun::TakeDone(int owner) {
+  std::lock_guard<std::mutex> lock(done_mutex_);
+  return std::move(done_[owner % kOwners]);
+}
+
+void LogRun::WritePrinted() {
+  if (printed_.empty()) return;
+  if (!write_failed_) {
+    std::vector<std::string_view> pieces;
+    pieces.reserve(printed_.size());
+    for (const LogStatement& statement : printed_) pieces.push_back(statement.output);
+    if (!WriteOutputPieces(pieces)) write_failed_ = true;
+  }
+  for (LogStatement& statement : printed_) Discard(std::move(statement));
+  printed_.clear();
+  printed_bytes_ = 0;
+}
+
+// Writes what waits, then `bytes`.
+void LogRun::Write(std::string_view bytes) {
+  WritePrinted();
+  if (!write_failed_ && !out_.empty() && !WriteOutput(out_)) write_failed_ = true;
+  out_.clear();
+  if (!write_failed_ && !bytes.empty() && !WriteOutput(bytes)) write_failed_ = true;
+}
+
+void LogRun::Flush() {
+  Submit();
+  if (pool_) pool_->Drain(ready_);
+  Write({});
+  std::fflush(stdout);
+}
+
+bool LogRun::Finish(const LogCounts& counts, const std::vector<std::string>& inputs) {
+  Flush();
+  std::sort(slowest_.begin(), slowest_.end(), Costlier);
+  std::string out;
+  if (options_.listing == Listing::kSummary) {
+    AppendSummaryText(summary_, counts, options_.slowest, options_.lf, out);
+  } else if (write_each_ && !print_) {
+    const std::size_t shown = std::min(slowest_.size(), options_.slowest);
+    for (std::size_t k = 0; k < shown; ++k) out += slowest_[k].statement.output;
+  }
+  Write(out);
+  return options_.html.empty() || WriteReport(counts, inputs);
+}
+
+bool LogRun::WriteReport(const LogCounts& counts, const std::vector<std::string>& inputs) {
+  try {
+    Utf8Converter converter(options_.encoding);
+    ReportInput input;
+    input.inputs = inputs;
+    input.encoding = options_.encoding;
+    input.counts = &counts;
+    input.summary = &summary_;
+    input.summary_rows = kReportSummaryRows;
+    input.timeline = &timeline_;
+    const std::size_t shown = std::min(slowest_.size(), options_.slowest != 0 ? options_.slowest : kReportSlowest);
+    std::vector<std::string> inlined(shown);
+    for (std::size_t k = 0; k < shown; ++k) {
+      std::string_view sql = slowest_[k].statement.sql;
+      if (options_.inline_binds) {
+        inlined[k] = InlineBinds(sql, slowest_[k].statement.binds);
+        sql = inlined[k];
+      }
+      input.slowest.push_back({&slowest_[k].statement, sql});
+    }
+    const std::string page = HtmlReport(input, converter);
+    std::FILE* file = std::fopen(options_.html.c_str(), "wb");
+    if (file == nullptr) {
+      std::fprintf(stderr, "siebtidy: log: cannot write the report %s: %s\n", options_.html.c_str(),
+                   std::strerror(errno));
+      return false;
+    }
+    const bool written = std::fwrite(page.data(), 1, page.size(), file) == page.size();
+    const int error = errno;
+    if (std::fclose(file) != 0 || !written) {
+      std::fprintf(stderr, "siebtidy: log: cannot write the report %s: %s\n", options_.html.c_str(),
+                   std::strerror(written ? errno : error));
+      return false;
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "siebtidy: log: out of memory writing the report %s\n", options_.html.c_str());
+    return false;
+  }
+}
+
+}  // namespace siebtidy::cli

@@ -1,0 +1,112 @@
+// What the log command does with each statement the reading hands on, in
+// log order: tidy it, print it or keep it among the slowest, add it to the
+// summary and the timeline; and at the end, the summary and the report.
+#ifndef SIEBTIDY_CLI_LOG_RUN_H_
+#define SIEBTIDY_CLI_LOG_RUN_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/log_encoding.h"
+#include "cli/log_joiner.h"
+#include "cli/log_options.h"
+#include "cli/log_pool.h"
+#include "cli/log_reader.h"
+#include "cli/log_statement.h"
+#include "cli/log_summary.h"
+#include "cli/log_timeline.h"
+
+namespace siebtidy::cli {
+
+class LogRun : public LogSink {
+ public:
+  explicit LogRun(const LogOptions& options);
+  ~LogRun() override;
+
+  // Whether statements are tidied at all (not for --other alone).
+  bool tidies() const { return tidy_; }
+
+  // On any thread: tidies the statement and writes its output as the options
+  // ask. `converter` comes from NewConverter() and serves one thread.
+  void Prepare(LogStatement& statement, Utf8Converter* converter) const;
+  std::unique_ptr<Utf8Converter> NewConverter() const;
+  // The same for a block's statements.
+  void PrepareBlock(std::vector<LogStatement>& statements) const;
+
+  // The statements done with whose memory worker `owner` took, for it to
+  // free: there freeing takes no lock another thread holds. Any thread.
+  static constexpr int kOwners = 64;
+  std::vector<LogStatement> TakeDone(int owner);
+
+  // The input being read, for --other.
+  void set_file(const std::string* file) { file_ = file; }
+
+  // A statement as the reading hands it on: prepared already (a file read in
+  // blocks), or tidied here on all cores (a pipe).
+  void Statement(LogStatement&& statement) override;
+  void Other(std::string_view line, std::uint64_t number, OtherLine kind) override;
+
+  // Everything handed on so far goes out now (a pause, or an input's end).
+  void Flush();
+
+  // After the last input: the summary, the slowest and the report. False
+  // when the report could not be written.
+  bool Finish(const LogCounts& counts, const std::vector<std::string>& inputs);
+
+  bool write_failed() const { return write_failed_; }
+  bool out_of_memory() const { return out_of_memory_; }
+
+ private:
+  struct Ranked {
+    LogStatement statement;
+    std::uint64_t order = 0;
+  };
+  struct Batch {
+    std::vector<LogStatement> statements;
+    bool out_of_memory = false;
+  };
+
+  static bool Costlier(const Ranked& a, const Ranked& b);
+  void Submit();
+  Batch Work(Batch& batch) const;
+  void Take(LogStatement& statement);
+  void Write(std::string_view bytes);
+  void WritePrinted();
+  void Discard(LogStatement&& statement);
+  bool WriteReport(const LogCounts& counts, const std::vector<std::string>& inputs);
+
+  const LogOptions& options_;
+  bool print_ = false;            // listing or JSON printed as it comes
+  std::size_t keep_slowest_ = 0;  // how many of the costliest are kept
+  bool summarise_ = false;        // summary and timeline kept
+  bool tidy_ = false;             // statements are tidied at all
+  bool write_each_ = false;       // each statement's output is written
+  std::unique_ptr<OrderedWorkers<Batch, Batch>> pool_;
+  std::function<void(Batch&)> ready_;
+  std::unique_ptr<Utf8Converter> converter_;  // for statements written again on this thread
+  const std::string* file_ = nullptr;
+  Batch batch_;
+  std::size_t batch_bytes_ = 0;
+  std::uint64_t order_ = 0;
+  std::string out_;  // output waiting to be written
+  std::vector<LogStatement> printed_;  // statements whose output waits to be written
+  std::size_t printed_bytes_ = 0;
+  std::vector<LogStatement> dying_[kOwners];  // done with, on this thread, by owner
+  std::mutex done_mutex_;
+  std::vector<LogStatement> done_[kOwners];   // handed over to be freed, by owner
+  LogSummary summary_;
+  LogTimeline timeline_;
+  std::vector<Ranked> slowest_;  // a heap, cheapest on top, until Finish sorts it
+  bool write_failed_ = false;
+  bool out_of_memory_ = false;
+};
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_LOG_RUN_H_

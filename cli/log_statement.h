@@ -1,0 +1,95 @@
+#ifndef SIEBTIDY_CLI_LOG_STATEMENT_H_
+#define SIEBTIDY_CLI_LOG_STATEMENT_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace siebtidy::cli {
+
+// A time stamp as written. A stamp field is never longer than
+// kMaxStampSize (LooksLikeStamp), so it is kept in place, not on the heap.
+inline constexpr std::size_t kMaxStampSize = 40;
+class StampText {
+ public:
+  StampText() = default;
+  StampText(std::string_view text) { *this = text; }  // NOLINT: a stamp is text
+  StampText& operator=(std::string_view text) {
+    size_ = static_cast<std::uint8_t>(std::min(text.size(), kMaxStampSize));
+    std::copy_n(text.data(), size_, text_);
+    return *this;
+  }
+  operator std::string_view() const { return {text_, size_}; }  // NOLINT: a stamp is text
+  friend bool operator==(const StampText& a, std::string_view b) { return std::string_view(a) == b; }
+  friend std::ostream& operator<<(std::ostream& out, const StampText& stamp) {
+    return out << std::string_view(stamp);
+  }
+
+ private:
+  char text_[kMaxStampSize] = {};
+  std::uint8_t size_ = 0;
+};
+
+// One timed phase of a statement ("Execute", "Initial Fetch", ...). Times are
+// kept as whole nanoseconds so that sums are exact.
+struct LogTiming {
+  std::string phase;
+  std::int64_t nanoseconds = 0;
+};
+
+// A statement as the SQL log tells it: its header record, the text that
+// follows, the bind values and the timing lines that name it.
+struct LogStatement {
+  const std::string* file = nullptr;  // the input's name, owned by the caller
+  std::uint64_t line = 0;             // of the header record
+  std::string kind;                   // "SELECT", "INSERT/UPDATE", "DELETE", ...
+  std::string id;                     // the cursor id
+  StampText stamp;                    // the header's time stamp, as written
+  std::int64_t seconds = 0;           // the stamp, seconds since 1970
+  // The value of placeholder :N at index N-1; nothing where no line gave one.
+  std::vector<std::optional<std::string>> binds;
+  std::vector<LogTiming> times;  // in the order the phases first appeared
+  std::int64_t cost_nanoseconds = 0;  // the sum of the times
+  // What the formatter gets: the header message, then each following line,
+  // CR LF between them, the blank lines at the end left out. Its own, or
+  // where the log's bytes are held whole and already read so, a stretch of
+  // them (held_text). Both are emptied once the statement is tidied.
+  std::string text;
+  std::string_view held_text;
+  std::size_t text_size = 0;  // the text's size, kept when it is gone
+  std::string sql;            // the tidied text, once tidied
+  std::size_t sql_hash = 0;   // a hash of sql, where statements are summed up
+  // The statement as printed (listing or JSON), once written; emptied when a
+  // timing arrives after, so that it is written again.
+  std::string output;
+  // The worker thread whose memory its texts took (0: none in particular):
+  // freeing it there costs no lock.
+  std::uint8_t owner = 0;
+};
+
+inline std::string_view Text(const LogStatement& statement) {
+  return statement.held_text.data() != nullptr ? statement.held_text : std::string_view(statement.text);
+}
+
+// Adds a phase time: to the phase when it is there already, else as a new one.
+inline void AddTiming(LogStatement& statement, std::string_view phase, std::int64_t nanoseconds) {
+  LogTiming* found = nullptr;
+  for (LogTiming& time : statement.times) {
+    if (time.phase == phase) found = &time;
+  }
+  if (found == nullptr) found = &statement.times.emplace_back(LogTiming{std::string(phase), 0});
+  found->nanoseconds += nanoseconds;
+  statement.cost_nanoseconds += nanoseconds;
+}
+
+// Nanoseconds as seconds, for JSON and the report.
+inline double Seconds(std::int64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e9; }
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_LOG_STATEMENT_H_

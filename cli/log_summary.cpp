@@ -1,0 +1,123 @@
+#include "cli/log_summary.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <functional>
+
+#include "cli/log_text.h"
+
+namespace siebtidy::cli {
+
+std::size_t SummaryHash(std::string_view sql) { return std::hash<std::string_view>{}(sql); }
+
+void LogSummary::Add(const LogStatement& statement, std::string_view sql, std::size_t hash) {
+  ++statements_;
+  total_nanoseconds_ += statement.cost_nanoseconds;
+  SummaryRow* row = nullptr;
+  for (auto [at, end] = by_hash_.equal_range(hash); at != end; ++at) {
+    if (rows_[at->second].sql == sql) {
+      row = &rows_[at->second];
+      break;
+    }
+  }
+  if (row == nullptr) {
+    by_hash_.emplace(hash, rows_.size());
+    row = &rows_.emplace_back();
+    row->sql = sql;
+    row->kind = statement.kind;
+    row->file = statement.file;
+    row->line = statement.line;
+    row->first = rows_.size() - 1;
+  }
+  ++row->count;
+  row->total_nanoseconds += statement.cost_nanoseconds;
+  row->max_nanoseconds = std::max(row->max_nanoseconds, statement.cost_nanoseconds);
+}
+
+std::vector<const SummaryRow*> LogSummary::Ranked() const {
+  std::vector<const SummaryRow*> ranked;
+  ranked.reserve(rows_.size());
+  for (const SummaryRow& row : rows_) ranked.push_back(&row);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const SummaryRow* a, const SummaryRow* b) {
+    return a->total_nanoseconds > b->total_nanoseconds;
+  });
+  return ranked;
+}
+
+namespace {
+
+std::string RowLocation(const SummaryRow& row) {
+  return (row.file != nullptr ? *row.file : std::string("-")) + ":" + std::to_string(row.line);
+}
+
+void AppendLine(std::string& out, const std::string& line, bool lf) {
+  out += line;
+  out += lf ? "\n" : "\r\n";
+}
+
+}  // namespace
+
+void AppendCountsText(const LogCounts& counts, bool lf, std::string& out) {
+  const auto& other = counts.other_by_kind;
+  auto number = [](std::uint64_t n) { return std::to_string(n); };
+  AppendLine(out,
+             "-- lines: " + number(counts.lines) + " (statement text " + number(counts.statement_lines) +
+                 ", binds " + number(counts.bind_lines) + ", timings " + number(counts.timing_lines) +
+                 ", other " + number(counts.other_lines) + ")",
+             lf);
+  const std::uint64_t other_records = other[static_cast<int>(OtherLine::kRecord)] +
+                                      other[static_cast<int>(OtherLine::kUnmatchedTiming)] +
+                                      other[static_cast<int>(OtherLine::kUnmatchedBind)];
+  AppendLine(out,
+             "-- records: " + number(counts.records) + " (statements " + number(counts.statements) +
+                 ", binds " + number(counts.bind_lines) + ", timings " + number(counts.timing_lines) +
+                 ", other " + number(other_records) + ")",
+             lf);
+  AppendLine(out,
+             "-- other lines: " + number(counts.other_lines) + " (before the first record " +
+                 number(other[static_cast<int>(OtherLine::kBeforeFirstRecord)]) + ", other records " +
+                 number(other[static_cast<int>(OtherLine::kRecord)]) + ", lines continuing them " +
+                 number(other[static_cast<int>(OtherLine::kContinuation)]) + ", timings reaching no statement " +
+                 number(other[static_cast<int>(OtherLine::kUnmatchedTiming)]) + ", binds before any statement " +
+                 number(other[static_cast<int>(OtherLine::kUnmatchedBind)]) + "); siebtidy log --other prints them",
+             lf);
+}
+
+void AppendSummaryText(const LogSummary& summary, const LogCounts& counts, std::size_t limit, bool lf,
+                       std::string& out) {
+  std::vector<const SummaryRow*> ranked = summary.Ranked();
+  const std::size_t shown = limit == 0 ? ranked.size() : std::min(limit, ranked.size());
+  std::string heading = "-- " + std::to_string(summary.statements()) + " statements, " +
+                        std::to_string(summary.size()) + " distinct, " +
+                        SecondsText(summary.total_nanoseconds()) + " s in all, ranked by total cost";
+  if (shown < ranked.size()) heading += "; the first " + std::to_string(shown) + " shown";
+  AppendLine(out, heading, lf);
+  char line[160];
+  std::snprintf(line, sizeof line, "-- %5s %8s %12s %12s %12s  %s", "rank", "count", "total s", "mean s", "max s",
+                "first at");
+  AppendLine(out, line, lf);
+  for (std::size_t k = 0; k < shown; ++k) {
+    const SummaryRow& row = *ranked[k];
+    std::snprintf(line, sizeof line, "-- %5zu %8" PRIu64 " %12s %12s %12s  ", k + 1, row.count,
+                  SecondsText(row.total_nanoseconds).c_str(), RoundedSecondsText(row.mean_nanoseconds()).c_str(),
+                  SecondsText(row.max_nanoseconds).c_str());
+    AppendLine(out, line + RowLocation(row), lf);
+  }
+  AppendLine(out, "", lf);
+  for (std::size_t k = 0; k < shown; ++k) {
+    const SummaryRow& row = *ranked[k];
+    AppendLine(out,
+               "-- #" + std::to_string(k + 1) + ": " + std::to_string(row.count) +
+                   (row.count == 1 ? " run" : " runs") + ", total " + SecondsText(row.total_nanoseconds) +
+                   " s, mean " + RoundedSecondsText(row.mean_nanoseconds()) + " s, max " +
+                   SecondsText(row.max_nanoseconds) + " s, first at " + RowLocation(row),
+               lf);
+    AppendLines(out, row.sql, lf);
+    if (!row.sql.ends_with('\n') && !row.sql.ends_with('\r')) out += lf ? "\n" : "\r\n";
+    AppendLine(out, "", lf);
+  }
+  AppendCountsText(counts, lf, out);
+}
+
+}  // namespace siebtidy::cli

@@ -1,0 +1,41 @@
+// The log command's text output: each statement under comment lines that
+// say when it ran, what it cost and with which values. Bytes stay as the log
+// has them.
+#ifndef SIEBTIDY_CLI_LOG_TEXT_H_
+#define SIEBTIDY_CLI_LOG_TEXT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cli/log_statement.h"
+
+namespace siebtidy::cli {
+
+// Nanoseconds as seconds with at least three decimals: "0.812", "12.000",
+// "0.0005".
+std::string SecondsText(std::int64_t nanoseconds);
+void AppendSecondsText(std::string& out, std::int64_t nanoseconds);
+
+// The same rounded for a table: to the millisecond from one millisecond up,
+// else to the microsecond ("0.833", "0.000417").
+std::string RoundedSecondsText(std::int64_t nanoseconds);
+
+// "server.log:12"; standard input is "-".
+std::string Location(const LogStatement& statement);
+void AppendLocation(std::string& out, const LogStatement& statement);
+
+// Appends `text`, its CR LF line ends turned into LF when `lf` is set (lone
+// CRs stay, as format keeps them).
+void AppendLines(std::string& out, std::string_view text, bool lf);
+
+// Appends one statement as the listing shows it:
+//   -- 2005-07-14 10:30:00 | SELECT 1D4A2F10 | cost 0.816 s (Execute 0.812, Initial Fetch 0.004) | server.log:1
+//   -- :1 = '1-3P9X'
+//   <the tidied statement>
+//   <an empty line>
+void AppendStatementText(const LogStatement& statement, std::string_view sql, bool lf, std::string& out);
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_LOG_TEXT_H_

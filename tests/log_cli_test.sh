@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# `siebtidy log` end to end from the shell: options, errors and exit codes,
+# standard input, several files, a pipe that pauses, and the bytes of the
+# text output.
+set -uo pipefail
+siebtidy=$1
+root=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# run NAME EXPECTED_STATUS command...: output in $work/out, messages in $work/err.
+run() {
+  local name=$1 status=$2
+  shift 2
+  "$@" >"$work/out" 2>"$work/err"
+  local got=$?
+  [[ $got -eq $status ]] || fail "$name: exit status $got, expected $status ($(head -c 300 "$work/err"))"
+}
+
+T=$'\t'
+record() { printf 'SqlLog\tDetail\t4\t0003a2f1:0\t%s\t%s\r\n' "$1" "$2"; }
+{
+  record '2005-07-14 10:30:00' 'SELECT statement with ID: 1D4A2F10'
+  printf 'SELECT\r\n      T1.NAME,\r\n      T1.CONFLICT_ID\r\n   FROM S_ORG T1\r\n   WHERE T1.ROW_ID = :1\r\n\r\n'
+  record '2005-07-14 10:30:00' "Bind variable 1: O'Brien"
+  record '2005-07-14 10:30:01' '***** SQL Statement Execute Time for SQL Cursor with ID 1D4A2F10: 0.812 seconds *****'
+  record '2005-07-14 10:30:02' 'User ADMIN logged off'
+} >"$work/a.log"
+
+# The listing: the comment lines and the tidied statement, CR LF unless --lf.
+sql=$(printf 'SELECT\r\n\tT1.CONFLICT_ID,\r\n\tT1.NAME\r\n   FROM S_ORG T1\r\n   WHERE T1.ROW_ID = :1')
+printf -- "-- 2005-07-14 10:30:00 | SELECT 1D4A2F10 | cost 0.812 s (Execute 0.812) | %s:1\r\n-- :1 = 'O''Brien'\r\n%s\r\n\r\n" \
+  "$work/a.log" "$sql" >"$work/a.expected"
+run listing 0 "$siebtidy" log "$work/a.log"
+cmp -s "$work/out" "$work/a.expected" || fail "listing: $(od -c "$work/out" | head -8)"
+tr -d '\r' <"$work/a.expected" >"$work/a.lf"
+run listing_lf 0 "$siebtidy" log --lf "$work/a.log"
+cmp -s "$work/out" "$work/a.lf" || fail "listing --lf: $(head -3 "$work/out")"
+
+# Standard input (a pipe, read line by line) gives the same, named "-".
+sed "s|$work/a.log:1|-:1|" "$work/a.lf" >"$work/stdin.expected"
+run stdin 0 "$siebtidy" log --lf <"$work/a.log"
+cmp -s "$work/out" "$work/stdin.expected" || fail "stdin: $(head -1 "$work/out")"
+cat "$work/a.log" | "$siebtidy" log --lf - >"$work/out" 2>"$work/err"
+cmp -s "$work/out" "$work/stdin.expected" || fail "pipe: $(head -1 "$work/out")"
+
+# --inline-binds, --slowest, --other, --summary, --json.
+run inline 0 "$siebtidy" log --lf --inline-binds "$work/a.log"
+grep -q "WHERE T1.ROW_ID = 'O''Brien'" "$work/out" || fail "inline-binds: $(tail -3 "$work/out")"
+run other 0 "$siebtidy" log --other --lf "$work/a.log"
+[[ $(cat "$work/out") == "$work/a.log:10:SqlLog${T}Detail${T}4${T}0003a2f1:0${T}2005-07-14 10:30:02${T}User ADMIN logged off" ]] ||
+  fail "other: $(cat "$work/out")"
+run summary 0 "$siebtidy" log --summary --lf "$work/a.log" "$work/a.log"
+grep -q -- '--     1        2        1.624        0.812        0.812  ' "$work/out" || fail "summary: $(head -4 "$work/out")"
+grep -q -- '-- lines: 20 (statement text 14, binds 2, timings 2, other 2)' "$work/out" || fail "summary counts: $(tail -3 "$work/out")"
+run json 0 "$siebtidy" log --json "$work/a.log"
+python3 -c 'import json,sys; o=json.loads(open(sys.argv[1]).read()); assert o["binds"]==["O'"'"'Brien"] and o["cost"]==0.812, o' "$work/out" ||
+  fail "json: $(cat "$work/out")"
+run slowest 0 "$siebtidy" log --slowest 1 --json "$work/a.log" "$work/a.log"
+[[ $(wc -l <"$work/out") -eq 1 ]] || fail "slowest: $(wc -l <"$work/out") lines"
+
+# Bytes that are not UTF-8: kept in text, converted in JSON (windows-1252
+# unless --encoding says otherwise).
+{
+  record '2005-07-14 10:30:00' 'SELECT statement with ID: 7'
+  printf 'SELECT A FROM T\r\n'
+  record '2005-07-14 10:30:00' $'Bind variable 1: M\xfcller \x80'
+} >"$work/bytes.log"
+run bytes_text 0 "$siebtidy" log --lf "$work/bytes.log"
+grep -q -e $'-- :1 = \'M\xfcller \x80\'' "$work/out" || fail "text keeps bytes: $(od -c "$work/out" | sed -n 5,8p)"
+run bytes_json 0 "$siebtidy" log --json "$work/bytes.log"
+grep -q '"binds":\["Müller €"\]' "$work/out" || fail "json converts: $(cat "$work/out")"
+run bytes_latin9 0 "$siebtidy" log --json --encoding ISO-8859-15 "$work/bytes.log"
+grep -q $'"binds":\\["Müller \xc2\x80"\\]' "$work/out" || fail "latin-9: $(cat "$work/out")"
+
+# The report: written, nothing on standard output, fetches nothing.
+run html 0 "$siebtidy" log --html "$work/report.html" "$work/a.log"
+[[ ! -s $work/out && -s $work/report.html ]] || fail "html: output or page missing"
+grep -q 'data-report="loading"' "$work/report.html" || fail "html: no body mark"
+! grep -qE 'https?://|src=' "$work/report.html" || fail "html: refers to something elsewhere"
+run html_unwritable 1 "$siebtidy" log --html "$work/no/such/dir/r.html" "$work/a.log"
+grep -q "cannot write the report $work/no/such/dir/r.html" "$work/err" || fail "html_unwritable: $(cat "$work/err")"
+
+# A file that cannot be read: named, the others still read, exit 1.
+run missing 1 "$siebtidy" log --lf "$work/nope.log" "$work/a.log"
+grep -q "cannot read $work/nope.log: No such file or directory" "$work/err" || fail "missing: $(cat "$work/err")"
+grep -q 'SELECT 1D4A2F10' "$work/out" || fail "missing: the other file was not read"
+
+# Usage errors exit 2 and name the help.
+for args in "--bogus" "--slowest 0" "--slowest x" "--jobs 0" "--summary --json" "--json --other" \
+            "--encoding no-such-code-page"; do
+  # shellcheck disable=SC2086 # the options are meant to split
+  run "usage $args" 2 "$siebtidy" log $args "$work/a.log"
+  grep -q "Try 'siebtidy help log'" "$work/err" || fail "usage $args: $(cat "$work/err")"
+done
+run no_value 2 "$siebtidy" log "$work/a.log" --slowest
+grep -q -- '--slowest needs a number' "$work/err" || fail "no_value: $(cat "$work/err")"
+# The report never takes the place of a file that is no report, such as the log.
+cp "$work/a.log" "$work/keep.log"
+run html_over_log 2 "$siebtidy" log --html "$work/keep.log" </dev/null
+cmp -s "$work/a.log" "$work/keep.log" || fail "html_over_log: the log was overwritten"
+grep -q 'is no report' "$work/err" || fail "html_over_log: $(cat "$work/err")"
+run html_again 0 "$siebtidy" log --html "$work/report.html" "$work/a.log"
+run help 0 "$siebtidy" log --help
+grep -q -- '--inline-binds' "$work/out" || fail "help"
+run help_topic 0 "$siebtidy" help log
+grep -q -- '--slowest N' "$work/out" || fail "help log"
+"$siebtidy" --help | grep -q 'siebtidy log' || fail "overview names log"
+
+# A pipe that pauses: what is done shows before the input ends, and a
+# statement still waiting for its timing waits.
+mkfifo "$work/fifo"
+"$siebtidy" log --lf <"$work/fifo" >"$work/stream.out" 2>"$work/stream.err" &
+reader=$!
+exec 3>"$work/fifo"
+{
+  record '2005-07-14 10:30:00' 'SELECT statement with ID: A'
+  printf 'SELECT A FROM T\r\n'
+  record '2005-07-14 10:30:00' '***** SQL Statement Execute Time for SQL Cursor with ID A: 0.5 seconds *****'
+  record '2005-07-14 10:30:01' 'SELECT statement with ID: B'
+  printf 'SELECT B FROM T\r\n'
+} >&3
+sleep 2.5
+grep -q '| SELECT A |' "$work/stream.out" || fail "pause: statement A not shown while the pipe waits"
+! grep -q '| SELECT B |' "$work/stream.out" || fail "pause: statement B shown before its timing"
+record '2005-07-14 10:30:09' '***** SQL Statement Execute Time for SQL Cursor with ID B: 8 seconds *****' >&3
+exec 3>&-
+wait "$reader" || fail "pause: exit status $?"
+grep -q '| SELECT B | cost 8.000 s (Execute 8.000) | -:4' "$work/stream.out" ||
+  fail "pause: B lost its timing: $(cat "$work/stream.out")"
+
+# The bundled example reads without a word on standard error.
+run example 0 "$siebtidy" log --summary "$root/examples/server.log"
+[[ ! -s $work/err ]] || fail "example: $(cat "$work/err")"
+
+if ((failures > 0)); then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "log command line: all checks passed"

@@ -1,0 +1,325 @@
+// The log command's outputs: bind values inlined, the listing, JSON Lines in
+// UTF-8 from any bytes, the summary and the timeline's bounded memory.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cli/inline_binds.h"
+#include "cli/log_encoding.h"
+#include "cli/log_id_table.h"
+#include "cli/log_json.h"
+#include "cli/log_lines.h"
+#include "cli/log_summary.h"
+#include "cli/log_text.h"
+#include "cli/log_timeline.h"
+#include "siebtidy/siebtidy.hpp"
+
+namespace siebtidy::cli {
+namespace {
+
+using Binds = std::vector<std::optional<std::string>>;
+
+TEST(LogLineSplitterTest, EveryCutGivesTheSameLines) {
+  const std::string texts[] = {"a\r\nb\nc\rd", "a\r\r\nb\n\n\r\rc\r\n", "\r\n", "\r", "\n\r", "x", "",
+                               "one\r\ntwo\r\n\r\nthree\rfour\n"};
+  for (const std::string& text : texts) {
+    std::vector<std::string> whole;
+    {
+      LogLineSplitter splitter;
+      auto keep = [&whole](std::string_view line, std::uint64_t number) {
+        EXPECT_EQ(number, whole.size() + 1);
+        whole.emplace_back(line);
+      };
+      splitter.Push(text, keep);
+      splitter.Finish(keep);
+    }
+    // Every way to cut the text in two, and byte by byte.
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      std::vector<std::string> lines;
+      LogLineSplitter splitter;
+      auto keep = [&lines](std::string_view line, std::uint64_t) { lines.emplace_back(line); };
+      splitter.Push(std::string_view(text).substr(0, cut), keep);
+      splitter.Push(std::string_view(text).substr(cut), keep);
+      splitter.Finish(keep);
+      EXPECT_EQ(lines, whole) << "cut at " << cut;
+    }
+    const bool open_end = !text.empty() && text.back() != '\n' && text.back() != '\r';
+    EXPECT_EQ(CountLineEnds(text), whole.size() - (open_end ? 1 : 0)) << text;
+    std::vector<std::string> held;
+    SplitLines(text, [&held](std::string_view line, std::uint64_t number) {
+      EXPECT_EQ(number, held.size() + 1);
+      held.emplace_back(line);
+    });
+    EXPECT_EQ(held, whole);
+    std::vector<std::string> bytewise;
+    LogLineSplitter splitter;
+    auto keep = [&bytewise](std::string_view line, std::uint64_t) { bytewise.emplace_back(line); };
+    for (char c : text) splitter.Push(std::string_view(&c, 1), keep);
+    splitter.Finish(keep);
+    EXPECT_EQ(bytewise, whole);
+  }
+  std::vector<std::string> lines;
+  LogLineSplitter splitter;
+  auto keep = [&lines](std::string_view line, std::uint64_t) { lines.emplace_back(line); };
+  splitter.Push("a\r\r\nb\n\n\r\rc\r\nd", keep);
+  splitter.Finish(keep);
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "b", "", "", "", "c", "d"}));
+}
+
+TEST(InlineBindsTest, PlaceholdersOutsideQuotesAndComments) {
+  const Binds binds = {"1-3P9X", "O'Brien", std::nullopt, "", "x", "x", "x", "x", "x", "ten"};
+  struct Row {
+    const char* sql;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"WHERE A = :1 AND B = :2", "WHERE A = '1-3P9X' AND B = 'O''Brien'"},
+      {"A = :3 AND B = :4", "A = :3 AND B = ''"},                    // no value stays; empty is ''
+      {"A = :10 AND B = :11 AND C = :1", "A = 'ten' AND B = :11 AND C = '1-3P9X'"},
+      {"A = ':1' AND B = \":1\" AND C = :1", "A = ':1' AND B = \":1\" AND C = '1-3P9X'"},
+      {"A = 'it''s :1' AND B = :2", "A = 'it''s :1' AND B = 'O''Brien'"},
+      {"/*+ :1 */ A = :1 -- :1\r\n AND B = :2", "/*+ :1 */ A = '1-3P9X' -- :1\r\n AND B = 'O''Brien'"},
+      {"A = :1a OR B = :01 OR C = :0 OR D = :_1", "A = :1a OR B = :01 OR C = :0 OR D = :_1"},
+      {"(:1,:2)", "('1-3P9X','O''Brien')"},
+      {"A = 'unclosed :1", "A = 'unclosed :1"},
+      {"A = :123456789012345678901234567890", "A = :123456789012345678901234567890"},
+      {":1", "'1-3P9X'"},
+      {"", ""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(InlineBinds(row.sql, binds), row.expected) << row.sql;
+  EXPECT_EQ(InlineBinds("A = :1", {}), "A = :1");
+  EXPECT_EQ(SqlLiteral("it's ''"), "'it''s '''''");
+}
+
+TEST(LogTextTest, SecondsKeepThreeDecimalsAtLeast) {
+  EXPECT_EQ(SecondsText(0), "0.000");
+  EXPECT_EQ(SecondsText(812'000'000), "0.812");
+  EXPECT_EQ(SecondsText(12'000'000'000), "12.000");
+  EXPECT_EQ(SecondsText(500'000), "0.0005");
+  EXPECT_EQ(SecondsText(1), "0.000000001");
+  EXPECT_EQ(SecondsText(-1'500'000'000), "-1.500");
+}
+
+LogStatement Example() {
+  static const std::string file = "server.log";
+  LogStatement statement;
+  statement.file = &file;
+  statement.line = 12;
+  statement.kind = "SELECT";
+  statement.id = "1D4A2F10";
+  statement.stamp = "2005-07-14 10:30:00";
+  statement.seconds = 1121337000;
+  statement.binds = {"1-3P9X", std::nullopt, "O'Brien"};
+  statement.times = {{"Execute", 812'000'000}, {"Initial Fetch", 4'000'000}};
+  statement.cost_nanoseconds = 816'000'000;
+  statement.text = "SELECT statement with ID: 1D4A2F10\r\nSELECT B, A FROM T WHERE X = :1 AND Y = :3";
+  return statement;
+}
+
+TEST(LogTextTest, ListingOfOneStatement) {
+  const LogStatement statement = Example();
+  const std::string sql = FormatStatement(statement.text);
+  std::string out;
+  AppendStatementText(statement, sql, false, out);
+  EXPECT_EQ(out,
+            "-- 2005-07-14 10:30:00 | SELECT 1D4A2F10 | cost 0.816 s (Execute 0.812, Initial Fetch 0.004) | "
+            "server.log:12\r\n-- :1 = '1-3P9X'\r\n-- :3 = 'O''Brien'\r\n" + sql + "\r\n\r\n");
+  std::string lf;
+  AppendStatementText(statement, sql, true, lf);
+  EXPECT_EQ(lf.find('\r'), std::string::npos);
+  LogStatement untimed = statement;
+  untimed.times.clear();
+  untimed.cost_nanoseconds = 0;
+  untimed.kind.clear();
+  std::string bare;
+  AppendStatementText(untimed, sql, true, bare);
+  EXPECT_TRUE(bare.starts_with("-- 2005-07-14 10:30:00 | statement 1D4A2F10 | cost 0.000 s (no timing lines) |"))
+      << bare;
+}
+
+TEST(LogJsonTest, FieldsAsDocumented) {
+  const LogStatement statement = Example();
+  const std::string sql = FormatStatement(statement.text);
+  Utf8Converter converter(kDefaultLogEncoding);
+  std::string line;
+  AppendStatementJson(statement, sql, converter, line);
+  ASSERT_TRUE(line.ends_with('\n'));
+  EXPECT_EQ(line.find('\n'), line.size() - 1);  // one line
+  const nlohmann::json json = nlohmann::json::parse(line);
+  EXPECT_EQ(json["file"], "server.log");
+  EXPECT_EQ(json["line"], 12);
+  EXPECT_EQ(json["id"], "1D4A2F10");
+  EXPECT_EQ(json["kind"], "SELECT");
+  EXPECT_EQ(json["stamp"], "2005-07-14 10:30:00");
+  EXPECT_EQ(json["seconds"], 1121337000);
+  EXPECT_EQ(json["binds"], nlohmann::json::parse(R"(["1-3P9X", null, "O'Brien"])"));
+  EXPECT_EQ(json["times"]["Execute"], 0.812);
+  EXPECT_EQ(json["times"]["Initial Fetch"], 0.004);
+  EXPECT_EQ(json["cost"], 0.816);
+  EXPECT_EQ(json["sql"], sql);
+  // The documented order of the fields.
+  EXPECT_LT(line.find("\"file\""), line.find("\"line\""));
+  EXPECT_LT(line.find("\"cost\""), line.find("\"sql\""));
+}
+
+TEST(LogJsonTest, AnyBytesGiveValidUtf8) {
+  LogStatement statement = Example();
+  std::string every_byte;
+  for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
+  statement.id = every_byte;
+  statement.binds = {every_byte, "\xE9t\xE9"};
+  statement.times = {{every_byte, 1}, {std::string("\xFF"), 2}, {std::string("\xFE"), 3}};
+  for (const char* encoding : {"windows-1252", "UTF-8", "Shift_JIS", "ISO-2022-JP", "UTF-16LE"}) {
+    Utf8Converter converter(encoding);
+    std::string line;
+    AppendStatementJson(statement, every_byte, converter, line);
+    EXPECT_TRUE(IsValidUtf8(line)) << encoding;
+    const nlohmann::json json = nlohmann::json::parse(line);
+    EXPECT_EQ(json["binds"].size(), 2u) << encoding;
+    if (std::string(encoding) == "windows-1252") {
+      EXPECT_EQ(json["binds"][1], "\xC3\xA9t\xC3\xA9");
+    }
+    if (std::string(encoding) == "UTF-8") {
+      // Phase names that are both broken UTF-8 share U+FFFD; their times add up.
+      EXPECT_EQ(json["times"]["\xEF\xBF\xBD"], 5e-9);
+    }
+  }
+}
+
+TEST(Utf8ConverterTest, CodePagesToUtf8) {
+  Utf8Converter windows(kDefaultLogEncoding);
+  EXPECT_EQ(windows.ToUtf8("plain"), "plain");
+  EXPECT_EQ(windows.ToUtf8("\x80 M\xFCller \x93q\x94"), "\xE2\x82\xAC M\xC3\xBCller \xE2\x80\x9Cq\xE2\x80\x9D");
+  EXPECT_EQ(windows.ToUtf8("\x81\x8D"), "\xC2\x81\xC2\x8D");  // as Windows reads them
+  Utf8Converter utf8("UTF-8");
+  EXPECT_EQ(utf8.ToUtf8("ok \xC3\xA9 \xFF \xC3"), "ok \xC3\xA9 \xEF\xBF\xBD \xEF\xBF\xBD");
+  Utf8Converter latin9("ISO-8859-15");
+  EXPECT_EQ(latin9.ToUtf8("\xA4"), "\xE2\x82\xAC");
+  // Longer than one piece of the converter, with characters of four bytes
+  // that take two UTF-16 units across every piece boundary.
+  std::string long_text;
+  for (int k = 0; k < 5000; ++k) long_text += k % 2 ? "a" : "\xF0\x9F\x98\x80";
+  EXPECT_EQ(utf8.ToUtf8(long_text), long_text);
+  EXPECT_TRUE(IsKnownEncoding("windows-1252"));
+  EXPECT_TRUE(IsKnownEncoding("Shift_JIS"));
+  EXPECT_FALSE(IsKnownEncoding("no-such-encoding"));
+  EXPECT_FALSE(IsKnownEncoding(""));
+  EXPECT_THROW(Utf8Converter("no-such-encoding"), std::invalid_argument);
+}
+
+TEST(LogSummaryTest, RowsPerTidiedTextRankedByTotal) {
+  static const std::string file = "a.log";
+  LogSummary summary;
+  auto add = [&summary](const std::string& sql, std::int64_t cost, std::uint64_t line) {
+    LogStatement statement;
+    statement.file = &file;
+    statement.line = line;
+    statement.kind = "SELECT";
+    statement.cost_nanoseconds = cost;
+    summary.Add(statement, sql, SummaryHash(sql));
+  };
+  add("SELECT A FROM T", 1'000'000'000, 1);
+  add("SELECT B FROM T", 3'000'000'000, 5);
+  add("SELECT A FROM T", 1'500'000'000, 9);
+  add("SELECT A FROM T", 0, 12);
+  add("SELECT C FROM T", 2'500'000'000, 15);
+  ASSERT_EQ(summary.size(), 3u);
+  EXPECT_EQ(summary.statements(), 5u);
+  EXPECT_EQ(summary.total_nanoseconds(), 8'000'000'000);
+  const std::vector<const SummaryRow*> ranked = summary.Ranked();
+  EXPECT_EQ(ranked[0]->sql, "SELECT B FROM T");
+  EXPECT_EQ(ranked[1]->sql, "SELECT A FROM T");  // 2.5 s like C, and earlier
+  EXPECT_EQ(ranked[1]->count, 3u);
+  EXPECT_EQ(ranked[1]->total_nanoseconds, 2'500'000'000);
+  EXPECT_EQ(ranked[1]->max_nanoseconds, 1'500'000'000);
+  EXPECT_EQ(ranked[1]->mean_nanoseconds(), 833'333'333);
+  EXPECT_EQ(ranked[1]->line, 1u);
+  EXPECT_EQ(ranked[2]->sql, "SELECT C FROM T");
+
+  LogCounts counts;
+  counts.lines = 20;
+  std::string text;
+  AppendSummaryText(summary, counts, 2, true, text);
+  EXPECT_NE(text.find("--     2        3        2.500        0.833        1.500  a.log:1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("the first 2 shown"), std::string::npos);
+  EXPECT_EQ(text.find("SELECT C FROM T"), std::string::npos);
+  EXPECT_NE(text.find("-- lines: 20 ("), std::string::npos);
+}
+
+TEST(LogTimelineTest, BoundedPointsAndBucketsThatCountEverything) {
+  LogTimeline timeline(100);
+  std::uint64_t order = 0;
+  std::int64_t total = 0;
+  // Out of time order, negative times included, over a wide range.
+  for (std::int64_t k = 0; k < 1000; ++k) {
+    LogStatement statement;
+    statement.seconds = (k % 7 == 0 ? -k * 977 : k * 3331) + 1121337000 * (k % 2);
+    statement.cost_nanoseconds = (k * 7919) % 1000 * 1'000'000;
+    total += statement.cost_nanoseconds;
+    timeline.Add(statement, order++);
+  }
+  const std::vector<TimelinePoint> points = timeline.Points();
+  ASSERT_EQ(points.size(), 100u);
+  for (const TimelinePoint& point : points) EXPECT_GE(point.cost_nanoseconds, 900'000'000);
+  for (std::size_t k = 1; k < points.size(); ++k) EXPECT_LE(points[k - 1].seconds, points[k].seconds);
+  std::uint64_t count = 0;
+  std::int64_t cost = 0;
+  for (const TimelineBucket& bucket : timeline.Buckets()) {
+    count += bucket.count;
+    cost += bucket.cost_nanoseconds;
+  }
+  EXPECT_EQ(count, 1000u);
+  EXPECT_EQ(cost, total);
+  EXPECT_LE(timeline.Buckets().size(), LogTimeline::kBuckets);
+  EXPECT_EQ(timeline.statements(), 1000u);
+}
+
+}  // namespace
+}  // namespace siebtidy::cli
+
+namespace siebtidy::cli {
+namespace {
+
+// The id table against std::unordered_map, over many ids that share slots,
+// added, replaced and taken out in a scrambled order.
+TEST(IdTableTest, AgreesWithAPlainMap) {
+  std::vector<std::string> ids;  // index to id
+  IdTable table([&ids](std::uint64_t index) { return std::string_view(ids[index]); });
+  std::unordered_map<std::string, std::uint64_t> model;
+  std::uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 33;
+  };
+  std::vector<std::uint64_t> live;
+  for (int step = 0; step < 20000; ++step) {
+    if (next() % 3 != 0 || live.empty()) {
+      ids.push_back("ID" + std::to_string(next() % 300));
+      const std::uint64_t index = ids.size() - 1;
+      table.Put(index);
+      model[ids[index]] = index;
+      live.push_back(index);
+    } else {
+      const std::size_t pick = next() % live.size();
+      const std::uint64_t index = live[pick];
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(pick));
+      table.Remove(index);
+      const auto found = model.find(ids[index]);
+      if (found != model.end() && found->second == index) model.erase(found);
+    }
+    if (step % 97 == 0) {
+      for (int id = 0; id < 300; ++id) {
+        const std::string key = "ID" + std::to_string(id);
+        const auto found = model.find(key);
+        ASSERT_EQ(table.Find(key), found == model.end() ? IdTable::kNone : found->second) << key << " at " << step;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace siebtidy::cli

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The log report in a real browser: headless Chromium opens the page written
+# by `siebtidy log --html` from disk, with no network. The page must run its
+# script without an error (it marks its body data-report="ready"; an error
+# marks the root data-report-error), and a screenshot must show the plot: the
+# timeline's dots in their colours.
+#
+#   tests/log_report_browser_test.sh SIEBTIDY ROOT [SCREENSHOT.png]
+#
+# Exits 77 (skipped) where Chromium is not installed (scripts/setup.sh
+# installs it). With SCREENSHOT, the screenshot is kept there.
+set -uo pipefail
+siebtidy=$1
+root=$2
+keep=${3:-}
+browser=$(command -v chromium || command -v chromium-browser || true)
+if [[ -z $browser ]]; then
+  echo "log report browser test: skipped, Chromium is not installed (Debian: apt-get install chromium)"
+  exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$siebtidy" log --html "$work/report.html" "$root/examples/server.log" || {
+  echo "FAIL: siebtidy log --html exited with $?" >&2
+  exit 1
+}
+
+# A fresh profile each time; nothing is fetched, synced or updated.
+run_browser() {
+  local profile
+  profile=$(mktemp -d "$work/profile.XXXXXX")
+  timeout 120 "$browser" --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync \
+    --user-data-dir="$profile" "$@" 2>>"$work/browser.log"
+}
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+run_browser --dump-dom "file://$work/report.html" >"$work/dom.html"
+grep -q '<body data-report="ready"' "$work/dom.html" || fail "the page's script did not finish (no data-report=\"ready\")"
+root_element=$(grep -o '<html[^>]*>' "$work/dom.html" | head -1)
+if [[ $root_element == *data-report-error* ]]; then
+  fail "script error: $root_element"
+fi
+grep -q 'class="statement" id="slow-1"' "$work/dom.html" || fail "no slowest statements on the page"
+
+run_browser --window-size=1280,1000 --screenshot="$work/shot.png" "file://$work/report.html" >/dev/null
+if [[ ! -s $work/shot.png ]]; then
+  fail "no screenshot"
+else
+  # Count the pixels in the dots' colours (SELECT blue, INSERT/UPDATE
+  # orange, DELETE red, drawn at 75% over white) in the screenshot.
+  if ! python3 - "$work/shot.png" <<'PYTHON'
+import struct, sys, zlib
+
+def read_png(path):
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    at, idat = 8, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour in (2, 6), "unexpected PNG format"
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    channels = 4 if colour == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous, at = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up, corner = previous[i], previous[i - channels] if i >= channels else 0
+            if kind == 1: line[i] = (line[i] + left) & 255
+            elif kind == 2: line[i] = (line[i] + up) & 255
+            elif kind == 3: line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(line)
+        previous = line
+    return width, height, channels, rows
+
+width, height, channels, rows = read_png(sys.argv[1])
+# The dots' colours at 75% over white.
+colours = [(0x2f, 0x6f, 0xdb), (0xe0, 0x7b, 0x1a), (0xc2, 0x2e, 0x4a)]
+blended = [tuple(round(0.75 * c + 0.25 * 255) for c in colour) for colour in colours]
+dots = 0
+for row in rows:
+    for x in range(0, width * channels, channels):
+        r, g, b = row[x], row[x + 1], row[x + 2]
+        if any(abs(r - c[0]) + abs(g - c[1]) + abs(b - c[2]) <= 30 for c in colours + blended):
+            dots += 1
+print("screenshot: %dx%d, %d pixels in the dots' colours" % (width, height, dots))
+sys.exit(0 if dots >= 200 else 1)
+PYTHON
+  then
+    fail "the screenshot shows no plotted dots"
+  fi
+  if [[ -n $keep ]]; then cp "$work/shot.png" "$keep"; fi
+fi
+
+if ((failures > 0)); then
+  echo "--- browser messages:" >&2
+  tail -n 20 "$work/browser.log" >&2
+  exit 1
+fi
+echo "log report browser test: the page ran its script and the screenshot shows the plot"

@@ -1,0 +1,117 @@
+// Helpers for the log command's tests: log lines, and a reader run that
+// keeps everything it hands on.
+#ifndef SIEBTIDY_TESTS_LOG_TEST_SUPPORT_H_
+#define SIEBTIDY_TESTS_LOG_TEST_SUPPORT_H_
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/log_blocks.h"
+#include "cli/log_joiner.h"
+#include "cli/log_lines.h"
+#include "cli/log_reader.h"
+#include "cli/log_stream.h"
+
+namespace siebtidy::cli::testing {
+
+// A record line as the SQL log writes it (→ is a TAB):
+// SqlLog→Detail→4→0003a2f1:0→STAMP→MESSAGE
+inline std::string Record(std::string_view stamp, std::string_view message) {
+  return "SqlLog\tDetail\t4\t0003a2f1:0\t" + std::string(stamp) + "\t" + std::string(message);
+}
+
+inline std::string Timing(std::string_view phase, std::string_view id, std::string_view seconds) {
+  return "***** SQL Statement " + std::string(phase) + " Time for SQL Cursor with ID " + std::string(id) + ": " +
+         std::string(seconds) + " seconds *****";
+}
+
+// Lines joined with a line end after each.
+inline std::string Lines(const std::vector<std::string>& lines, std::string_view line_end = "\r\n") {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += line_end;
+  }
+  return text;
+}
+
+struct OtherSeen {
+  std::uint64_t number;
+  OtherLine kind;
+  std::string line;
+};
+
+struct ReadResult : LogSink {
+  std::vector<LogStatement> statements;
+  std::vector<OtherSeen> others;
+  std::string uses;  // one letter a line: S statement, B bind, T timing, O other
+  LogCounts counts;
+  std::deque<std::string> blocks;  // read in blocks: the statements' texts may point into them
+
+  void Statement(LogStatement&& statement) override { statements.push_back(std::move(statement)); }
+  void Other(std::string_view line, std::uint64_t number, OtherLine kind) override {
+    others.push_back({number, kind, std::string(line)});
+  }
+};
+
+inline const std::string kTestFile = "server.log";
+
+inline std::function<void(std::uint64_t, LineUse)> UseRecorder(ReadResult& result) {
+  return [&result](std::uint64_t number, LineUse use) {
+    if (number != result.uses.size() + 1) result.uses += '?';  // out of order or twice
+    result.uses += "SBTO"[static_cast<int>(use)];
+  };
+}
+
+// Reads `text` line by line, handed over in pieces of `piece` bytes (0: whole).
+inline ReadResult ReadLogText(std::string_view text, std::size_t piece = 0) {
+  ReadResult result;
+  LogLineStream stream(&kTestFile, result, true);
+  stream.set_line_observer(UseRecorder(result));
+  LogLineSplitter splitter;
+  auto line = [&stream](std::string_view l, std::uint64_t number) { stream.Line(l, number); };
+  if (piece == 0) piece = text.size() + 1;
+  for (std::size_t at = 0; at < text.size(); at += piece) splitter.Push(text.substr(at, piece), line);
+  splitter.Finish(line);
+  stream.Finish();
+  result.counts = stream.counts();
+  return result;
+}
+
+// Reads `text` in blocks, as a file is read on several threads: the text
+// arrives in pieces of `piece` bytes, and a block is cut once `block` bytes
+// are waiting.
+inline ReadResult ReadLogBlocks(std::string_view text, std::size_t piece, std::size_t block) {
+  ReadResult result;
+  LogBlockJoiner joiner(result, true);
+  joiner.set_line_observer(UseRecorder(result));
+  std::string pending;
+  std::uint64_t lines = 0;
+  auto cut = [&](std::size_t at) {
+    const std::string& block = result.blocks.emplace_back(pending, 0, at);
+    LogBlockResult read = ReadLogBlock(block, &kTestFile, true, true);
+    ShiftLines(read, lines);
+    lines += read.counts.lines;
+    joiner.Add(read);
+    pending.erase(0, at);
+  };
+  for (std::size_t at = 0; at < text.size(); at += piece) {
+    pending += text.substr(at, piece);
+    if (pending.size() < block) continue;
+    const std::size_t start = LastBlockStart(pending, false);
+    if (start != std::string_view::npos) cut(start);
+  }
+  if (!pending.empty()) cut(pending.size());
+  joiner.Finish();
+  result.counts = joiner.counts();
+  return result;
+}
+
+}  // namespace siebtidy::cli::testing
+
+#endif  // SIEBTIDY_TESTS_LOG_TEST_SUPPORT_H_
