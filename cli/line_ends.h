@@ -2,6 +2,7 @@
 #define SIEBTIDY_CLI_LINE_ENDS_H_
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace siebtidy::cli {
@@ -19,6 +20,10 @@ std::size_t LineStart(std::string_view text, std::size_t position);
 
 // The length of `text` up to and including its last line end; 0 without one.
 std::size_t CompleteLinesLength(std::string_view text);
+
+// Appends `text` to `out`; with `lf` (the commands' --lf) every CR LF of it
+// becomes LF, and a lone CR stays.
+void AppendWithLineEnds(std::string& out, std::string_view text, bool lf);
 
 }  // namespace siebtidy::cli
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "cli/line_ends.h"
 #include "cli/log_text.h"
 
 namespace siebtidy::cli {
@@ -113,7 +114,7 @@ void AppendSummaryText(const LogSummary& summary, const LogCounts& counts, std::
                    " s, mean " + RoundedSecondsText(row.mean_nanoseconds()) + " s, max " +
                    SecondsText(row.max_nanoseconds) + " s, first at " + RowLocation(row),
                lf);
-    AppendLines(out, row.sql, lf);
+    AppendWithLineEnds(out, row.sql, lf);
     if (!row.sql.ends_with('\n') && !row.sql.ends_with('\r')) out += lf ? "\n" : "\r\n";
     AppendLine(out, "", lf);
   }

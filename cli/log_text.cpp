@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "cli/inline_binds.h"
+#include "cli/line_ends.h"
 
 namespace siebtidy::cli {
 
@@ -51,19 +52,6 @@ std::string Location(const LogStatement& statement) {
   return location;
 }
 
-void AppendLines(std::string& out, std::string_view text, bool lf) {
-  if (!lf) {
-    out += text;
-    return;
-  }
-  std::size_t from = 0;
-  for (std::size_t cr = text.find("\r\n"); cr != std::string_view::npos; cr = text.find("\r\n", from)) {
-    out.append(text, from, cr - from);
-    from = cr + 1;  // the LF stays
-  }
-  out.append(text, from);
-}
-
 void AppendStatementText(const LogStatement& statement, std::string_view sql, bool lf, std::string& out) {
   const std::string_view line_end = lf ? "\n" : "\r\n";
   std::size_t size = out.size() + sql.size() + 160 + statement.kind.size() + statement.id.size() +
@@ -100,7 +88,7 @@ void AppendStatementText(const LogStatement& statement, std::string_view sql, bo
     AppendSqlLiteral(out, *statement.binds[k]);
     out += line_end;
   }
-  AppendLines(out, sql, lf);
+  AppendWithLineEnds(out, sql, lf);
   if (!sql.ends_with('\n') && !sql.ends_with('\r')) out += line_end;
   out += line_end;
 }

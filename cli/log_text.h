@@ -25,9 +25,6 @@ std::string RoundedSecondsText(std::int64_t nanoseconds);
 std::string Location(const LogStatement& statement);
 void AppendLocation(std::string& out, const LogStatement& statement);
 
-// Appends `text`, its CR LF line ends turned into LF when `lf` is set (lone
-// CRs stay, as format keeps them).
-void AppendLines(std::string& out, std::string_view text, bool lf);
 
 // Appends one statement as the listing shows it:
 //   -- 2005-07-14 10:30:00 | SELECT 1D4A2F10 | cost 0.816 s (Execute 0.812, Initial Fetch 0.004) | server.log:1

@@ -2,24 +2,12 @@
 
 #include <vector>
 
+#include "cli/line_ends.h"
 #include "cli/statement_splitter.h"
 #include "siebtidy/siebtidy.hpp"
 
 namespace siebtidy::cli {
 namespace {
-
-void AppendWithLineEnds(std::string& out, std::string_view text, bool lf) {
-  if (!lf) {
-    out += text;
-    return;
-  }
-  std::size_t from = 0;
-  for (std::size_t cr = text.find("\r\n"); cr != std::string_view::npos; cr = text.find("\r\n", from)) {
-    out.append(text, from, cr - from);
-    from = cr + 1;  // the LF stays
-  }
-  out.append(text, from);
-}
 
 // With `take` the result becomes `out` itself when it would be all of it.
 void AppendFormatted(std::string&& formatted, bool lf, bool take, std::string& out) {
