@@ -96,19 +96,29 @@ std::string_view MultiLineTail(const StatementPlan& plan) {
   return DropFinalLineBreak(plan.text.substr(plan.list.tail_begin));
 }
 
-std::string FormatStatementText(std::string_view statement) {
+RebuiltStatement RebuildStatement(std::string_view statement) {
   const StatementPlan plan = PlanStatement(statement);
   switch (plan.kind) {
-    case StatementPlan::Kind::kAsIs:
-      return std::string(plan.text);
+    case StatementPlan::Kind::kAsIs: {
+      RebuiltStatement as_is;
+      as_is.lead = plan.text;
+      return as_is;
+    }
     case StatementPlan::Kind::kSingleLine:
-      return ReflowSingleLineSelect(plan.text, plan.list);
+      return RebuildSingleLineSelect(plan.text, plan.list);
     case StatementPlan::Kind::kMultiLine:
       break;
   }
   ColumnSet columns;
   GatherLineItems(plan.list.text, plan.first_break, columns);
-  return LayOutStatement(MultiLineLead(plan), columns.Members(), MultiLineTail(plan));
+  RebuiltStatement rebuilt;
+  rebuilt.laid_out = true;
+  rebuilt.lead = MultiLineLead(plan);
+  rebuilt.members = columns.Members();
+  rebuilt.tail = MultiLineTail(plan);
+  return rebuilt;
 }
+
+std::string FormatStatementText(std::string_view statement) { return RebuildStatement(statement).ToString(); }
 
 }  // namespace siebtidy::ssqlutils
