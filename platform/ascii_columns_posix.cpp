@@ -247,7 +247,8 @@ int AsciiColumnOrder::Compare(std::size_t i, std::size_t j) const {
 
 std::vector<std::size_t> AsciiColumnOrder::StableOrder(Repeats repeats) const {
   return OrderByHeads(
-      heads_, [this](std::size_t i, std::size_t j) { return CompareBeyondHeads(i, j); }, repeats);
+      std::span<const HeadEntry>(heads_), [this](std::size_t i, std::size_t j) { return CompareBeyondHeads(i, j); },
+      repeats);
 }
 
 }  // namespace siebtidy::platform

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace siebtidy::platform {
@@ -29,7 +31,9 @@ struct HeadEntry {
 static_assert(sizeof(HeadEntry) == 16);
 
 // Sorts by (first, rest) as one unsigned number: by head, then by index.
-void SortHeadEntries(std::vector<HeadEntry>& entries);
+// `scratch` holds as many entries; the sorted entries end up in one of the
+// two, the one returned.
+std::span<HeadEntry> SortHeadEntries(std::span<HeadEntry> entries, std::span<HeadEntry> scratch);
 
 // Whether an order lists every column, or only the first (by index) of
 // each set of equal columns.
@@ -40,9 +44,15 @@ enum class Repeats { kKeep, kDrop };
 // columns by index, as a stable sort leaves them. Columns with different
 // heads always differ, so only ties are compared to find repeats.
 template <typename CompareBeyondHeads>
-std::vector<std::size_t> OrderByHeads(std::vector<HeadEntry> entries,
+std::vector<std::size_t> OrderByHeads(std::span<const HeadEntry> heads,
                                       CompareBeyondHeads compare_beyond_heads, Repeats repeats) {
-  SortHeadEntries(entries);
+  // The entries and the merge's scratch in one block, left uninitialised:
+  // the copy and the sort write every entry before it is read.
+  const std::size_t n = heads.size();
+  const std::unique_ptr<HeadEntry[]> block = std::make_unique_for_overwrite<HeadEntry[]>(2 * n);
+  std::copy(heads.begin(), heads.end(), block.get());
+  const std::span<HeadEntry> entries =
+      SortHeadEntries(std::span<HeadEntry>(block.get(), n), std::span<HeadEntry>(block.get() + n, n));
   std::vector<std::size_t> order;
   order.reserve(entries.size());
   for (std::size_t begin = 0; begin < entries.size();) {

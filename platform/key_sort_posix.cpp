@@ -27,7 +27,8 @@ std::vector<std::size_t> StableOrderOfKeys(const ColumnKeys& keys, Repeats repea
     entries[i] = HeadEntry::Of(big_endian(bytes, 8), static_cast<std::uint32_t>(big_endian(bytes + 8, 4)), i);
   }
   return OrderByHeads(
-      std::move(entries), [&keys](std::size_t i, std::size_t j) { return keys.Compare(i, j); }, repeats);
+      std::span<const HeadEntry>(entries), [&keys](std::size_t i, std::size_t j) { return keys.Compare(i, j); },
+      repeats);
 }
 
 }  // namespace siebtidy::platform

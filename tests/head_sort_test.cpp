@@ -38,11 +38,12 @@ TEST(HeadSortTest, SortsAsAComparisonSortAtEverySize) {
       std::vector<HeadEntry> entries = RandomEntries(random, size);
       std::vector<HeadEntry> expected = entries;
       std::sort(expected.begin(), expected.end(), ByValue);
-      SortHeadEntries(entries);
-      ASSERT_EQ(entries.size(), expected.size());
+      std::vector<HeadEntry> scratch(size);
+      const std::span<HeadEntry> sorted = SortHeadEntries(entries, scratch);
+      ASSERT_EQ(sorted.size(), expected.size());
       for (std::size_t k = 0; k < size; ++k) {
-        ASSERT_EQ(entries[k].first, expected[k].first) << "size " << size << ", place " << k;
-        ASSERT_EQ(entries[k].rest, expected[k].rest) << "size " << size << ", place " << k;
+        ASSERT_EQ(sorted[k].first, expected[k].first) << "size " << size << ", place " << k;
+        ASSERT_EQ(sorted[k].rest, expected[k].rest) << "size " << size << ", place " << k;
       }
     }
   }
