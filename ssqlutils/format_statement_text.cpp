@@ -1,3 +1,4 @@
+#include "ssqlutils/byte_scan.h"
 #include "ssqlutils/ssqlutils.h"
 
 namespace siebtidy::ssqlutils {
@@ -40,12 +41,11 @@ bool IsAllBlank(std::string_view text) {
 // does not make the select list span lines.
 std::size_t FindFirstLineBreak(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (IsLineBreak(c)) return i;
-    i = c == '\'' || c == '"' ? SkipQuoted(text, i) : i + 1;
+  while (true) {
+    i = FindAnyOf<'\r', '\f', '\'', '"'>(text, i);
+    if (i == kNotFound || IsLineBreak(text[i])) return i;
+    i = SkipQuoted(text, i);
   }
-  return kNotFound;
 }
 
 // Gathering stops only at a comma or CR outside parentheses and quotes, or at
