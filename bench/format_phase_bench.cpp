@@ -5,7 +5,8 @@
 // share of their sum (`*_pct`):
 //   header_from  the header line dropped, FROM found, the guards (PlanStatement)
 //   item_scan    the select list's items gathered (GatherLineItems)
-//   keys         the batch prepared for ordering (platform::ColumnOrder)
+//   keys         the batch prepared for ordering (platform::ColumnOrder): on
+//                the ASCII path each column's class, else the ICU keys
 //   sort         the members: sorted, repeats dropped (ColumnSet::Members)
 //   layout       the rebuilt statement written (LayOutStatement)
 //   release      the phase results freed

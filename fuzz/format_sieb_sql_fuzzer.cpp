@@ -19,7 +19,10 @@
 //    column repeats another;
 //  - for columns of ASCII only, the order of a whole batch agrees with the
 //    order of each pair alone, two columns are the same exactly when they
-//    differ in letter case alone, and the batch's stable order is one;
+//    differ in letter case alone, and the batch's stable order is one; where
+//    the locale takes the ASCII fast path, the order compared through the
+//    weight table agrees with the ASCII keys it stands in for, pair by pair,
+//    and so do its stable and distinct orders;
 //  - generated statements: every column comes out whole, once per column
 //    (letter case aside), in column order.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -36,7 +39,11 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reference_statement.h"
 #include "library/startup.h"
+#include "platform/ascii_keys_posix.h"
 #include "platform/collation.h"
+#include "platform/column_keys_posix.h"
+#include "platform/key_sort_posix.h"
+#include "platform/locale_collation_posix.h"
 #include "siebtidy/siebtidy.h"
 #include "ssqlutils/ssqlutils.h"
 #include "tests/reformat_check.h"
@@ -85,6 +92,17 @@ void CheckAsciiColumnOrder(const std::vector<std::string_view>& items) {
     const int c = order.Compare(stable[k - 1], stable[k]);
     FUZZ_CHECK(c < 0 || (c == 0 && stable[k - 1] < stable[k]));
   }
+  if (!siebtidy::platform::UserLocaleCollation().AsciiFastPath()) return;
+  siebtidy::platform::ColumnKeys keys;
+  FUZZ_CHECK(siebtidy::platform::BuildAsciiKeys(items, keys));
+  for (std::size_t k = 1; k < items.size(); ++k) {
+    for (const std::size_t j : {k - 1, std::size_t{0}, k / 2}) {
+      FUZZ_CHECK(order.Compare(j, k) == keys.Compare(j, k));
+    }
+  }
+  FUZZ_CHECK(stable == siebtidy::platform::StableOrderOfKeys(keys));
+  FUZZ_CHECK(order.DistinctOrder() ==
+             siebtidy::platform::StableOrderOfKeys(keys, siebtidy::platform::Repeats::kDrop));
 }
 
 // An item whose parentheses and quotes all close: moved elsewhere by the

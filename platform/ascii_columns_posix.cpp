@@ -170,42 +170,48 @@ int CompareGeneral(std::string_view a, std::string_view b) {
 
 std::uint64_t WeightOf(char c) { return kAsciiWeights[static_cast<unsigned char>(c)]; }
 
-// Part 1's first weights of a column, zero-padded: passed-over characters
-// leave no weight.
-void HeadWeights(std::string_view text, std::array<std::uint8_t, 12>& weights) {
+// Part 1's weights from the `skip`-th on, zero-padded: passed-over
+// characters leave no weight. The count taken tells whether part 1 ends.
+std::size_t HeadWeights(std::string_view text, std::size_t skip, std::array<std::uint8_t, 12>& weights) {
   std::size_t taken = 0;
   for (std::size_t k = 0; k < text.size() && taken < weights.size(); ++k) {
     const auto w = static_cast<std::uint8_t>(WeightOf(text[k]));
+    if (skip > 0) {
+      skip -= w != 0;
+      continue;
+    }
     weights[taken] = w;
     taken += w != 0;
   }
+  return taken;
 }
 
-// The head of a column as the two numbers of its entry.
-struct Head {
-  std::uint64_t first;
-  std::uint32_t next;
-};
-
-Head HeadOf(std::string_view text, bool plain) {
-  const char* p = text.data();
-  if (plain && text.size() >= 12) {
-    // The common case, one weight a byte: twelve loads that do not wait for
-    // each other.
-    const std::uint64_t first = WeightOf(p[0]) << 56 | WeightOf(p[1]) << 48 | WeightOf(p[2]) << 40 |
-                                WeightOf(p[3]) << 32 | WeightOf(p[4]) << 24 | WeightOf(p[5]) << 16 |
-                                WeightOf(p[6]) << 8 | WeightOf(p[7]);
-    const std::uint64_t next = WeightOf(p[8]) << 24 | WeightOf(p[9]) << 16 | WeightOf(p[10]) << 8 |
-                               WeightOf(p[11]);
-    return {first, static_cast<std::uint32_t>(next)};
+// A column's head at `depth`: part 1's weights 12 * depth to 12 * depth + 11.
+Head HeadOf(std::string_view text, bool plain, std::size_t depth) {
+  constexpr std::size_t kWeights = 12;
+  if (plain) {
+    // One weight a byte.
+    const std::size_t offset = depth * kWeights;
+    if (offset >= text.size()) return {0, 0, true};
+    text.remove_prefix(offset);
+    if (text.size() >= kWeights) {
+      // The common case: twelve loads that do not wait for each other.
+      const char* p = text.data();
+      const std::uint64_t first = WeightOf(p[0]) << 56 | WeightOf(p[1]) << 48 | WeightOf(p[2]) << 40 |
+                                  WeightOf(p[3]) << 32 | WeightOf(p[4]) << 24 | WeightOf(p[5]) << 16 |
+                                  WeightOf(p[6]) << 8 | WeightOf(p[7]);
+      const std::uint64_t next = WeightOf(p[8]) << 24 | WeightOf(p[9]) << 16 | WeightOf(p[10]) << 8 |
+                                 WeightOf(p[11]);
+      return {first, static_cast<std::uint32_t>(next), false};
+    }
   }
-  std::array<std::uint8_t, 12> weights{};
-  HeadWeights(text, weights);
+  std::array<std::uint8_t, kWeights> weights{};
+  const std::size_t taken = HeadWeights(text, plain ? 0 : depth * kWeights, weights);
   std::uint64_t first = 0;
   for (std::size_t k = 0; k < 8; ++k) first = (first << 8) | weights[k];
   std::uint32_t next = 0;
-  for (std::size_t k = 8; k < 12; ++k) next = (next << 8) | weights[k];
-  return {first, next};
+  for (std::size_t k = 8; k < kWeights; ++k) next = (next << 8) | weights[k];
+  return {first, next, taken < kWeights};
 }
 
 }  // namespace
@@ -217,17 +223,17 @@ AsciiColumnClass ClassifyAsciiColumn(std::string_view text) {
 
 bool AsciiColumnOrder::Prepare(std::span<const std::string_view> columns) {
   columns_ = columns;
-  heads_.resize(columns.size());
   plain_.resize(columns.size());
   for (std::size_t index = 0; index < columns.size(); ++index) {
-    const std::string_view text = columns[index];
-    const std::uint8_t seen = ClassOf(text);
+    const std::uint8_t seen = ClassOf(columns[index]);
     if ((seen & kNotAsciiClass) != 0) return false;
     plain_[index] = (seen & kPassedOverClass) == 0;
-    const Head head = HeadOf(text, plain_[index] != 0);
-    heads_[index] = HeadEntry::Of(head.first, head.next, index);
   }
   return true;
+}
+
+Head AsciiColumnOrder::HeadAt(std::size_t i, std::size_t depth) const {
+  return HeadOf(columns_[i], plain_[i] != 0, depth);
 }
 
 int AsciiColumnOrder::CompareBeyondHeads(std::size_t i, std::size_t j) const {
@@ -238,16 +244,17 @@ int AsciiColumnOrder::CompareBeyondHeads(std::size_t i, std::size_t j) const {
 }
 
 int AsciiColumnOrder::Compare(std::size_t i, std::size_t j) const {
-  const HeadEntry& a = heads_[i];
-  const HeadEntry& b = heads_[j];
+  const Head a = HeadAt(i, 0);
+  const Head b = HeadAt(j, 0);
   if (a.first != b.first) return Sign(a.first < b.first);
-  if (!a.SameHead(b)) return Sign(a.rest < b.rest);
+  if (a.next != b.next) return Sign(a.next < b.next);
   return CompareBeyondHeads(i, j);
 }
 
 std::vector<std::size_t> AsciiColumnOrder::StableOrder(Repeats repeats) const {
   return OrderByHeads(
-      heads_, [this](std::size_t i, std::size_t j) { return CompareBeyondHeads(i, j); }, repeats);
+      columns_.size(), [this](std::size_t i, std::size_t depth) { return HeadAt(i, depth); },
+      [this](std::size_t i, std::size_t j) { return CompareBeyondHeads(i, j); }, repeats);
 }
 
 }  // namespace siebtidy::platform

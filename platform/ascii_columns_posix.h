@@ -42,13 +42,14 @@ class AsciiColumnOrder {
  private:
   // A column's head is the first twelve weights of part 1 of its key,
   // zero-padded: they decide most comparisons without touching the text.
+  // Heads are made where they are needed, not kept.
   static constexpr std::size_t kHeadWeights = 12;
+  Head HeadAt(std::size_t i, std::size_t depth) const;
 
   // Compares two columns whose heads are equal.
   int CompareBeyondHeads(std::size_t i, std::size_t j) const;
 
   std::span<const std::string_view> columns_;
-  std::vector<HeadEntry> heads_;     // by column
   std::vector<std::uint8_t> plain_;  // by column: 1 when it has no passed-over character
 };
 

@@ -94,16 +94,14 @@ void MergeFromBothEnds(const HeadEntry* left, std::size_t left_size, const HeadE
 
 }  // namespace
 
-void SortHeadEntries(std::vector<HeadEntry>& entries) {
+std::span<HeadEntry> SortHeadEntries(std::span<HeadEntry> entries, std::span<HeadEntry> scratch) {
   constexpr std::size_t kRun = 4;
   const std::size_t n = entries.size();
   for (std::size_t begin = 0; begin < n; begin += kRun) {
     SortRun(entries.data() + begin, std::min(kRun, n - begin));
   }
-  if (n <= kRun) return;
-  std::vector<HeadEntry> buffer(n);
   HeadEntry* from = entries.data();
-  HeadEntry* to = buffer.data();
+  HeadEntry* to = scratch.data();
   for (std::size_t width = kRun; width < n; width *= 2) {
     for (std::size_t begin = 0; begin < n; begin += 2 * width) {
       const std::size_t middle = std::min(begin + width, n);
@@ -118,7 +116,7 @@ void SortHeadEntries(std::vector<HeadEntry>& entries) {
     }
     std::swap(from, to);
   }
-  if (from != entries.data()) std::copy(from, from + n, entries.data());
+  return {from, n};
 }
 
 }  // namespace siebtidy::platform

@@ -2,14 +2,20 @@
 #define SIEBTIDY_PLATFORM_HEAD_SORT_POSIX_H_
 
 // The sort both column orders share: each column stands in the sort as an
-// entry of sixteen bytes, its head (the first twelve bytes of what its key
-// would be, as numbers) and its index. Entries are sorted as numbers without
-// a branch on their values, which a processor cannot predict; only columns
-// whose heads tie are then compared beyond their heads.
+// entry of sixteen bytes, its head (twelve bytes of what its key would be,
+// as numbers) and its index. Entries are sorted as numbers without a branch
+// on their values, which a processor cannot predict. Columns whose heads tie
+// get the next twelve bytes as their head and are sorted again among
+// themselves, as deep as they keep tying, so that a long run of columns
+// with a common beginning (T1.X_COLUMN_...) reads each text a few times
+// rather than at every comparison; small runs, and columns that end alike,
+// are compared in full.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace siebtidy::platform {
@@ -29,36 +35,77 @@ struct HeadEntry {
 static_assert(sizeof(HeadEntry) == 16);
 
 // Sorts by (first, rest) as one unsigned number: by head, then by index.
-void SortHeadEntries(std::vector<HeadEntry>& entries);
+// `scratch` holds as many entries; the sorted entries end up in one of the
+// two, the one returned.
+std::span<HeadEntry> SortHeadEntries(std::span<HeadEntry> entries, std::span<HeadEntry> scratch);
 
 // Whether an order lists every column, or only the first (by index) of
 // each set of equal columns.
 enum class Repeats { kKeep, kDrop };
 
-// The indices in column order: by head, then, among columns whose heads
-// tie, by `compare_beyond_heads(i, j)` (negative, 0 or positive), and equal
-// columns by index, as a stable sort leaves them. Columns with different
-// heads always differ, so only ties are compared to find repeats.
-template <typename CompareBeyondHeads>
-std::vector<std::size_t> OrderByHeads(std::vector<HeadEntry> entries,
+// A column's head at some depth: its key's bytes 12 * depth to
+// 12 * depth + 11, zero past its end, and whether the key (for the ASCII
+// order, its part 1) ends within them. Columns whose heads tie and end there
+// differ, if at all, only as a full comparison tells.
+struct Head {
+  std::uint64_t first;
+  std::uint32_t next;
+  bool ended;
+};
+
+// Runs of tied heads no longer than this are compared in full at once.
+inline constexpr std::size_t kComparedRun = 16;
+
+// The indices of `count` columns in column order: by head (`head_at(index,
+// depth)` gives them, from depth 0), by deeper heads among columns whose
+// heads tie, then by `compare_beyond_heads(i, j)` (negative, 0 or positive,
+// correct for any two columns whose first heads tie), and equal columns by
+// index, as a stable sort leaves them. Columns with different heads always
+// differ, so only ties are compared to find repeats.
+template <typename HeadAt, typename CompareBeyondHeads>
+std::vector<std::size_t> OrderByHeads(std::size_t count, HeadAt head_at,
                                       CompareBeyondHeads compare_beyond_heads, Repeats repeats) {
-  SortHeadEntries(entries);
-  std::vector<std::size_t> order;
-  order.reserve(entries.size());
-  for (std::size_t begin = 0; begin < entries.size();) {
-    std::size_t end = begin + 1;
-    while (end < entries.size() && entries[end].SameHead(entries[begin])) ++end;
-    if (end - begin == 1) {
-      order.push_back(entries[begin].Index());
-    } else if (end - begin == 2) {
+  // The entries and the merge's scratch in one block, left uninitialised:
+  // the heads and the sort write every entry before it is read.
+  const std::size_t n = count;
+  const std::unique_ptr<HeadEntry[]> block = std::make_unique_for_overwrite<HeadEntry[]>(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Head head = head_at(i, 0);
+    block[i] = HeadEntry::Of(head.first, head.next, i);
+  }
+  const std::span<HeadEntry> entries =
+      SortHeadEntries(std::span<HeadEntry>(block.get(), n), std::span<HeadEntry>(block.get() + n, n));
+  HeadEntry* const spare = entries.data() == block.get() ? block.get() + n : block.get();
+
+  // repeat[k]: entry k equals entry k - 1, which only a full comparison can
+  // tell; made at the first such pair.
+  std::vector<std::uint8_t> repeat;
+  auto note_repeat = [&repeat, n, repeats](std::size_t k) {
+    if (repeats == Repeats::kKeep) return;
+    if (repeat.empty()) repeat.resize(n, 0);
+    repeat[k] = 1;
+  };
+  // The end of the run of heads equal to entry k's, looking no further than
+  // `end`.
+  auto run_end = [&entries](std::size_t k, std::size_t end) {
+    std::size_t last = k + 1;
+    while (last < end && entries[last].SameHead(entries[k])) ++last;
+    return last;
+  };
+  // Settles [begin, end), whose heads at `depth` tie: at once when the run is
+  // small or its columns end there; otherwise sorts it by the heads at
+  // depth + 1 and returns true, its runs still to settle.
+  auto settle = [&](std::size_t begin, std::size_t end, std::size_t depth) {
+    const std::size_t size = end - begin;
+    if (size == 2) {
       // The commonest tie, settled by one comparison: the two are in index
       // order already.
-      const std::size_t first = entries[begin].Index();
-      const std::size_t second = entries[begin + 1].Index();
-      const int c = compare_beyond_heads(first, second);
-      order.push_back(c <= 0 ? first : second);
-      if (c != 0 || repeats == Repeats::kKeep) order.push_back(c <= 0 ? second : first);
-    } else {
+      const int c = compare_beyond_heads(entries[begin].Index(), entries[begin + 1].Index());
+      if (c > 0) std::swap(entries[begin], entries[begin + 1]);
+      if (c == 0) note_repeat(begin + 1);
+      return false;
+    }
+    if (size <= kComparedRun || head_at(entries[begin].Index(), depth).ended) {
       // Ties go by index: the result of a stable sort, from one that
       // allocates nothing.
       std::sort(entries.begin() + static_cast<std::ptrdiff_t>(begin),
@@ -67,16 +114,58 @@ std::vector<std::size_t> OrderByHeads(std::vector<HeadEntry> entries,
                   const int c = compare_beyond_heads(a.Index(), b.Index());
                   return c != 0 ? c < 0 : a.Index() < b.Index();
                 });
-      order.push_back(entries[begin].Index());
       for (std::size_t k = begin + 1; k < end; ++k) {
-        if (repeats == Repeats::kDrop &&
-            compare_beyond_heads(entries[k - 1].Index(), entries[k].Index()) == 0) {
-          continue;
+        if (repeats == Repeats::kDrop && compare_beyond_heads(entries[k - 1].Index(), entries[k].Index()) == 0) {
+          note_repeat(k);
         }
-        order.push_back(entries[k].Index());
       }
+      return false;
     }
-    begin = end;
+    for (std::size_t k = begin; k < end; ++k) {
+      const std::size_t index = entries[k].Index();
+      const Head head = head_at(index, depth + 1);
+      entries[k] = HeadEntry::Of(head.first, head.next, index);
+    }
+    const std::span<HeadEntry> sorted =
+        SortHeadEntries(entries.subspan(begin, size), std::span<HeadEntry>(spare + begin, size));
+    if (sorted.data() != entries.data() + begin) {
+      std::copy(sorted.begin(), sorted.end(), entries.begin() + static_cast<std::ptrdiff_t>(begin));
+    }
+    return true;
+  };
+  // The runs of each re-sorted run, deepest last: one level per head of
+  // depth (a list, not recursion, as a long common beginning makes many), so
+  // the list never holds more than the depth reached. A settled entry's head
+  // is never read again.
+  struct Level {
+    std::size_t next;   // where its next run begins
+    std::size_t end;
+    std::size_t depth;  // of the heads its runs tie on
+  };
+  std::vector<Level> levels;
+  for (std::size_t k = 0; k < n;) {
+    const std::size_t last = run_end(k, n);
+    if (last - k > 1 && settle(k, last, 0)) levels.push_back({k, last, 1});
+    while (!levels.empty()) {
+      Level& level = levels.back();
+      if (level.next >= level.end) {
+        levels.pop_back();
+        continue;
+      }
+      const std::size_t begin = level.next;
+      const std::size_t end = run_end(begin, level.end);
+      const std::size_t depth = level.depth;
+      level.next = end;  // before the list may grow and move
+      if (end - begin > 1 && settle(begin, end, depth)) levels.push_back({begin, end, depth + 1});
+    }
+    k = last;
+  }
+
+  std::vector<std::size_t> order;
+  order.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!repeat.empty() && repeat[k] != 0) continue;
+    order.push_back(entries[k].Index());
   }
   return order;
 }

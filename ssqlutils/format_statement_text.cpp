@@ -1,3 +1,4 @@
+#include "ssqlutils/byte_scan.h"
 #include "ssqlutils/ssqlutils.h"
 
 namespace siebtidy::ssqlutils {
@@ -42,12 +43,11 @@ bool IsAllBlank(std::string_view text) {
 // does not make the select list span lines.
 std::size_t FindFirstLineBreak(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (IsLineBreak(c)) return i;
-    i = c == '\'' || c == '"' ? SkipQuoted(text, i) : i + 1;
+  while (true) {
+    i = FindAnyOf<'\r', '\f', '\'', '"'>(text, i);
+    if (i == kNotFound || IsLineBreak(text[i])) return i;
+    i = SkipQuoted(text, i);
   }
-  return kNotFound;
 }
 
 // Gathering stops only at a comma or CR outside parentheses and quotes, or at
@@ -98,19 +98,29 @@ std::string_view MultiLineTail(const StatementPlan& plan) {
   return DropFinalLineBreak(plan.text.substr(plan.list.tail_begin));
 }
 
-std::string FormatStatementText(std::string_view statement) {
+RebuiltStatement RebuildStatement(std::string_view statement) {
   const StatementPlan plan = PlanStatement(statement);
   switch (plan.kind) {
-    case StatementPlan::Kind::kAsIs:
-      return std::string(plan.text);
+    case StatementPlan::Kind::kAsIs: {
+      RebuiltStatement as_is;
+      as_is.lead = plan.text;
+      return as_is;
+    }
     case StatementPlan::Kind::kSingleLine:
-      return ReflowSingleLineSelect(plan.text, plan.list);
+      return RebuildSingleLineSelect(plan.text, plan.list);
     case StatementPlan::Kind::kMultiLine:
       break;
   }
   ColumnSet columns;
   GatherLineItems(plan.list.text, plan.first_break, columns);
-  return LayOutStatement(MultiLineLead(plan), columns.Members(), MultiLineTail(plan));
+  RebuiltStatement rebuilt;
+  rebuilt.laid_out = true;
+  rebuilt.lead = MultiLineLead(plan);
+  rebuilt.members = columns.Members();
+  rebuilt.tail = MultiLineTail(plan);
+  return rebuilt;
 }
+
+std::string FormatStatementText(std::string_view statement) { return RebuildStatement(statement).ToString(); }
 
 }  // namespace siebtidy::ssqlutils

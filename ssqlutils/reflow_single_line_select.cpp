@@ -58,8 +58,12 @@ std::size_t SkipKeywordModifiers(std::string_view statement, std::size_t begin, 
 // follow it or a comma, so A,B,C gives three columns and a TAB after SELECT
 // loses none. Unlike the scan over several lines, the tail runs to the very
 // end of the statement: its final line break stays.
-std::string ReflowSingleLineSelect(std::string_view statement, const SelectList& list) {
-  if (list.from == kNotFound) return std::string(statement);
+RebuiltStatement RebuildSingleLineSelect(std::string_view statement, const SelectList& list) {
+  RebuiltStatement rebuilt;
+  if (list.from == kNotFound) {
+    rebuilt.lead = statement;
+    return rebuilt;
+  }
   constexpr std::size_t kBegin = 6;
   const std::size_t list_end = kBegin + list.text.size();
   std::size_t lead_end = SkipKeywordModifiers(statement, kBegin, list_end);
@@ -77,8 +81,15 @@ std::string ReflowSingleLineSelect(std::string_view statement, const SelectList&
     // A stop at a comma steps over it; a stop at a CR is a blank skipped above.
     i = gathered.at_comma ? gathered.stop + 1 : gathered.stop;
   }
-  return LayOutStatement(statement.substr(0, lead_end), columns.Members(),
-                         statement.substr(list.tail_begin));
+  rebuilt.laid_out = true;
+  rebuilt.lead = statement.substr(0, lead_end);
+  rebuilt.members = columns.Members();
+  rebuilt.tail = statement.substr(list.tail_begin);
+  return rebuilt;
+}
+
+std::string ReflowSingleLineSelect(std::string_view statement, const SelectList& list) {
+  return RebuildSingleLineSelect(statement, list).ToString();
 }
 
 }  // namespace siebtidy::ssqlutils

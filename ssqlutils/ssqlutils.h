@@ -87,6 +87,22 @@ class ColumnSet {
 std::string LayOutStatement(std::string_view lead, std::span<const std::string_view> members,
                             std::string_view tail);
 
+// A statement ready to be written: either the text as it stands (`lead`
+// alone), or laid out as LayOutStatement lays it out. Its pieces are views
+// into the statement, so it is written without further allocation, into a
+// string or straight into a caller's buffer.
+struct RebuiltStatement {
+  bool laid_out = false;
+  std::string_view lead;
+  std::vector<std::string_view> members;
+  std::string_view tail;
+
+  std::size_t Size() const;
+  // Writes the first min(Size(), room) bytes to `out`; returns how many.
+  std::size_t WriteInto(char* out, std::size_t room) const;
+  std::string ToString() const;
+};
+
 // Where the words and comments that belong to the keyword (DISTINCT, UNIQUE,
 // ALL, hints and other closed /* */ comments, and blanks between them) end,
 // looking from `begin` in the statement up to `end`.
@@ -95,6 +111,7 @@ std::size_t SkipKeywordModifiers(std::string_view statement, std::size_t begin, 
 // Rebuilds a statement whose select list holds no CR or FF outside quotes:
 // what belongs to the keyword stays on its line, and items start behind the
 // blanks that follow it or a comma. `list` is the statement's split at FROM.
+RebuiltStatement RebuildSingleLineSelect(std::string_view statement, const SelectList& list);
 std::string ReflowSingleLineSelect(std::string_view statement, const SelectList& list);
 
 // The first CR or FF outside quotes: a line break inside a quoted literal
@@ -124,7 +141,9 @@ std::string_view MultiLineLead(const StatementPlan& plan);
 std::string_view MultiLineTail(const StatementPlan& plan);
 
 // The whole formatter: PlanStatement, then the scan of a select list over
-// several lines (or the single-line reflow) and the rebuilt statement.
+// several lines (or the single-line reflow) and the rebuilt statement. Every
+// allocation is made before anything is written.
+RebuiltStatement RebuildStatement(std::string_view statement);
 std::string FormatStatementText(std::string_view statement);
 
 }  // namespace siebtidy::ssqlutils

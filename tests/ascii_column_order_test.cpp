@@ -3,6 +3,7 @@
 // keys gives (those keys are held to ICU in locale_collation_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -118,6 +119,44 @@ TEST(AsciiColumnOrderTest, AgreesWithTheAsciiKeysOnEveryPairAndOrder) {
       }
     }
     ASSERT_EQ(order.StableOrder(), StableOrderOfKeys(keys)) << "round " << round;
+  }
+}
+
+// Many columns with one long beginning: the ties run several heads deep,
+// through passed-over characters (which shift part 1 against the text),
+// letter case and repeats, in runs longer than one compared at once.
+TEST(AsciiColumnOrderTest, LongCommonBeginningsAgreeWithTheAsciiKeys) {
+  std::mt19937 random(1334);
+  const std::string stems[] = {"T1.X_VERY_LONG_COMMON_BEGINNING_OF_A_NAME_", "T1.X_VERY_LONG_COMMON-BEGINNING_OF_A_NAME_",
+                               "t1.x_very_long_common_beginning_of_a_name_", "T1.X_VERY_LONG_COMMON_BEGINNING_"};
+  const std::string endings = "AbZ09_-'";
+  std::uniform_int_distribution<std::size_t> pick_stem(0, std::size(stems) - 1);
+  std::uniform_int_distribution<std::size_t> pick(0, endings.size() - 1);
+  std::uniform_int_distribution<int> length(0, 3);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> batch;
+    for (int k = 0; k < 120; ++k) {
+      std::string column = stems[pick_stem(random)];
+      for (int n = length(random); n > 0; --n) column += endings[pick(random)];
+      batch.push_back(column);
+    }
+    const std::vector<std::string_view> columns(batch.begin(), batch.end());
+    ColumnKeys keys;
+    ASSERT_TRUE(BuildAsciiKeys(columns, keys));
+    AsciiColumnOrder order;
+    ASSERT_TRUE(order.Prepare(columns));
+    // The reference sorts by the keys alone, with no head in between.
+    std::vector<std::size_t> expected(columns.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&keys](std::size_t i, std::size_t j) { return keys.Compare(i, j) < 0; });
+    std::vector<std::size_t> distinct;
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      if (k > 0 && keys.Compare(expected[k - 1], expected[k]) == 0) continue;
+      distinct.push_back(expected[k]);
+    }
+    ASSERT_EQ(order.StableOrder(), expected) << "round " << round;
+    ASSERT_EQ(order.StableOrder(Repeats::kDrop), distinct) << "round " << round;
   }
 }
 

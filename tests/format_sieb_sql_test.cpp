@@ -32,6 +32,31 @@ TEST_P(FormatSiebSqlCaseTest, MatchesTheCase) {
   EXPECT_EQ(siebtidy::FormatStatement(GetParam().input), GetParam().expected);
 }
 
+// With dest apart from src the tidied text is written straight into dest;
+// with one buffer for both it is built aside first. At every size, cut or
+// not, both give the same bytes, the same flag and the same untouched rest.
+TEST_P(FormatSiebSqlCaseTest, SeparateAndSharedBuffersAgreeAtEverySize) {
+  const std::string input = GetParam().input;
+  const std::size_t most = std::max(input.size(), std::strlen(GetParam().expected)) + 2;
+  for (std::size_t size = 1; size <= most; ++size) {
+    std::vector<char> src(size, '\0');
+    std::copy_n(input.begin(), std::min(input.size(), size), src.begin());
+    std::vector<char> dest(size, '#');
+    std::vector<char> shared = src;
+    const auto length = static_cast<int32_t>(size);
+    const int32_t apart = FormatSiebSQL(src.data(), dest.data(), length);
+    const int32_t together = FormatSiebSQL(shared.data(), shared.data(), length);
+    ASSERT_EQ(apart, together) << "size " << size;
+    const std::size_t written = std::strlen(dest.data());
+    ASSERT_EQ(std::string(dest.data(), written), std::string(shared.data(), std::strlen(shared.data())))
+        << "size " << size;
+    // What follows the NUL keeps its value in a separate dest.
+    ASSERT_TRUE(std::all_of(dest.begin() + static_cast<std::ptrdiff_t>(written) + 1, dest.end(),
+                            [](char c) { return c == '#'; }))
+        << "size " << size;
+  }
+}
+
 std::string CaseName(const testing::TestParamInfo<StatementCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(MultiLine, FormatSiebSqlCaseTest,

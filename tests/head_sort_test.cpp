@@ -1,13 +1,16 @@
 // The branch-free sort of column heads must order exactly as a comparison
 // sort does: every size up to a few hundred (all run and merge shapes, odd
-// and even), heads that tie often, and the comparison beyond the heads.
+// and even), heads that tie often, and ties settled by deeper heads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "platform/column_keys_posix.h"
 #include "platform/head_sort_posix.h"
+#include "platform/key_sort_posix.h"
 
 namespace siebtidy::platform {
 namespace {
@@ -38,48 +41,60 @@ TEST(HeadSortTest, SortsAsAComparisonSortAtEverySize) {
       std::vector<HeadEntry> entries = RandomEntries(random, size);
       std::vector<HeadEntry> expected = entries;
       std::sort(expected.begin(), expected.end(), ByValue);
-      SortHeadEntries(entries);
-      ASSERT_EQ(entries.size(), expected.size());
+      std::vector<HeadEntry> scratch(size);
+      const std::span<HeadEntry> sorted = SortHeadEntries(entries, scratch);
+      ASSERT_EQ(sorted.size(), expected.size());
       for (std::size_t k = 0; k < size; ++k) {
-        ASSERT_EQ(entries[k].first, expected[k].first) << "size " << size << ", place " << k;
-        ASSERT_EQ(entries[k].rest, expected[k].rest) << "size " << size << ", place " << k;
+        ASSERT_EQ(sorted[k].first, expected[k].first) << "size " << size << ", place " << k;
+        ASSERT_EQ(sorted[k].rest, expected[k].rest) << "size " << size << ", place " << k;
       }
     }
   }
 }
 
-// Beyond the heads a made-up comparison that ties too: the order must be
-// the stable sort's by (head, comparison), and without repeats that order
-// less each entry equal to the one before it.
-TEST(HeadSortTest, StableOrderComparesBeyondTiedHeads) {
+// Keys with long common beginnings (runs of ties many heads deep, longer
+// and shorter than a run compared at once), keys that end inside a head,
+// and repeats: the order must be the stable sort's by key, and without
+// repeats that order less each key equal to the one before it.
+TEST(HeadSortTest, DeepTiesOrderAsAStableSortOfTheKeys) {
   std::mt19937_64 random(106);
-  for (std::size_t size : {0, 1, 2, 3, 5, 16, 17, 100, 257}) {
-    const std::vector<HeadEntry> entries = RandomEntries(random, size);
-    std::vector<int> beyond(size);
-    std::uniform_int_distribution<int> value(0, 2);
-    for (int& v : beyond) v = value(random);
-    auto compare = [&beyond](std::size_t i, std::size_t j) { return beyond[i] - beyond[j]; };
-    std::vector<std::size_t> head_of(size);
-    for (const HeadEntry& entry : entries) head_of[entry.Index()] = &entry - entries.data();
-    std::vector<std::size_t> expected(size);
-    for (std::size_t i = 0; i < size; ++i) expected[i] = i;
-    std::stable_sort(expected.begin(), expected.end(), [&](std::size_t i, std::size_t j) {
-      const HeadEntry& a = entries[head_of[i]];
-      const HeadEntry& b = entries[head_of[j]];
-      if (!a.SameHead(b)) return ByValue(a, b);
-      return compare(i, j) < 0;
-    });
-    EXPECT_EQ(OrderByHeads(entries, compare, Repeats::kKeep), expected) << "size " << size;
-    std::vector<std::size_t> distinct;
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-      const std::size_t i = expected[k];
-      if (k > 0) {
-        const std::size_t previous = expected[k - 1];
-        if (entries[head_of[previous]].SameHead(entries[head_of[i]]) && compare(previous, i) == 0) continue;
+  std::uniform_int_distribution<int> letter('a', 'c');
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::uniform_int_distribution<std::size_t> length(0, 40);
+  for (std::size_t size : {0, 1, 2, 3, 5, 16, 17, 40, 100, 257}) {
+    for (int round = 0; round < 20; ++round) {
+      // A few long stems; each key a stem, a short random ending, and the
+      // 0x00 every key ends with (so none is a prefix of another).
+      std::vector<std::string> stems;
+      for (int k = 0; k < 3; ++k) stems.push_back(std::string(length(random), static_cast<char>(letter(random))));
+      std::vector<std::string> texts;
+      for (std::size_t i = 0; i < size; ++i) {
+        if (!texts.empty() && percent(random) < 15) {
+          texts.push_back(texts[random() % texts.size()]);  // a repeat
+          continue;
+        }
+        std::string key = stems[random() % stems.size()];
+        for (std::size_t n = random() % 4; n > 0; --n) key += static_cast<char>(letter(random));
+        key += '\0';
+        texts.push_back(key);
       }
-      distinct.push_back(i);
+      ColumnKeys keys;
+      for (const std::string& key : texts) {
+        keys.bytes += key;
+        keys.ends.push_back(keys.bytes.size());
+      }
+      std::vector<std::size_t> expected(size);
+      for (std::size_t i = 0; i < size; ++i) expected[i] = i;
+      std::stable_sort(expected.begin(), expected.end(),
+                       [&texts](std::size_t i, std::size_t j) { return texts[i] < texts[j]; });
+      ASSERT_EQ(StableOrderOfKeys(keys, Repeats::kKeep), expected) << "size " << size;
+      std::vector<std::size_t> distinct;
+      for (std::size_t k = 0; k < expected.size(); ++k) {
+        if (k > 0 && texts[expected[k - 1]] == texts[expected[k]]) continue;
+        distinct.push_back(expected[k]);
+      }
+      ASSERT_EQ(StableOrderOfKeys(keys, Repeats::kDrop), distinct) << "size " << size;
     }
-    EXPECT_EQ(OrderByHeads(entries, compare, Repeats::kDrop), distinct) << "size " << size;
   }
 }
 

@@ -70,6 +70,9 @@ struct Scenario {
   const char* name;
   std::string statement;
   int32_t slack;  // size = statement length + slack; below 1 cuts the result
+  // Comes back as it stands (the cut one loses its FROM): FormatSiebSQL
+  // copies it into a separate dest and needs no memory at all.
+  bool taken_whole = false;
 };
 
 std::vector<Scenario> Scenarios() {
@@ -79,8 +82,8 @@ std::vector<Scenario> Scenarios() {
        "      NVL(T1.LOC,\r\n         'N'),\r\n      t1.name\r\n   FROM \r\n       SIEBEL.S_ORG_EXT T1\r\n",
        64},
       {"single_line", "SELECT T1.B, T1.A, t1.b, COUNT(*) CT FROM T1 GROUP BY T1.A", 64},
-      {"result_cut", "SELECT T1.B, T1.A FROM T1", -4},
-      {"no_from", "UPDATE SIEBEL.S_ORG_EXT SET LAST_UPD = :1 WHERE ROW_ID = :2", 8},
+      {"result_cut", "SELECT T1.B, T1.A FROM T1", -4, true},
+      {"no_from", "UPDATE SIEBEL.S_ORG_EXT SET LAST_UPD = :1 WHERE ROW_ID = :2", 8, true},
       {"beyond_ascii", "SELECT\r\n      T1.NAM\xC3\x89,\r\n      T1.\xC3\x84GE,\r\n      t1.nam\xC3\xA9\r\n   FROM T1", 64},
       {"three_hundred_columns", ManyColumns(300), 64},
   };
@@ -148,7 +151,7 @@ TEST_P(OutOfMemoryTest, FormatSiebSqlFailsCleanlyAtEveryAllocation) {
       EXPECT_EQ(dest, expected_dest);
     }
     // Only a text that needs no memory at all escapes every failure.
-    EXPECT_GT(failed_calls, 0);
+    EXPECT_EQ(failed_calls == 0, scenario.taken_whole);
     std::printf("%s: %lld allocations, each failed in turn\n", scenario.name,
                 static_cast<long long>(failed_calls));
   }
