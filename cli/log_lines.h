@@ -91,17 +91,31 @@ void SplitLines(std::string_view text, Sink&& sink) {
 // How many line ends `text` holds: CR LF, LF and a lone CR count once each
 // (a CR at the very end counts as a lone one).
 inline std::uint64_t CountLineEnds(std::string_view text) {
-  const char* const bytes = text.data();
-  const std::size_t size = text.size();
-  std::uint64_t line_feeds = 0;
-  std::uint64_t returns = 0;
-  std::uint64_t pairs = 0;
-  // Three plain counts that the compiler turns into vector code.
-  for (std::size_t k = 0; k < size; ++k) line_feeds += bytes[k] == '\n';
-  for (std::size_t k = 0; k < size; ++k) returns += bytes[k] == '\r';
-  if (returns == 0) return line_feeds;
-  for (std::size_t k = 0; k + 1 < size; ++k) pairs += (bytes[k] == '\r') & (bytes[k + 1] == '\n');
-  return line_feeds + returns - pairs;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  std::uint64_t ends = 0;
+  bool after_cr = false;  // the byte before `at` is a CR
+#if defined(__SSE2__)
+  // 16 bytes at a time: every LF and every CR, less each CR that an LF follows.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; end - at >= 16; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+    const auto returns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
+    const unsigned pairs = (returns & (feeds >> 1)) | (after_cr && (feeds & 1u) != 0 ? 0x10000u : 0u);
+    ends += static_cast<std::uint64_t>(__builtin_popcount(feeds) + __builtin_popcount(returns) -
+                                       __builtin_popcount(pairs));
+    after_cr = (returns & 0x8000u) != 0;
+  }
+#endif
+  // The same a byte at a time: a CR counts at once, an LF unless a CR came just before.
+  for (; at < end; ++at) {
+    if (*at == '\r') ++ends;
+    if (*at == '\n' && !after_cr) ++ends;
+    after_cr = *at == '\r';
+  }
+  return ends;
 }
 
 template <typename Sink>
