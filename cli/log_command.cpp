@@ -32,7 +32,7 @@ namespace siebtidy::cli {
 namespace {
 
 // Files are read in blocks of about this size, on all cores.
-constexpr std::size_t kReadBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kReadBlockBytes = std::size_t{256} << 10;
 
 struct ReadResult {
   int error = 0;  // errno of a failed read

@@ -17,7 +17,7 @@
 namespace siebtidy::cli {
 namespace {
 
-constexpr std::size_t kReadSize = std::size_t{1} << 20;
+constexpr std::size_t kReadSize = std::size_t{256} << 10;
 constexpr std::int64_t kProgressFrom = std::int64_t{16} << 20;
 
 // A one-line bar on standard error, redrawn at most ten times a second.

@@ -21,11 +21,12 @@ void LogJoiner::Statement(LogStatement&& statement) {
 }
 
 void LogJoiner::HandOnOldest() {
-  latest_by_id_.Remove(held_.front().index);
-  Held oldest = std::move(held_.front());
-  held_.pop_front();
+  Held& oldest = held_.front();
+  latest_by_id_.Remove(oldest.index);
   held_bytes_ -= oldest.statement.text_size;
+  // Handed on from where it is; the sink never comes back to the joiner.
   sink_.Statement(std::move(oldest.statement));
+  held_.pop_front();
 }
 
 void LogJoiner::Timing(const LogTimingLine& timing) {

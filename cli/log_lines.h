@@ -89,19 +89,42 @@ void SplitLines(std::string_view text, Sink&& sink) {
 }
 
 // How many line ends `text` holds: CR LF, LF and a lone CR count once each
-// (a CR at the very end counts as a lone one).
+// (a CR at the very end counts as a lone one). Each byte counts on its own:
+// an LF counts, and so does a CR that no LF follows.
 inline std::uint64_t CountLineEnds(std::string_view text) {
-  const char* const bytes = text.data();
-  const std::size_t size = text.size();
-  std::uint64_t line_feeds = 0;
-  std::uint64_t returns = 0;
-  std::uint64_t pairs = 0;
-  // Three plain counts that the compiler turns into vector code.
-  for (std::size_t k = 0; k < size; ++k) line_feeds += bytes[k] == '\n';
-  for (std::size_t k = 0; k < size; ++k) returns += bytes[k] == '\r';
-  if (returns == 0) return line_feeds;
-  for (std::size_t k = 0; k + 1 < size; ++k) pairs += (bytes[k] == '\r') & (bytes[k + 1] == '\n');
-  return line_feeds + returns - pairs;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* at = begin;
+  std::uint64_t ends = 0;
+#if defined(__SSE2__)
+  // 16 bytes at a time, counted in byte lanes that are summed before they
+  // can overflow (each lane gains at most one a step).
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lanes = zero;
+  int steps = 0;
+  auto sum = [&] {
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    ends += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    lanes = zero;
+    steps = 0;
+  };
+  for (; end - at > 16; at += 16) {  // the byte after the 16 is read too
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    const __m128i feeds = _mm_cmpeq_epi8(bytes, lf);
+    const __m128i lone_returns = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(bytes, cr));
+    lanes = _mm_sub_epi8(lanes, _mm_or_si128(feeds, lone_returns));  // a match is -1
+    if (++steps == 255) sum();
+  }
+  sum();
+#endif
+  for (; at < end; ++at) {
+    if (*at == '\n' || (*at == '\r' && (at + 1 == end || at[1] != '\n'))) ++ends;
+  }
+  return ends;
 }
 
 template <typename Sink>

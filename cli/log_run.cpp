@@ -206,6 +206,7 @@ void LogRun::Take(LogStatement& statement) {
 }
 
 void LogRun::Discard(LogStatement&& statement) {
+  if (statement.owner == 0) return;  // taken on no worker in particular: freed here, now
   const int owner = statement.owner % kOwners;
   std::vector<LogStatement>& dying = dying_[owner];
   dying.push_back(std::move(statement));

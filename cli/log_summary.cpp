@@ -89,7 +89,8 @@ void AppendSummaryText(const LogSummary& summary, const LogCounts& counts, std::
                        std::string& out) {
   std::vector<const SummaryRow*> ranked = summary.Ranked();
   const std::size_t shown = limit == 0 ? ranked.size() : std::min(limit, ranked.size());
-  std::string heading = "-- " + std::to_string(summary.statements()) + " statements, " +
+  std::string heading = "-- " + std::to_string(summary.statements()) +
+                        (summary.statements() == 1 ? " statement, " : " statements, ") +
                         std::to_string(summary.size()) + " distinct, " +
                         SecondsText(summary.total_nanoseconds()) + " s in all, ranked by total cost";
   if (shown < ranked.size()) heading += "; the first " + std::to_string(shown) + " shown";

@@ -323,3 +323,31 @@ TEST(IdTableTest, AgreesWithAPlainMap) {
 
 }  // namespace
 }  // namespace siebtidy::cli
+
+namespace siebtidy::cli {
+namespace {
+
+// Line ends counted 16 bytes at a time agree with the line splitter, CR LF
+// pairs cut by the 16-byte steps included.
+TEST(CountLineEndsTest, AgreesWithTheSplitter) {
+  std::uint64_t state = 99;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const std::size_t size = (state >> 33) % 100;
+    for (std::size_t k = 0; k < size; ++k) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      text += "\r\nx"[(state >> 40) % 3];
+    }
+    std::uint64_t lines = 0;
+    LogLineSplitter splitter;
+    auto count = [&lines](std::string_view, std::uint64_t) { ++lines; };
+    splitter.Push(text, count);
+    splitter.Finish(count);
+    const bool open_end = !text.empty() && text.back() != '\n' && text.back() != '\r';
+    ASSERT_EQ(CountLineEnds(text), lines - (open_end ? 1 : 0)) << ::testing::PrintToString(text);
+  }
+}
+
+}  // namespace
+}  // namespace siebtidy::cli
