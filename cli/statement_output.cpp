@@ -40,11 +40,20 @@ std::string_view RunLineEnd(std::string_view run_output, bool lf) {
 std::string FormatRun(const std::string& run, bool lf) {
   const std::vector<std::string_view> statements = SplitStatements(run);
   std::string out;
+  if (statements.size() == 1 && !lf) {
+    AppendFormatted(FormatStatement(statements.front()), lf, true, out);
+    return out;
+  }
+  out.reserve(run.size() + run.size() / 8 + 16);
   for (std::string_view statement : statements) {
-    std::string formatted = FormatStatement(statement);
-    const bool one = statements.size() == 1;
-    if (out.empty() && !(one && !lf)) out.reserve(run.size() + run.size() / 8 + 16);
-    AppendFormatted(std::move(formatted), lf, one, out);
+    if (lf) {
+      AppendFormatted(FormatStatement(statement), lf, false, out);
+      continue;
+    }
+    // Written straight into the run's output: no string each, no copy.
+    const std::size_t start = out.size();
+    AppendFormattedStatement(statement, out);
+    if (!EndsWithLineEnd(std::string_view(out).substr(start))) out += LineEnd(lf);
   }
   return out;
 }
