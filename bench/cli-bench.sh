@@ -8,8 +8,12 @@
 #
 #   bench/cli-bench.sh [--quick] [--json FILE] [BUILD_DIR]     (default build/release)
 #
-# Full: 100 MB of statements, 10 million stamps, a 200,000-column statement;
+# Full: 100 MB of statements, 10 million stamps, a 200,000-column statement
+# (and one of 400,000: the memory a statement adds per byte, apart from what
+# every run holds);
 # median of 5 runs after a warm-up, with hyperfine when it is installed.
+# format runs on 1, 2, 4 and 8 threads too, and the library's own one-core
+# time on the same statements (bench/library_rate) is set beside --jobs 1.
 # --quick: 2 MB, 100,000 stamps, 20,000 columns, one run each: only checks
 # that the script still works. The inputs are generated (bench/corpus) into a
 # temporary directory, removed at the end. Output goes to /dev/null, so the
@@ -53,6 +57,7 @@ trap 'rm -rf "$work"' EXIT
 "$make_corpus" statements "$megabytes" > "$work/statements.sql"
 "$make_corpus" stamps "$stamps" > "$work/stamps.txt"
 "$make_corpus" wide "$columns" > "$work/wide.sql"
+"$make_corpus" wide $((2 * columns)) > "$work/wider.sql"
 printf 'SELECT statement with ID: 1\r\nSELECT\r\n      T1.A\r\n   FROM T1\r\n' > "$work/tiny.sql"
 printf '2005-07-14 10:30:00\n' > "$work/tiny.txt"
 
@@ -112,12 +117,17 @@ statement_count=$(grep -c 'statement with ID' "$work/statements.sql")
 cases=(
   "format statements^$statement_bytes^$statement_count^statements^'$siebtidy' format '$work/statements.sql' > /dev/null^$format_base"
   "format wide statement^$(stat -c %s "$work/wide.sql")^$columns^columns^'$siebtidy' format '$work/wide.sql' > /dev/null^$format_base"
+  "format wide statement, twice the columns^$(stat -c %s "$work/wider.sql")^$((2 * columns))^columns^'$siebtidy' format '$work/wider.sql' > /dev/null^$format_base"
   "epoch stamps^$(stat -c %s "$work/stamps.txt")^$stamps^stamps^'$siebtidy' epoch < '$work/stamps.txt' > /dev/null^$epoch_base"
 )
 
-# With a choice of threads, one thread too: what the others add.
+# With a choice of threads, one thread too: what the others add; and the
+# rate against the number of workers (1, 2, 4, 8).
 if "$siebtidy" format --jobs 1 "$work/tiny.sql" > /dev/null 2>&1; then
-  cases+=("format statements, 1 thread^$statement_bytes^$statement_count^statements^'$siebtidy' format --jobs 1 '$work/statements.sql' > /dev/null^$format_base")
+  cases+=("format statements, 1 thread^$statement_bytes^$statement_count^statements^'$siebtidy' format --jobs 1 '$work/statements.sql' > /dev/null^$format_base^1")
+  for jobs in 2 4 8; do
+    cases+=("format statements, $jobs threads^$statement_bytes^$statement_count^statements^'$siebtidy' format --jobs $jobs '$work/statements.sql' > /dev/null^$format_base^$jobs")
+  done
 fi
 # From a pipe the input is streamed: read as it arrives, each statement
 # printed once complete, on all cores or one.
@@ -152,10 +162,11 @@ if [[ -x $make_sql_log ]]; then
   )
 fi
 
-printf '%-34s %10s %12s %10s %14s %10s %14s\n' command "input MB" items "median s" "MB/s" "peak MB" "RSS over base"
+printf '%-42s %10s %12s %10s %14s %10s %14s\n' command "input MB" items "median s" "MB/s" "peak MB" "RSS over base"
 records=()
+declare -A seconds_of
 for entry in "${cases[@]}"; do
-  IFS='^' read -r name bytes items unit command base <<< "$entry"
+  IFS='^' read -r name bytes items unit command base jobs <<< "$entry"
   seconds=$(median_seconds "$command")
   kib=$(peak_kib "$command")
   base_kib=$(peak_kib "$base")
@@ -165,10 +176,36 @@ for entry in "${cases[@]}"; do
     peak=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
     over=$(awk -v k="$kib" -v b="$base_kib" 'BEGIN { printf "%.1f", (k - b) / 1024 }')
   fi
-  printf '%-34s %10.1f %12s %10s %14s %10s %14s\n' "$name" \
+  printf '%-42s %10.1f %12s %10s %14s %10s %14s\n' "$name" \
     "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$items" "$seconds" "$rate" "$peak" "$over"
-  records+=("  {\"name\": \"$name\", \"bytes\": $bytes, \"items\": $items, \"unit\": \"$unit\", \"median_seconds\": $seconds, \"runs\": $runs, \"peak_kib\": ${kib:-null}, \"base_kib\": ${base_kib:-null}}")
+  records+=("  {\"name\": \"$name\", \"bytes\": $bytes, \"items\": $items, \"unit\": \"$unit\", \"median_seconds\": $seconds, \"runs\": $runs, \"peak_kib\": ${kib:-null}, \"base_kib\": ${base_kib:-null}, \"jobs\": ${jobs:-null}}")
+  seconds_of[$name]=$seconds
 done
+
+# The library's own one-core rate on the same statements, in-process
+# (bench/library_rate): what `format --jobs 1` is held against.
+library_rate=$build/bench/library_rate
+if [[ -x $library_rate ]]; then
+  read -r seconds _ library_count < <("$library_rate" "$work/statements.sql" "$runs")
+  name="FormatSiebSQL, same statements"
+  printf '%-42s %10.1f %12s %10s %14s %10s %14s\n' "$name" \
+    "$(awk -v b="$statement_bytes" 'BEGIN { print b / 1e6 }')" "$library_count" "$seconds" \
+    "$(awk -v b="$statement_bytes" -v s="$seconds" 'BEGIN { printf "%.1f", b / s / 1e6 }')" n/a n/a
+  records+=("  {\"name\": \"$name\", \"bytes\": $statement_bytes, \"items\": $library_count, \"unit\": \"statements\", \"median_seconds\": $seconds, \"runs\": $runs, \"peak_kib\": null, \"base_kib\": null, \"jobs\": 1, \"in_process\": true}")
+  seconds_of[$name]=$seconds
+fi
+
+# The ratios the targets are stated in, from the medians above.
+ratio() {  # NUMERATOR DENOMINATOR: their quotient, or n/a
+  if [[ -n ${seconds_of[$1]:-} && -n ${seconds_of[$2]:-} ]]; then
+    awk -v a="${seconds_of[$1]}" -v b="${seconds_of[$2]}" 'BEGIN { printf "%.2f", a / b }'
+  else
+    echo n/a
+  fi
+}
+echo "format, 8 threads over 1 thread (speed-up): $(ratio "format statements, 1 thread" "format statements, 8 threads")x"
+echo "format --jobs 1 over the library in-process (time): $(ratio "format statements, 1 thread" "FormatSiebSQL, same statements")x"
+echo "format from a pipe over from the file (time): $(ratio "format statements, pipe" "format statements")x"
 echo "($runs run(s) each; timer: $( ((have_hyperfine)) && echo hyperfine || echo date); $(nproc) CPUs)"
 
 if [[ -n $json ]]; then

@@ -20,6 +20,12 @@ InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& si
   auto print = [&report, &sink](std::string& out) {
     if (!report.write_failed && !out.empty() && !sink.Write(out)) report.write_failed = true;
   };
+  // A formatted run, and the line end its last statement may still need.
+  auto print_run = [&report, &sink, lf](std::string& out) {
+    const std::string_view line_end = RunLineEnd(out, lf);
+    if (!report.write_failed && !out.empty() && !sink.Write(out)) report.write_failed = true;
+    if (!report.write_failed && !line_end.empty() && !sink.Write(line_end)) report.write_failed = true;
+  };
   std::atomic<bool> run_out_of_memory{false};  // set by the pool's threads
   auto format_run = [lf, &run_out_of_memory](const std::string& run) {
     try {
@@ -37,8 +43,8 @@ InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& si
       pool.reset();  // formatted on this thread instead
     }
   }
-  auto drain = [&pool, &print] {
-    if (pool) pool->Drain(print);
+  auto drain = [&pool, &print_run] {
+    if (pool) pool->Drain(print_run);
   };
 
   std::size_t runs_in_pool = 0;
@@ -60,12 +66,12 @@ InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& si
           }
           print(out);
         } else if (pool) {
-          pool->Submit(std::move(run), print);
+          pool->Submit(std::move(run), print_run);
           run = std::string();
           ++runs_in_pool;
         } else {
           std::string out = format_run(run);
-          print(out);
+          print_run(out);
         }
       } else if (event == StatementStream::kWaiting) {
         drain();

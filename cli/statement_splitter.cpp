@@ -27,13 +27,21 @@ std::vector<std::string_view> SplitStatements(std::string_view text) {
   return statements;
 }
 
+// Looked for from the end: the last mark of a run is most often in its last
+// statement, so a run is searched through once (by SplitStatements), not
+// twice. Each place is tested first for the mark's 'w', a byte that
+// statements, written mostly in capitals, seldom hold.
 std::size_t LastStatementStart(std::string_view text, std::size_t search_from) {
-  std::size_t cut = 0;
-  for (std::size_t mark = text.find(kHeaderMark, search_from); mark != std::string_view::npos;
-       mark = text.find(kHeaderMark, mark + 1)) {
-    cut = LineStart(text, mark);
+  constexpr std::size_t kRare = 10;
+  static_assert(kHeaderMark[kRare] == 'w');
+  if (text.size() < kHeaderMark.size()) return 0;
+  for (std::size_t mark = text.size() - kHeaderMark.size() + 1; mark > search_from;) {
+    --mark;
+    if (text[mark + kRare] == 'w' && text.compare(mark, kHeaderMark.size(), kHeaderMark) == 0) {
+      return LineStart(text, mark);
+    }
   }
-  return cut;
+  return 0;
 }
 
 }  // namespace siebtidy::cli

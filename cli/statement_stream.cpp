@@ -12,6 +12,9 @@ namespace {
 // only costs the zeroing of a larger buffer.
 constexpr std::size_t kStreamedRead = std::size_t{1} << 18;
 
+// What is asked of a file that has just given less than asked.
+constexpr std::size_t kEndRead = std::size_t{1} << 16;
+
 }  // namespace
 
 StatementStream::Event StatementStream::Next(std::string& run) {
@@ -35,14 +38,19 @@ StatementStream::Event StatementStream::Next(std::string& run) {
       return kStatements;
     }
     const std::size_t old_size = pending_.size();
-    if (pending_.capacity() < old_size + block_size_) {
-      pending_.reserve(std::max(old_size + block_size_, 2 * pending_.capacity()));
+    // A read makes room for all it asks (and zeroes it): after a file has
+    // given less than asked, only a little is asked, as its end is near.
+    const std::size_t read_size = input_.streamed() ? std::min(block_size_, kStreamedRead)
+                                  : near_end_       ? std::min(block_size_, kEndRead)
+                                                    : block_size_;
+    if (pending_.capacity() < old_size + read_size) {
+      pending_.reserve(std::max(old_size + read_size, 2 * pending_.capacity()));
     }
     const Wait wait = input_.streamed() ? wait_ : Wait::kForever;
-    const std::size_t read_size = input_.streamed() ? std::min(block_size_, kStreamedRead) : block_size_;
     switch (input_.Read(pending_, read_size, wait)) {
       case TextInput::kText:
         wait_ = Wait::kNone;
+        near_end_ = pending_.size() - old_size < read_size;
         break;
       case TextInput::kNothingYet:
         if (cut > 0) return HandOut(cut, run);  // what is complete goes before any wait

@@ -30,7 +30,7 @@ class StatementStream {
     kEnd,         // the input is done; check input.failed()
   };
 
-  explicit StatementStream(TextInput& input, std::size_t block_size = std::size_t{1} << 20)
+  explicit StatementStream(TextInput& input, std::size_t block_size = std::size_t{1} << 19)
       : input_(input), block_size_(block_size) {}
 
   Event Next(std::string& run);
@@ -47,6 +47,7 @@ class StatementStream {
   std::string pending_;       // text read but not yet handed out
   std::size_t searched_ = 0;  // pending_ holds no header mark before this
   Wait wait_ = Wait::kNone;   // how long the next read of a streamed input waits
+  bool near_end_ = false;     // a file's last read gave less than asked
   bool at_end_ = false;
 };
 

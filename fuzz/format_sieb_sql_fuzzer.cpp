@@ -14,7 +14,8 @@
 //  - the header step equals an independent model of it, and only cuts the
 //    front of the text;
 //  - a text with no "FROM" word comes back with only the header step done;
-//  - the whole result equals an independent model of the formatter;
+//  - the whole result equals an independent model of the formatter, and
+//    AppendFormattedStatement appends exactly that result;
 //  - no non-blank byte other than a comma is lost or made up, unless a
 //    column repeats another;
 //  - for columns of ASCII only, the order of a whole batch agrees with the
@@ -45,6 +46,7 @@
 #include "platform/key_sort_posix.h"
 #include "platform/locale_collation_posix.h"
 #include "siebtidy/siebtidy.h"
+#include "siebtidy/siebtidy.hpp"
 #include "ssqlutils/ssqlutils.h"
 #include "tests/reformat_check.h"
 
@@ -158,6 +160,12 @@ void CheckFormatterProperties(std::string_view taken) {
   const siebtidy_fuzz::ReferenceResult model = siebtidy_fuzz::ReferenceFormatBody(body);
   FUZZ_CHECK(output == model.output);
   CheckAsciiColumnOrder(model.items);
+
+  // Appended to a buffer, the same bytes behind what it held.
+  std::string appended = "x";
+  siebtidy::AppendFormattedStatement(taken, appended);
+  FUZZ_CHECK(appended.size() == output.size() + 1 && appended[0] == 'x' &&
+             std::string_view(appended).substr(1) == output);
   CheckFormattingAgain(output, model);
 
   const auto before = SolidBytes(body);

@@ -7,7 +7,9 @@
 //    an all-blank lead-in before the first header line;
 //  - no piece is empty; every piece but a non-blank lead-in starts at a line
 //    holding the mark, and no later line of a piece holds it;
-//  - the pieces are exactly those of a plain line-by-line model.
+//  - the pieces are exactly those of a plain line-by-line model;
+//  - LastStatementStart, from any place, gives the start of the line of the
+//    last mark at or after it, as a forward search finds it.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -78,5 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
   }
   FUZZ_CHECK(pieces == ModelPieces(text));
+
+  for (std::size_t from : {std::size_t{0}, std::size_t{1}, text.size() / 3, text.size() / 2, text.size()}) {
+    std::size_t expected = 0;
+    for (std::size_t mark = text.find(kMark, from); mark != std::string_view::npos; mark = text.find(kMark, mark + 1)) {
+      const std::size_t line_end = text.find_last_of("\r\n", mark == 0 ? 0 : mark - 1);
+      expected = mark == 0 || line_end == std::string_view::npos ? 0 : line_end + 1;
+    }
+    FUZZ_CHECK(siebtidy::cli::LastStatementStart(text, from) == expected);
+  }
   return 0;
 }

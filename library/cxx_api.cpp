@@ -11,6 +11,14 @@ std::string FormatStatement(std::string_view statement) {
   return ssqlutils::FormatStatementText(statement);
 }
 
+void AppendFormattedStatement(std::string_view statement, std::string& out) {
+  const ssqlutils::RebuiltStatement rebuilt = ssqlutils::RebuildStatement(statement);
+  const std::size_t old_size = out.size();
+  const std::size_t size = rebuilt.Size();
+  out.resize(old_size + size);  // the one allocation that may fail leaves `out` as it was
+  rebuilt.WriteInto(out.data() + old_size, size);
+}
+
 std::int64_t DateTextToSeconds(std::string_view text) {
   const NuvTime::EpochCount count = NuvTime::DateTextToEpochSeconds(text);
   if (!count.ok) throw DateTextError(NuvTime::FailureMessage(text));

@@ -56,6 +56,9 @@ struct Head {
 // Runs of tied heads no longer than this are compared in full at once.
 inline constexpr std::size_t kComparedRun = 16;
 
+// From this many columns on, the sort's scratch is a block of its own.
+inline constexpr std::size_t kScratchApart = 4096;
+
 // The indices of `count` columns in column order: by head (`head_at(index,
 // depth)` gives them, from depth 0), by deeper heads among columns whose
 // heads tie, then by `compare_beyond_heads(i, j)` (negative, 0 or positive,
@@ -65,17 +68,23 @@ inline constexpr std::size_t kComparedRun = 16;
 template <typename HeadAt, typename CompareBeyondHeads>
 std::vector<std::size_t> OrderByHeads(std::size_t count, HeadAt head_at,
                                       CompareBeyondHeads compare_beyond_heads, Repeats repeats) {
-  // The entries and the merge's scratch in one block, left uninitialised:
-  // the heads and the sort write every entry before it is read.
+  // The entries and the merge's scratch, left uninitialised: the heads and
+  // the sort write every entry before it is read. A usual select list has
+  // both in one block; a long one in two, so that the scratch is gone
+  // before the order is made and the two never add up.
   const std::size_t n = count;
-  const std::unique_ptr<HeadEntry[]> block = std::make_unique_for_overwrite<HeadEntry[]>(2 * n);
+  const bool apart = n >= kScratchApart;
+  std::unique_ptr<HeadEntry[]> block = std::make_unique_for_overwrite<HeadEntry[]>(apart ? n : 2 * n);
+  std::unique_ptr<HeadEntry[]> apart_block;
+  if (apart) apart_block = std::make_unique_for_overwrite<HeadEntry[]>(n);
+  HeadEntry* const one = block.get();
+  HeadEntry* const other = apart ? apart_block.get() : one + n;
   for (std::size_t i = 0; i < n; ++i) {
     const Head head = head_at(i, 0);
-    block[i] = HeadEntry::Of(head.first, head.next, i);
+    one[i] = HeadEntry::Of(head.first, head.next, i);
   }
-  const std::span<HeadEntry> entries =
-      SortHeadEntries(std::span<HeadEntry>(block.get(), n), std::span<HeadEntry>(block.get() + n, n));
-  HeadEntry* const spare = entries.data() == block.get() ? block.get() + n : block.get();
+  const std::span<HeadEntry> entries = SortHeadEntries(std::span<HeadEntry>(one, n), std::span<HeadEntry>(other, n));
+  HeadEntry* const spare = entries.data() == one ? other : one;
 
   // repeat[k]: entry k equals entry k - 1, which only a full comparison can
   // tell; made at the first such pair.
@@ -161,6 +170,7 @@ std::vector<std::size_t> OrderByHeads(std::size_t count, HeadAt head_at,
     k = last;
   }
 
+  if (apart) (spare == one ? block : apart_block).reset();
   std::vector<std::size_t> order;
   order.reserve(n);
   for (std::size_t k = 0; k < n; ++k) {

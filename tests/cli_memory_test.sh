@@ -71,6 +71,27 @@ printf 'SELECT B, A FROM T' >"$work/small.sql"
 [[ $? -eq 1 ]] || fail "next input: exit status"
 [[ $(cat "$work/out") == $'SELECT\r\n\tA,\r\n\tB\r\n   FROM T\r' ]] || fail "next input: $(od -c "$work/out" | head -3)"
 
+# One long statement is held at most about three times over: its text, and
+# the formatter's columns, sort and result, none of it copied once more for
+# reading or printing. Resident growth over a one-line run, on one thread
+# and on several (GNU time gives the peak; without it this is skipped).
+if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M true >/dev/null 2>&1; then
+  awk 'BEGIN { printf "SELECT statement with ID: 1\r\nSELECT\r\n"
+               for (i = 400000; i > 0; --i) printf "      T%d.X_COLUMN_%08d,\r\n", i % 9, (i * 7919) % 100000007
+               printf "      T1.A\r\n   FROM T1\r\n" }' >"$work/long.sql"
+  printf 'SELECT statement with ID: 1\r\nSELECT\r\n      T1.A\r\n   FROM T1\r\n' >"$work/one.sql"
+  long_bytes=$(stat -c %s "$work/long.sql")
+  for jobs in 1 4; do
+    peak() { /usr/bin/time -f %M -o "$work/peak" "$siebtidy" format --jobs "$jobs" "$1" >/dev/null && tail -n 1 "$work/peak"; }
+    long_kib=$(peak "$work/long.sql")
+    one_kib=$(peak "$work/one.sql")
+    growth=$(awk -v l="$long_kib" -v o="$one_kib" -v b="$long_bytes" 'BEGIN { printf "%.2f", (l - o) * 1024 / b }')
+    awk -v g="$growth" 'BEGIN { exit !(g <= 3.25) }' ||
+      fail "one long statement, --jobs $jobs: resident growth ${growth}x its size"
+  done
+  rm -f "$work/long.sql"
+fi
+
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2
   exit 1

@@ -119,6 +119,37 @@ TEST(FormatInputTest, PipesWithPausesGiveTheBytesOfAFile) {
   }
 }
 
+// A file of one statement is printed as the formatter's result itself, its
+// line end written after it: every way a result can end (none, CR LF, a
+// lone CR, a lone LF, nothing at all) still gets exactly one line end, on
+// one thread and on several, with and without --lf.
+TEST(FormatInputTest, OneStatementGetsOneLineEnd) {
+  const std::string wide = [] {
+    std::string sql = "SELECT statement with ID: 1\r\nSELECT\r\n";
+    for (int k = 3000; k > 0; --k) sql += "      T1.COLUMN_" + std::to_string(k) + ",\r\n";
+    return sql + "      T1.A\r\n   FROM T1";
+  }();
+  const std::string statements[] = {
+      "SELECT statement with ID: 1\r\nSELECT\r\n      T1.B,\r\n      T1.A\r\n   FROM T1\r\n",
+      "SELECT statement with ID: 1\r\nSELECT B, A FROM T",
+      "SELECT statement with ID: 1\r\nSELECT B, A FROM T\r\nWHERE X = 'a\r\r",
+      "SELECT statement with ID: 1\r\nSELECT B, A FROM T\n\n",
+      "SELECT statement with ID: 1\r\n",
+      "no header: SELECT B, A FROM T",
+      wide,
+  };
+  for (const std::string& statement : statements) {
+    for (bool lf : {false, true}) {
+      std::string expected;
+      AppendStatementOutput(statement, lf, expected);
+      for (unsigned jobs : {1u, 4u}) {
+        EXPECT_EQ(Format({statement}, false, lf, jobs).text, expected)
+            << (lf ? "--lf, " : "") << jobs << " threads: " << statement.substr(0, 80);
+      }
+    }
+  }
+}
+
 TEST(FormatInputTest, AStatementIsOutBeforeTheReaderWaits) {
   const std::string first = "SELECT statement with ID: 1\r\nSELECT B, A FROM T\r\n";
   const std::string second = "SELECT statement with ID: 2\r\nSELECT D, C FROM U\r\n";

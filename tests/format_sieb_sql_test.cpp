@@ -1,5 +1,6 @@
-// FormatSiebSQL through the shared library: the shared statement cases (its
-// buffer contract is buffer_contract_test.cpp's).
+// FormatSiebSQL through the shared library, and the C++ FormatStatement and
+// AppendFormattedStatement beside it: the shared statement cases (its buffer
+// contract is buffer_contract_test.cpp's).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,10 @@ class FormatSiebSqlCaseTest : public testing::TestWithParam<StatementCase> {};
 TEST_P(FormatSiebSqlCaseTest, MatchesTheCase) {
   EXPECT_EQ(Format(GetParam().input), GetParam().expected);
   EXPECT_EQ(siebtidy::FormatStatement(GetParam().input), GetParam().expected);
+  // Appended behind what the buffer holds already, which stays as it was.
+  std::string out = "-- before\r\n";
+  siebtidy::AppendFormattedStatement(GetParam().input, out);
+  EXPECT_EQ(out, "-- before\r\n" + std::string(GetParam().expected));
 }
 
 // With dest apart from src the tidied text is written straight into dest;

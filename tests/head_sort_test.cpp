@@ -61,7 +61,9 @@ TEST(HeadSortTest, DeepTiesOrderAsAStableSortOfTheKeys) {
   std::uniform_int_distribution<int> letter('a', 'c');
   std::uniform_int_distribution<int> percent(0, 99);
   std::uniform_int_distribution<std::size_t> length(0, 40);
-  for (std::size_t size : {0, 1, 2, 3, 5, 16, 17, 40, 100, 257}) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                           std::size_t{16}, std::size_t{17}, std::size_t{40}, std::size_t{100},
+                           std::size_t{257}, kScratchApart + 3}) {
     for (int round = 0; round < 20; ++round) {
       // A few long stems; each key a stem, a short random ending, and the
       // 0x00 every key ends with (so none is a prefix of another).

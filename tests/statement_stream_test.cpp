@@ -80,6 +80,32 @@ TEST(StatementSplitterTest, EveryLineEndStartsTheHeaderLine) {
   for (const Row& row : rows) EXPECT_EQ(WholeText(row.text), row.statements) << row.text;
 }
 
+TEST(StatementSplitterTest, LastStatementStartIsTheLineOfTheLastMark) {
+  // The line of the last mark at or after the place searched from; 0 when
+  // there is none there, or when it is on the first line.
+  struct Row {
+    std::string_view text;
+    std::size_t from;
+    std::size_t start;
+  };
+  const Row rows[] = {
+      {"", 0, 0},
+      {"statement with I", 0, 0},
+      {"SELECT statement with ID: 1\r\nA", 0, 0},
+      {"A\r\nSELECT statement with ID: 2\r\nB", 0, 3},
+      {"A\nstatement with ID\nB\rX statement with ID: 3\rC", 0, 22},
+      {"A\nstatement with ID\nB\rX statement with ID: 3\rC", 25, 0},
+      {"A\nstatement with ID\nB\rX statement with ID: 3\rC", 24, 22},
+      {"A\nstatement with ID\nB\rX wwwwwwwwww statement with IDstatement with ID", 0, 22},
+      {"A\nB statement with ID", 0, 2},
+      {"A\nB statement with ID", 5, 0},
+      {"A\nB statement with IX\nwith ID statement wit", 0, 0},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(LastStatementStart(row.text, row.from), row.start) << row.text << " from " << row.from;
+  }
+}
+
 TEST(StatementStreamTest, APipeSaysWhenItWaitsAndWhenItPaused) {
   // The first statement is complete once the second header line arrives;
   // the second is open at the pause, and OpenText holds it from its start.

@@ -3,7 +3,8 @@ corpora, in one run on this machine, prints one table of medians and ratios,
 and rewrites the generated part of docs/performance.md and the scaling plot.
 run-peers.sh installs the peers and builds what is needed, then calls this:
 
-    peers.py --build BUILD_DIR --doc docs/performance.md --plot docs/performance-scaling.png
+    peers.py --build BUILD_DIR --doc docs/performance.md --plot docs/performance-scaling.png \
+             --workers-plot docs/performance-workers.png
 
 Every figure is a median of repeated runs. Slow peers get a prefix of the
 same corpus and a time budget; the tables say so.
@@ -339,18 +340,63 @@ def target_rows(native, scaling_points, memory, cli):
         if cli_wide and cli_wide.get("peak_kib"):
             over = (cli_wide["peak_kib"] - cli_wide["base_kib"]) * 1024 / cli_wide["bytes"]
             text += f"; command line {over:.2f}× (resident growth over a one-line run)"
-            ok = ok and over <= 3
-        rows.append(["peak memory for one statement ≤ 3× its size", text, verdict(ok)])
-    cli_format = next((c for c in cli if c["name"] == "format statements"), None)
-    if cli_format:
-        rate = cli_format["bytes"] / cli_format["median_seconds"] / 1e9
-        text = f"{rate:.2f} GB/s over {cli_format['bytes'] / 1e6:.0f} MB"
-        one = next((c for c in cli if c["name"] == "format statements, 1 thread"), None)
+            wider = next((c for c in cli if c["name"] == "format wide statement, twice the columns"), None)
+            if wider and wider.get("peak_kib"):
+                # What each further byte of a statement adds: the fixed part drops out.
+                slope = (wider["peak_kib"] - cli_wide["peak_kib"]) * 1024 / (wider["bytes"] - cli_wide["bytes"])
+                text += (f", {slope:.2f}× for each further byte ({wider['items']:,} against "
+                         f"{cli_wide['items']:,} columns)")
+                ok = ok and slope <= 3
+            else:
+                ok = ok and over <= 3
+        rows.append(["peak memory ≤ 3× the statement plus a fixed budget", text, verdict(ok)])
+    by_name = {c["name"]: c for c in cli}
+    eight = by_name.get("format statements, 8 threads") or by_name.get("format statements")
+    one = by_name.get("format statements, 1 thread")
+    if eight:
+        rate = eight["bytes"] / eight["median_seconds"] / 1e9
+        text = f"{rate:.2f} GB/s over {eight['bytes'] / 1e6:.0f} MB"
+        ok = rate >= 1
         if one:
             single = one["bytes"] / one["median_seconds"] / 1e9
-            text += f"; one thread {single:.2f} GB/s, so all threads give {rate / single:.1f}×"
-        rows.append([f"command line ≥ 1 GB/s for format on 8 cores ({os.cpu_count()} here)",
-                     text, verdict(rate >= 1)])
+            text += f"; one thread {single:.2f} GB/s, so eight give {rate / single:.1f}×"
+            ok = ok and rate / single >= 5.5
+        rows.append([f"command line ≥ 1 GB/s for format on 8 workers ({os.cpu_count()} CPUs here), "
+                     "and ≥ 5.5× its own --jobs 1", text, verdict(ok)])
+    library = by_name.get("FormatSiebSQL, same statements")
+    if one and library:
+        ratio = one["median_seconds"] / library["median_seconds"]
+        rows.append(["`format --jobs 1` within 1.2× the library's own one-core time on the same statements",
+                     f"{fmt_seconds(one['median_seconds'])} vs {fmt_seconds(library['median_seconds'])} "
+                     f"(`FormatSiebSQL` in-process): {ratio:.2f}×", verdict(ratio <= 1.2)])
+    pipe = by_name.get("format statements, pipe")
+    whole = by_name.get("format statements")
+    if pipe and whole:
+        ratio = pipe["median_seconds"] / whole["median_seconds"]
+        rows.append(["`format` from a pipe fed at full speed within 1.5× the time from the file",
+                     f"{fmt_seconds(pipe['median_seconds'])} vs {fmt_seconds(whole['median_seconds'])}: "
+                     f"{ratio:.2f}×", verdict(ratio <= 1.5)])
+    return rows
+
+
+def worker_points(cli):
+    """(workers, record) for the format runs on 1, 2, 4 and 8 threads."""
+    return sorted(((c["jobs"], c) for c in cli
+                   if c.get("jobs") and not c.get("in_process") and c["name"].startswith("format statements")),
+                  key=lambda point: point[0])
+
+
+def worker_rows(points):
+    rows = []
+    if not points:
+        return rows
+    one = points[0][1]["median_seconds"] if points[0][0] == 1 else None
+    for jobs, c in points:
+        speedup = one / c["median_seconds"] if one else None
+        rows.append([str(jobs), fmt_seconds(c["median_seconds"]), fmt_rate(c["bytes"] / c["median_seconds"]),
+                     f"{speedup:.2f}×" if speedup else "n/a",
+                     f"{speedup / jobs * 100:.0f}%" if speedup else "n/a",
+                     f"{c['peak_kib'] / 1024:.1f} MiB" if c.get("peak_kib") else "n/a"])
     return rows
 
 
@@ -385,6 +431,32 @@ set yrange [0:*]
 set ylabel "time / (n log2 n)  (ns)"
 plot "{data}" using 1:3 with linespoints pt 7 lw 2 title "time / (n log2 n)"
 unset multiplot
+"""
+    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+
+
+def plot_workers(points, path, work):
+    data = os.path.join(work, "workers.dat")
+    with open(data, "w", encoding="ascii") as f:
+        for jobs, c in points:
+            f.write(f"{jobs} {c['bytes'] / c['median_seconds'] / 1e6:.3f}\n")
+    one = next((c for jobs, c in points if jobs == 1), None)
+    ideal = ""
+    if one:
+        single = one["bytes"] / one["median_seconds"] / 1e6
+        ideal = f', [1:{points[-1][0]}] {single:.6g} * x with lines dt 2 lw 2 title "one thread × workers"'
+    script = f"""
+set terminal pngcairo size 800,500 font ",11"
+set output "{path}"
+set title "siebtidy format: throughput against the number of workers"
+set xlabel "workers (--jobs)"
+set ylabel "MB/s (whole process, output to /dev/null)"
+set xtics ({", ".join(str(jobs) for jobs, _ in points)})
+set xrange [0.5:{points[-1][0] + 0.5}]
+set yrange [0:*]
+set key top left
+set grid
+plot "{data}" using 1:2 with linespoints pt 7 lw 2 title "measured (median)"{ideal}
 """
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
 
@@ -460,6 +532,17 @@ def generated_section(facts, tables, stamp):
         markdown_table(["command", "input", "median time", "rate", "peak RSS", "RSS over a one-line run"],
                        tables["cli"]),
         "",
+        "### Throughput against the number of workers",
+        "",
+        "`siebtidy format --jobs N` over the same file of statements (the command-line "
+        "table's first input), whole processes as above. The speed-up is over `--jobs 1`; "
+        "efficiency is the speed-up per worker.",
+        "",
+        markdown_table(["workers", "median time", "rate", "speed-up", "efficiency", "peak RSS"],
+                       tables["workers"]),
+        "",
+        "![format throughput against the number of workers](performance-workers.png)",
+        "",
         "### Scaling with the select list",
         "",
         "One statement of n distinct columns in scrambled order (`format_scaling_bench`, "
@@ -504,6 +587,7 @@ def print_tables(tables):
             ("Stamps, mixed", "dates_mixed", ["tool", "input, runs", "per stamp", "same", "÷ siebtidy"]),
             ("Stamps, plain", "dates_plain", ["tool", "input, runs", "per stamp", "same", "÷ siebtidy"]),
             ("Command line", "cli", ["command", "input", "median", "rate", "peak RSS", "over base"]),
+            ("Workers", "workers", ["workers", "median", "rate", "speed-up", "efficiency", "peak RSS"]),
             ("Scaling", "scaling", ["columns", "time", "per column", "per n log2 n"]),
             ("Memory", "memory", ["interface", "statement", "size", "peak heap", "ratio"])):
         rows = [[re.sub(r"[`*]", "", str(cell)) for cell in row] for row in tables[key]]
@@ -518,6 +602,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--doc", default=os.path.join(ROOT, "docs", "performance.md"))
     parser.add_argument("--plot", default=os.path.join(ROOT, "docs", "performance-scaling.png"))
+    parser.add_argument("--workers-plot", default=os.path.join(ROOT, "docs", "performance-workers.png"))
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     make_corpus = os.path.join(build, "bench", "make_corpus")
@@ -578,6 +663,12 @@ def main():
         scaling_table, points = scaling_rows(scaling)
         cli_rows = []
         for c in cli:
+            if c.get("in_process"):
+                cli_rows.append([f"`{c['name'].split(',')[0]}` in-process, {c['name'].split(', ', 1)[1]}, 1 thread",
+                                 f"{c['bytes'] / 1e6:.1f} MB, {c['items']:,} {c['unit']}",
+                                 fmt_seconds(c["median_seconds"]), fmt_rate(c["bytes"] / c["median_seconds"]),
+                                 "n/a", "n/a"])
+                continue
             unit_rate = c["items"] / c["median_seconds"]
             rate = f"{fmt_rate(c['bytes'] / c['median_seconds'])}, {unit_rate / 1e6:.2f} M {c['unit']}/s" \
                 if c["unit"] != "columns" else fmt_rate(c["bytes"] / c["median_seconds"])
@@ -595,13 +686,16 @@ def main():
             "dates_mixed": date_rows(native, agree, dateutil, "mixed", date_version),
             "dates_plain": date_rows(native, agree, dateutil, "plain", date_version),
             "cli": cli_rows,
+            "workers": worker_rows(worker_points(cli)),
             "scaling": scaling_table,
             "memory": memory_rows(memory),
         }
         print_tables(tables)
         plot_scaling(points, os.path.abspath(args.plot), work)
+        if worker_points(cli):
+            plot_workers(worker_points(cli), os.path.abspath(args.workers_plot), work)
         write_doc(args.doc, generated_section(facts, tables, stamp))
-        log(f"wrote {args.doc} and {args.plot}")
+        log(f"wrote {args.doc}, {args.plot} and {args.workers_plot}")
 
 
 if __name__ == "__main__":

@@ -38,9 +38,9 @@ npm ci --prefix bench/peers --no-audit --no-fund --loglevel=error
 
 # Only what is measured is built, in the release preset's build directory.
 if [[ $build == build/release ]]; then
-  scripts/build.sh release siebtidy_cli make_corpus format_scaling_bench format_memory_bench
+  scripts/build.sh release siebtidy_cli make_corpus library_rate format_scaling_bench format_memory_bench
 else
-  cmake --build "$build" --parallel --target siebtidy_cli make_corpus format_scaling_bench \
+  cmake --build "$build" --parallel --target siebtidy_cli make_corpus library_rate format_scaling_bench \
     format_memory_bench
 fi
 
@@ -56,4 +56,4 @@ c++ -std=c++20 -O3 -DNDEBUG -Wall -Wextra -Wpedantic -Werror -Wno-maybe-uninitia
   -lbenchmark -lpthread
 
 /usr/bin/python3 bench/peers/peers.py --build "$build" \
-  --doc docs/performance.md --plot docs/performance-scaling.png
+  --doc docs/performance.md --plot docs/performance-scaling.png --workers-plot docs/performance-workers.png

@@ -33,6 +33,13 @@ namespace siebtidy {
 // Example: FormatStatement("SELECT B, A FROM T") == "SELECT\r\n\tA,\r\n\tB\r\n   FROM T"
 SIEBTIDY_API std::string FormatStatement(std::string_view statement);
 
+// Appends what FormatStatement returns to `out`, written once, in place: for
+// a caller that gathers many results in one buffer, no string each and no
+// copy. Throws std::bad_alloc only, and then `out` is as it was.
+// Example: out = "-- 1\n"; AppendFormattedStatement("SELECT B, A FROM T", out);
+//          out == "-- 1\nSELECT\r\n\tA,\r\n\tB\r\n   FROM T"
+SIEBTIDY_API void AppendFormattedStatement(std::string_view statement, std::string& out);
+
 // A time stamp that cannot be read: the one error of the date functions.
 // what() is the text followed by "XXX", the message the C interface raises
 // ("abc" gives "abcXXX").
