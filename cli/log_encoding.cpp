@@ -103,6 +103,48 @@ void Utf8Converter::AppendUtf8(std::string_view bytes, std::string& out) {
   }
 }
 
+void InputConverters::Set(const std::string* input, std::string encoding) {
+  for (auto& [known, its] : set_) {
+    if (known == input) {
+      its = std::move(encoding);
+      return;
+    }
+  }
+  set_.emplace_back(input, std::move(encoding));
+}
+
+const std::string& InputConverters::EncodingOf(const std::string* input) const {
+  for (const auto& [known, its] : set_) {
+    if (known == input) return its;
+  }
+  return encoding_;
+}
+
+Utf8Converter& InputConverters::For(const std::string* input) {
+  const std::string& encoding = EncodingOf(input);
+  for (auto& [name, converter] : open_) {
+    if (name == encoding) return *converter;
+  }
+  return *open_.emplace_back(encoding, std::make_unique<Utf8Converter>(encoding)).second;
+}
+
+std::string InputConverters::Describe() {
+  bool one = true;
+  for (const auto& [input, encoding] : set_) one = one && encoding == set_.front().second;
+  if (one) return set_.empty() ? encoding_ : set_.front().second;
+  std::string text;
+  for (const auto& [input, encoding] : set_) {
+    if (!text.empty()) text += ", ";
+    if (input == nullptr || *input == "-") {
+      text += "standard input";
+    } else {
+      text += IsValidUtf8(*input) ? *input : For(nullptr).ToUtf8(*input);
+    }
+    text += ": " + encoding;
+  }
+  return text;
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   const auto* text = reinterpret_cast<const uint8_t*>(bytes.data());
   const auto length = static_cast<int32_t>(bytes.size());

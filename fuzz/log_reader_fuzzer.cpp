@@ -14,7 +14,7 @@
 //  - every statement's JSON line parses and is valid UTF-8 when read as
 //    windows-1252 and as UTF-8, and holds the statement's binds and times;
 //  - the text listing keeps the statement's bytes, and the report page is
-//    valid UTF-8;
+//    valid UTF-8, in the default encoding and in one set for the input;
 //  - nothing crashes, leaks or reads out of bounds (ASan, UBSan).
 #include <cstdint>
 #include <deque>
@@ -184,7 +184,14 @@ void CheckOutputs(const Read& read) {
   input.summary_rows = 10;
   input.timeline = &timeline;
   for (std::size_t k = 0; k < read.statements.size() && k < 5; ++k) input.slowest.push_back({&read.statements[k], sqls[k]});
-  FUZZ_CHECK(IsValidUtf8(HtmlReport(input, windows)));
+  // The page in the default encoding, and with the input's set apart (as
+  // a byte-order mark sets it).
+  for (const char* encoding : {"", "UTF-8"}) {
+    InputConverters converters("windows-1252");
+    if (*encoding != '\0') converters.Set(&kFile, encoding);
+    input.encoding = converters.Describe();
+    FUZZ_CHECK(IsValidUtf8(HtmlReport(input, converters)));
+  }
   std::string summary_text;
   AppendSummaryText(summary, read.counts, 0, true, summary_text);
   FUZZ_CHECK(summary_text.find("-- lines: " + std::to_string(read.counts.lines) + " (") != std::string::npos);

@@ -79,6 +79,32 @@ grep -q '"binds":\["Müller €"\]' "$work/out" || fail "json converts: $(cat "$
 run bytes_latin9 0 "$siebtidy" log --json --encoding ISO-8859-15 "$work/bytes.log"
 grep -q $'"binds":\\["Müller \xc2\x80"\\]' "$work/out" || fail "latin-9: $(cat "$work/out")"
 
+# Byte-order marks, in a file and from a pipe: a UTF-8 mark is dropped and
+# the log read as UTF-8 (whatever --encoding says); UTF-16 is converted as
+# format converts it, or refused naming the character and its line.
+{
+  record '2005-07-14 10:30:00' 'SELECT statement with ID: 8'
+  printf 'SELECT A FROM T\r\n'
+  record '2005-07-14 10:30:00' 'Bind variable 1: Müller'
+} >"$work/utf8.log"
+printf '\xef\xbb\xbf' | cat - "$work/utf8.log" >"$work/mark.log"
+{ printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$work/utf8.log"; } >"$work/utf16.log"
+for input in mark utf16; do
+  for encoding in windows-1252 ISO-8859-15; do
+    run "$input json $encoding" 0 "$siebtidy" log --json --encoding "$encoding" "$work/$input.log"
+    grep -q '"line":1,.*"binds":\["Müller"\]' "$work/out" || fail "$input json $encoding: $(cat "$work/out")"
+  done
+  "$siebtidy" log --json <"$work/$input.log" | grep -q '"binds":\["Müller"\]' || fail "$input json from a pipe"
+  LC_ALL=C run "$input json, C locale" 0 "$siebtidy" log --json "$work/$input.log"
+  grep -q '"binds":\["Müller"\]' "$work/out" || fail "$input json, C locale: $(cat "$work/out")"
+  run "$input text" 0 "$siebtidy" log --lf "$work/$input.log"
+  "$siebtidy" log --lf "$work/utf8.log" | sed "s|utf8.log|$input.log|" | cmp -s - "$work/out" || fail "$input text: $(head -2 "$work/out")"
+done
+LC_ALL=C run "utf16 refused" 1 "$siebtidy" log --lf "$work/utf16.log"
+grep -q "cannot convert $work/utf16.log from UTF-16LE: the character U+00FC on line 3" "$work/err" ||
+  fail "utf16 refused: $(cat "$work/err")"
+[[ ! -s $work/out ]] || fail "utf16 refused: something was shown"
+
 # The report: written, nothing on standard output, fetches nothing.
 run html 0 "$siebtidy" log --html "$work/report.html" "$work/a.log"
 [[ ! -s $work/out && -s $work/report.html ]] || fail "html: output or page missing"
