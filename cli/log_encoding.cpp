@@ -23,10 +23,17 @@ void ReplaceWithFffd(const void*, UConverterToUnicodeArgs* args, const char*, in
 }
 
 bool IsAscii(std::string_view bytes) {
-  for (char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  // Whole blocks first, which the compiler folds many bytes at a time.
+  constexpr std::size_t kBlock = 64;
+  std::size_t at = 0;
+  for (; bytes.size() - at >= kBlock; at += kBlock) {
+    unsigned char any = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) any |= static_cast<unsigned char>(bytes[at + k]);
+    if (any >= 0x80) return false;
   }
-  return true;
+  unsigned char any = 0;
+  for (; at < bytes.size(); ++at) any |= static_cast<unsigned char>(bytes[at]);
+  return any < 0x80;
 }
 
 }  // namespace
@@ -63,6 +70,13 @@ std::string Utf8Converter::ToUtf8(std::string_view bytes) {
   std::string out;
   AppendUtf8(bytes, out);
   return out;
+}
+
+std::string_view Utf8Converter::Utf8View(std::string_view bytes, std::string& scratch) {
+  if (ascii_same_ && IsAscii(bytes)) return bytes;
+  scratch.clear();
+  AppendUtf8(bytes, scratch);
+  return scratch;
 }
 
 void Utf8Converter::AppendUtf8(std::string_view bytes, std::string& out) {

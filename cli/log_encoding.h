@@ -33,6 +33,9 @@ class Utf8Converter {
 
   std::string ToUtf8(std::string_view bytes);
   void AppendUtf8(std::string_view bytes, std::string& out);
+  // The bytes as UTF-8: themselves where they are plain ASCII that the
+  // encoding keeps as it is (no copy), else their conversion in `scratch`.
+  std::string_view Utf8View(std::string_view bytes, std::string& scratch);
 
  private:
   UConverter* converter_;

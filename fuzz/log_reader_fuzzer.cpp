@@ -12,7 +12,8 @@
 //  - read line by line and read in blocks give the same statements (every
 //    field), the same other lines and the same counts;
 //  - every statement's JSON line parses and is valid UTF-8 when read as
-//    windows-1252 and as UTF-8, and holds the statement's binds and times;
+//    windows-1252 and as UTF-8, holds the statement's binds and times, and
+//    is byte for byte the serializer's writing of the statement's object;
 //  - the text listing keeps the statement's bytes, and the report page is
 //    valid UTF-8, in the default encoding and in one set for the input;
 //  - nothing crashes, leaks or reads out of bounds (ASan, UBSan).
@@ -161,8 +162,13 @@ void CheckOutputs(const Read& read) {
     sqls.push_back(sql);
     for (Utf8Converter* converter : {&windows, &utf8}) {
       std::string line;
-      AppendStatementJson(statement, InlineBinds(sql, statement.binds), *converter, line);
+      const std::string shown = InlineBinds(sql, statement.binds);
+      AppendStatementJson(statement, shown, *converter, line);
       FUZZ_CHECK(IsValidUtf8(line));
+      // Written field by field, the line is the serializer's writing of the object.
+      FUZZ_CHECK(line == StatementJson(statement, shown, *converter)
+                                 .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+                             "\n");
       FUZZ_CHECK(line.find('\n') == line.size() - 1);
       const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
       FUZZ_CHECK(!json.is_discarded());
