@@ -1,5 +1,6 @@
 #include "cli/log_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -195,6 +196,19 @@ const char* OpenHint(int error) {
   return error == ENOENT || error == ENOTDIR ? " (check the path; '-' reads standard input)" : "";
 }
 
+// Why the report could not be written where --html names, known before any
+// log is read (a directory, or a folder that is not there); 0 when nothing
+// is known against it. The write itself says the rest.
+int ReportPathProblem(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? EISDIR : 0;
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return 0;
+  const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+  if (stat(folder.c_str(), &status) != 0) return errno;
+  return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+}
+
 void ReportInputFailure(const TextInput& input, const std::string& name, bool started) {
   if (input.conversion_failed()) {
     std::fprintf(stderr, "siebtidy: log: cannot convert %s from %s: %s%s\n", name.c_str(),
@@ -216,6 +230,14 @@ int RunLog(const std::vector<std::string>& args) {
                                  options.listing == Listing::kOther;
   // The bar shares no terminal with output printed as it comes.
   const bool progress = isatty(STDERR_FILENO) != 0 && !(prints_as_it_goes && isatty(STDOUT_FILENO) != 0);
+  // A report that cannot be written is said before a long read, not after.
+  if (!options.html.empty()) {
+    if (const int problem = ReportPathProblem(options.html); problem != 0) {
+      std::fprintf(stderr, "siebtidy: log: cannot write the report %s: %s (no log was read)\n",
+                   EscapeForMessage(options.html).c_str(), std::strerror(problem));
+      return kExitInputFailed;
+    }
+  }
   const std::string codeset = ConvertedCodeset(options);
   int status = kExitDone;
   LogRun run(options);

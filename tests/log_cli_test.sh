@@ -110,8 +110,11 @@ run html 0 "$siebtidy" log --html "$work/report.html" "$work/a.log"
 [[ ! -s $work/out && -s $work/report.html ]] || fail "html: output or page missing"
 grep -q 'data-report="loading"' "$work/report.html" || fail "html: no body mark"
 ! grep -qE 'https?://|src=' "$work/report.html" || fail "html: refers to something elsewhere"
-run html_unwritable 1 "$siebtidy" log --html "$work/no/such/dir/r.html" "$work/a.log"
-grep -q "cannot write the report $work/no/such/dir/r.html" "$work/err" || fail "html_unwritable: $(cat "$work/err")"
+# A report that cannot be written is named before any log is read.
+for page in "$work/no/such/dir/r.html" "$work" "$work/a.log/r.html"; do
+  run "html_unwritable $page" 1 "$siebtidy" log --html "$page" "$work/a.log"
+  grep -q "cannot write the report $page: .* (no log was read)" "$work/err" || fail "html_unwritable $page: $(cat "$work/err")"
+done
 
 # A file that cannot be read: named, the others still read, exit 1.
 run missing 1 "$siebtidy" log --lf "$work/nope.log" "$work/a.log"
