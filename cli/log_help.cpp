@@ -4,8 +4,9 @@ namespace siebtidy::cli {
 
 // Lines stay within 80 columns.
 const char kLogHelp[] =
-    "Usage: siebtidy log [--summary | --json | --other] [--slowest N] [--inline-binds]\n"
-    "                    [--html FILE] [--encoding NAME] [-j N] [--lf] [FILE...]\n"
+    "Usage: siebtidy log [--summary | --json | --other] [--slowest N]\n"
+    "                    [--inline-binds] [--html FILE] [--encoding NAME] [-j N]\n"
+    "                    [--lf] [FILE...]\n"
     "\n"
     "Reads a server SQL log and shows which statements ran, when, with which\n"
     "bind values and at what cost, each statement tidied as 'siebtidy format'\n"
