@@ -82,7 +82,7 @@ void AppendJsonString(std::string_view utf8, std::string& out) {
   while (at < end) {
     const char* run = at;
     at = PlainRunEnd(at, end, ascii);
-    out.append(run, at);
+    out.append(run, static_cast<std::size_t>(at - run));
     if (at == end) break;
     const auto c = static_cast<unsigned char>(*at);
     if (c < 0x80) {
@@ -164,7 +164,7 @@ void AppendStatementJson(const LogStatement& statement, std::string_view sql, Ut
   // of a text that is UTF-8 already. The scratch memory stays with the thread.
   thread_local std::string scratch;
   thread_local std::vector<std::pair<std::string, double>> times;
-  out.reserve(out.size() + sql.size() + sql.size() / 8 + 256);
+  out.reserve(out.size() + sql.size() + sql.size() / 4 + 256);  // a CR LF TAB for every line or so
   out += "{\"file\":";
   if (statement.file == nullptr) {
     AppendJsonString("-", out);
