@@ -100,6 +100,13 @@ for input in mark utf16; do
   run "$input text" 0 "$siebtidy" log --lf "$work/$input.log"
   "$siebtidy" log --lf "$work/utf8.log" | sed "s|utf8.log|$input.log|" | cmp -s - "$work/out" || fail "$input text: $(head -2 "$work/out")"
 done
+# Each input in its own encoding, in one report: the file without a mark as
+# windows-1252, the one with a mark as UTF-8.
+run "report of two encodings" 0 "$siebtidy" log --html "$work/two.html" "$work/utf8.log" "$work/mark.log"
+grep -q "read as $work/utf8.log: windows-1252, $work/mark.log: UTF-8" "$work/two.html" ||
+  fail "report of two encodings: $(grep -o 'read as[^<]*' "$work/two.html")"
+grep -q '&#39;MÃ¼ller&#39;' "$work/two.html" && grep -q '&#39;Müller&#39;' "$work/two.html" ||
+  fail "report of two encodings: the binds are not each read in their file's encoding"
 LC_ALL=C run "utf16 refused" 1 "$siebtidy" log --lf "$work/utf16.log"
 grep -q "cannot convert $work/utf16.log from UTF-16LE: the character U+00FC on line 3" "$work/err" ||
   fail "utf16 refused: $(cat "$work/err")"
