@@ -1,6 +1,6 @@
 #include "cli/log_command.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/byte_source.h"
 #include "cli/commands.h"
 #include "cli/message_text.h"
 #include "cli/output.h"
@@ -27,6 +28,7 @@
 #include "cli/log_pool.h"
 #include "cli/log_run.h"
 #include "cli/log_stream.h"
+#include "cli/text_input.h"
 
 namespace siebtidy::cli {
 namespace {
@@ -34,8 +36,9 @@ namespace {
 // Files are read in blocks of about this size, on all cores.
 constexpr std::size_t kReadBlockBytes = std::size_t{256} << 10;
 
-struct ReadResult {
-  int error = 0;  // errno of a failed read
+struct InputResult {
+  bool failed = false;         // reading or converting failed: the input says why
+  bool out_of_memory = false;  // reported already
   LogCounts counts;
 };
 
@@ -54,8 +57,8 @@ int ThisWorker() {
 
 // A regular file: blocks read, tidied and written on all cores, joined in
 // order on this thread.
-ReadResult ReadFileInBlocks(int fd, const std::string* file, const LogOptions& options, LogRun& run,
-                            bool progress) {
+InputResult ReadFileInBlocks(TextInput& input, const std::string* file, const LogOptions& options, LogRun& run,
+                             std::int64_t progress_size) {
   const bool want_other = options.listing == Listing::kOther;
   std::atomic<bool> out_of_memory{false};
   // Blocks' memory, back from the workers for the next blocks.
@@ -108,16 +111,16 @@ ReadResult ReadFileInBlocks(int fd, const std::string* file, const LogOptions& o
     lines += CountLineEnds(bytes.view());
     return FileBlock{std::move(bytes), before};
   };
-  ReadResult read;
+  InputResult read;
   if (workers == 1) {
-    read.error = ReadLogBlocks(
-        fd, *file, kReadBlockBytes,
+    read.failed = !ReadLogBlocks(
+        input, *file, kReadBlockBytes,
         [&](LogBytes bytes) {
           FileBlock block = next_block(std::move(bytes));
           LogBlockResult result = work(block);
           join(result);
         },
-        take_spare, progress);
+        take_spare, progress_size);
   } else {
     // One thread reads, the workers read the blocks and tidy them, this one
     // joins them and prints.
@@ -126,9 +129,9 @@ ReadResult ReadFileInBlocks(int fd, const std::string* file, const LogOptions& o
     OrderedWorkers<FileBlock, LogBlockResult> pool(workers, 2 * std::size_t{workers}, work);
     std::thread reader([&] {
       try {
-        read.error = ReadLogBlocks(
-            fd, *file, kReadBlockBytes,
-            [&](LogBytes bytes) { pool.Put(next_block(std::move(bytes))); }, take_spare, progress);
+        read.failed = !ReadLogBlocks(
+            input, *file, kReadBlockBytes, [&](LogBytes bytes) { pool.Put(next_block(std::move(bytes))); },
+            take_spare, progress_size);
       } catch (const std::bad_alloc&) {
         out_of_memory = true;
       }
@@ -143,13 +146,13 @@ ReadResult ReadFileInBlocks(int fd, const std::string* file, const LogOptions& o
     std::fprintf(stderr,
                  "siebtidy: log: out of memory reading %s: some of its statements were left out (try --jobs 1)\n",
                  InputName(*file).c_str());
-    read.error = ENOMEM;
+    read.out_of_memory = true;
   }
   return read;
 }
 
 // A pipe or terminal: line by line as it arrives; a pause puts out what is done.
-ReadResult ReadStream(int fd, const std::string* file, const LogOptions& options, LogRun& run, bool progress) {
+InputResult ReadStream(TextInput& input, const std::string* file, const LogOptions& options, LogRun& run) {
   LogLineStream stream(file, run, options.listing == Listing::kOther);
   LogInputEvents events;
   events.line = [&stream](std::string_view line, std::uint64_t number) { stream.Line(line, number); };
@@ -157,12 +160,64 @@ ReadResult ReadStream(int fd, const std::string* file, const LogOptions& options
     stream.Pause();
     run.Flush();
   };
-  ReadResult read;
-  read.error = ReadLogInput(fd, *file, events, progress);
+  InputResult read;
+  read.failed = !ReadLogInput(input, *file, events, 0);
   stream.Finish();
   run.Flush();
   read.counts = stream.counts();
   return read;
+}
+
+// The encoding UTF-16 logs are converted to: the locale's, as format
+// converts them, for output that shows the log's text as it is; UTF-8 where
+// every output is UTF-8 anyway (--json, or --html alone), whatever the locale.
+std::string ConvertedCodeset(const LogOptions& options) {
+  return options.listing == Listing::kJson || options.listing == Listing::kNone ? "UTF-8" : LocaleCodeset();
+}
+
+// The encoding --json and --html read an input's text in: what its
+// byte-order mark settles, else the one --encoding names.
+std::string TextEncoding(InputEncoding mark, const std::string& converted_to, const LogOptions& options) {
+  switch (mark) {
+    case InputEncoding::kUtf8:
+      return "UTF-8";
+    case InputEncoding::kUtf16Le:
+    case InputEncoding::kUtf16Be:
+      return converted_to;
+    case InputEncoding::kUndecided:
+    case InputEncoding::kLocale:
+      break;
+  }
+  return options.encoding;
+}
+
+// The hint for a name that cannot be opened: only where the path may be wrong.
+const char* OpenHint(int error) {
+  return error == ENOENT || error == ENOTDIR ? " (check the path; '-' reads standard input)" : "";
+}
+
+// Why the report could not be written where --html names, known before any
+// log is read (a directory, or a folder that is not there); 0 when nothing
+// is known against it. The write itself says the rest.
+int ReportPathProblem(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? EISDIR : 0;
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return 0;
+  const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+  if (stat(folder.c_str(), &status) != 0) return errno;
+  return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+}
+
+void ReportInputFailure(const TextInput& input, const std::string& name, bool started) {
+  if (input.conversion_failed()) {
+    std::fprintf(stderr, "siebtidy: log: cannot convert %s from %s: %s%s\n", name.c_str(),
+                 EncodingName(input.encoding()), EscapeForMessage(input.error()).c_str(),
+                 started && input.streamed() ? "; what came before it is shown" : "; nothing of it is shown");
+  } else {
+    std::fprintf(stderr, "siebtidy: log: cannot read %s: %s%s\n", name.c_str(),
+                 EscapeForMessage(input.error()).c_str(), started ? " (what came before it is shown)" : "");
+  }
 }
 
 }  // namespace
@@ -175,33 +230,47 @@ int RunLog(const std::vector<std::string>& args) {
                                  options.listing == Listing::kOther;
   // The bar shares no terminal with output printed as it comes.
   const bool progress = isatty(STDERR_FILENO) != 0 && !(prints_as_it_goes && isatty(STDOUT_FILENO) != 0);
+  // A report that cannot be written is said before a long read, not after.
+  if (!options.html.empty()) {
+    if (const int problem = ReportPathProblem(options.html); problem != 0) {
+      std::fprintf(stderr, "siebtidy: log: cannot write the report %s: %s (no log was read)\n",
+                   EscapeForMessage(options.html).c_str(), std::strerror(problem));
+      return kExitInputFailed;
+    }
+  }
+  const std::string codeset = ConvertedCodeset(options);
   int status = kExitDone;
   LogRun run(options);
   LogCounts counts;
   std::deque<std::string> names;  // the statements point at them
   std::vector<std::string> read_names;
   for (const std::string& path : options.inputs) {
-    const int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      std::fprintf(stderr, "siebtidy: log: cannot read %s: %s (check the path; '-' reads standard input)\n",
-                   InputName(path).c_str(), std::strerror(errno));
+    const std::string name = InputName(path);
+    FileSource source(path);
+    if (!source.open()) {
+      std::fprintf(stderr, "siebtidy: log: cannot read %s: %s%s\n", name.c_str(), std::strerror(source.error()),
+                   OpenHint(source.error()));
+      status = kExitInputFailed;
+      continue;
+    }
+    // The mark, if any, is read first: it says how the text is to be read.
+    TextInput input(source, codeset);
+    if (input.Start(Wait::kForever) == TextInput::kFailed) {
+      ReportInputFailure(input, name, false);
       status = kExitInputFailed;
       continue;
     }
     names.push_back(path);
     read_names.push_back(path);
-    run.set_file(&names.back());
-    const ReadResult read = IsRegularFile(fd) ? ReadFileInBlocks(fd, &names.back(), options, run, progress)
-                                              : ReadStream(fd, &names.back(), options, run, progress);
+    run.set_file(&names.back(), TextEncoding(input.encoding(), codeset, options));
+    const bool converted = input.encoding() == InputEncoding::kUtf16Le || input.encoding() == InputEncoding::kUtf16Be;
+    // The bar counts text, which is the file's bytes only where nothing is converted.
+    const std::int64_t progress_size = progress && !converted ? ProgressBarSize(path) : 0;
+    const InputResult read = input.streamed() ? ReadStream(input, &names.back(), options, run)
+                                              : ReadFileInBlocks(input, &names.back(), options, run, progress_size);
     counts += read.counts;
-    if (fd != STDIN_FILENO) close(fd);
-    if (read.error != 0) {
-      if (read.error != ENOMEM) {
-        std::fprintf(stderr, "siebtidy: log: cannot read %s: %s (what came before it is shown)\n",
-                     InputName(path).c_str(), std::strerror(read.error));
-      }
-      status = kExitInputFailed;
-    }
+    if (read.failed) ReportInputFailure(input, name, true);
+    if (read.failed || read.out_of_memory) status = kExitInputFailed;
     if (run.write_failed()) break;
   }
   if (!run.Finish(counts, read_names)) status = kExitInputFailed;

@@ -23,10 +23,17 @@ void ReplaceWithFffd(const void*, UConverterToUnicodeArgs* args, const char*, in
 }
 
 bool IsAscii(std::string_view bytes) {
-  for (char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  // Whole blocks first, which the compiler folds many bytes at a time.
+  constexpr std::size_t kBlock = 64;
+  std::size_t at = 0;
+  for (; bytes.size() - at >= kBlock; at += kBlock) {
+    unsigned char any = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) any |= static_cast<unsigned char>(bytes[at + k]);
+    if (any >= 0x80) return false;
   }
-  return true;
+  unsigned char any = 0;
+  for (; at < bytes.size(); ++at) any |= static_cast<unsigned char>(bytes[at]);
+  return any < 0x80;
 }
 
 }  // namespace
@@ -65,6 +72,13 @@ std::string Utf8Converter::ToUtf8(std::string_view bytes) {
   return out;
 }
 
+std::string_view Utf8Converter::Utf8View(std::string_view bytes, std::string& scratch) {
+  if (ascii_same_ && IsAscii(bytes)) return bytes;
+  scratch.clear();
+  AppendUtf8(bytes, scratch);
+  return scratch;
+}
+
 void Utf8Converter::AppendUtf8(std::string_view bytes, std::string& out) {
   if (bytes.empty()) return;
   if (ascii_same_ && IsAscii(bytes)) {
@@ -101,6 +115,48 @@ void Utf8Converter::AppendUtf8(std::string_view bytes, std::string& out) {
     if (!more) return;
     if (carried != 0) units_[0] = units_[count];
   }
+}
+
+void InputConverters::Set(const std::string* input, std::string encoding) {
+  for (auto& [known, its] : set_) {
+    if (known == input) {
+      its = std::move(encoding);
+      return;
+    }
+  }
+  set_.emplace_back(input, std::move(encoding));
+}
+
+const std::string& InputConverters::EncodingOf(const std::string* input) const {
+  for (const auto& [known, its] : set_) {
+    if (known == input) return its;
+  }
+  return encoding_;
+}
+
+Utf8Converter& InputConverters::For(const std::string* input) {
+  const std::string& encoding = EncodingOf(input);
+  for (auto& [name, converter] : open_) {
+    if (name == encoding) return *converter;
+  }
+  return *open_.emplace_back(encoding, std::make_unique<Utf8Converter>(encoding)).second;
+}
+
+std::string InputConverters::Describe() {
+  bool one = true;
+  for (const auto& [input, encoding] : set_) one = one && encoding == set_.front().second;
+  if (one) return set_.empty() ? encoding_ : set_.front().second;
+  std::string text;
+  for (const auto& [input, encoding] : set_) {
+    if (!text.empty()) text += ", ";
+    if (input == nullptr || *input == "-") {
+      text += "standard input";
+    } else {
+      text += IsValidUtf8(*input) ? *input : For(nullptr).ToUtf8(*input);
+    }
+    text += ": " + encoding;
+  }
+  return text;
 }
 
 bool IsValidUtf8(std::string_view bytes) {

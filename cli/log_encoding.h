@@ -3,8 +3,11 @@
 #ifndef SIEBTIDY_CLI_LOG_ENCODING_H_
 #define SIEBTIDY_CLI_LOG_ENCODING_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct UConverter;
 
@@ -30,11 +33,36 @@ class Utf8Converter {
 
   std::string ToUtf8(std::string_view bytes);
   void AppendUtf8(std::string_view bytes, std::string& out);
+  // The bytes as UTF-8: themselves where they are plain ASCII that the
+  // encoding keeps as it is (no copy), else their conversion in `scratch`.
+  std::string_view Utf8View(std::string_view bytes, std::string& scratch);
 
  private:
   UConverter* converter_;
   bool ascii_same_;  // ASCII bytes stand for themselves, with no state
   std::u16string units_;  // a piece of the text in UTF-16
+};
+
+// Converters to UTF-8 for the texts of several inputs, each in its own
+// encoding: the one --encoding names, unless a byte-order mark settled
+// another (Set). Each converter is opened when first needed. One thread's.
+class InputConverters {
+ public:
+  // `encoding`: for inputs not Set, and for null.
+  explicit InputConverters(std::string encoding) : encoding_(std::move(encoding)) {}
+
+  void Set(const std::string* input, std::string encoding);
+  const std::string& EncodingOf(const std::string* input) const;
+  Utf8Converter& For(const std::string* input);
+
+  // The encodings of the inputs Set, in UTF-8 for people: "windows-1252",
+  // or each input's ("a.log: windows-1252, b.log: UTF-8") where they differ.
+  std::string Describe();
+
+ private:
+  std::string encoding_;
+  std::vector<std::pair<const std::string*, std::string>> set_;
+  std::vector<std::pair<std::string, std::unique_ptr<Utf8Converter>>> open_;
 };
 
 // Whether the bytes are valid UTF-8.

@@ -4,8 +4,9 @@ namespace siebtidy::cli {
 
 // Lines stay within 80 columns.
 const char kLogHelp[] =
-    "Usage: siebtidy log [--summary | --json | --other] [--slowest N] [--inline-binds]\n"
-    "                    [--html FILE] [--encoding NAME] [-j N] [--lf] [FILE...]\n"
+    "Usage: siebtidy log [--summary | --json | --other] [--slowest N]\n"
+    "                    [--inline-binds] [--html FILE] [--encoding NAME] [-j N]\n"
+    "                    [--lf] [FILE...]\n"
     "\n"
     "Reads a server SQL log and shows which statements ran, when, with which\n"
     "bind values and at what cost, each statement tidied as 'siebtidy format'\n"
@@ -51,6 +52,9 @@ const char kLogHelp[] =
     "  --encoding NAME   the log's code page, for --json and --html, which are\n"
     "                    UTF-8 (default windows-1252; ICU names: ISO-8859-15,\n"
     "                    UTF-8, Shift_JIS, ...). Text output keeps the bytes.\n"
+    "                    A byte-order mark settles it for its file: after a\n"
+    "                    UTF-8 mark (dropped) the log is read as UTF-8; a UTF-16\n"
+    "                    log is converted as 'siebtidy format' converts it.\n"
     "  --lf              print LF line ends instead of the library's CR LF\n"
     "  -j, --jobs N      threads that tidy statements (default: one per core)\n"
     "  --                end of options: every later argument is a FILE\n"

@@ -101,13 +101,14 @@ void AppendTile(std::string& page, const std::string& value, const std::string& 
 // Data for the script: the timeline, and the summary and slowest statements
 // once more, for other programs that read the page.
 std::string ReportData(const ReportInput& input, const std::vector<const SummaryRow*>& rows,
-                       Utf8Converter& converter) {
+                       InputConverters& converters) {
   Json data;
   Json kinds = Json::array();
   Json points = Json::array();
   const std::vector<TimelinePoint> kept = input.timeline->Points();
   std::vector<std::string> kind_names;
   for (const TimelinePoint& point : kept) {
+    Utf8Converter& converter = converters.For(point.file);
     const std::string kind = converter.ToUtf8(point.kind);
     auto found = std::find(kind_names.begin(), kind_names.end(), kind);
     if (found == kind_names.end()) found = kind_names.insert(kind_names.end(), kind);
@@ -136,6 +137,7 @@ std::string ReportData(const ReportInput& input, const std::vector<const Summary
   Json summary = Json::array();
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const SummaryRow& row = *rows[k];
+    Utf8Converter& converter = converters.For(row.file);
     Json object;
     object["rank"] = k + 1;
     object["count"] = row.count;
@@ -151,7 +153,7 @@ std::string ReportData(const ReportInput& input, const std::vector<const Summary
   data["summary"] = std::move(summary);
   Json slowest = Json::array();
   for (const ReportStatement& shown : input.slowest) {
-    slowest.push_back(StatementJson(*shown.statement, shown.sql, converter));
+    slowest.push_back(StatementJson(*shown.statement, shown.sql, converters.For(shown.statement->file)));
   }
   data["slowest"] = std::move(slowest);
   std::string text = data.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -170,7 +172,7 @@ std::string ReportData(const ReportInput& input, const std::vector<const Summary
 }
 
 void AppendSummaryTable(std::string& page, const ReportInput& input, const std::vector<const SummaryRow*>& rows,
-                        Utf8Converter& converter) {
+                        InputConverters& converters) {
   const LogSummary& summary = *input.summary;
   page += "<section id=\"summary\">\n<h2>Statements by total cost</h2>\n";
   page += "<p class=\"note\">One row per distinct tidied statement (bind values aside). Click a heading to sort; "
@@ -185,6 +187,7 @@ void AppendSummaryTable(std::string& page, const ReportInput& input, const std::
           "<th data-type=\"text\">first at</th><th data-type=\"text\">statement</th></tr></thead>\n<tbody>\n";
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const SummaryRow& row = *rows[k];
+    Utf8Converter& converter = converters.For(row.file);
     const std::string sql = converter.ToUtf8(row.sql);
     const std::string file = row.file != nullptr ? FileNameUtf8(*row.file, converter) : std::string("-");
     char numbers[512];
@@ -202,11 +205,12 @@ void AppendSummaryTable(std::string& page, const ReportInput& input, const std::
   page += "</tbody>\n</table>\n</section>\n";
 }
 
-void AppendSlowest(std::string& page, const ReportInput& input, Utf8Converter& converter) {
+void AppendSlowest(std::string& page, const ReportInput& input, InputConverters& converters) {
   page += "<section id=\"slowest\">\n<h2>The " + Number(input.slowest.size()) + " slowest statements</h2>\n";
   if (input.slowest.empty()) page += "<p class=\"note\">The input holds no statements.</p>\n";
   for (std::size_t k = 0; k < input.slowest.size(); ++k) {
     const LogStatement& statement = *input.slowest[k].statement;
+    Utf8Converter& converter = converters.For(statement.file);
     const std::string file = statement.file != nullptr ? FileNameUtf8(*statement.file, converter) : std::string("-");
     const std::string location = file + ":" + std::to_string(statement.line);
     page += "<article class=\"statement\" id=\"slow-" + std::to_string(k + 1) + "\" data-at=\"" + Escape(location) +
@@ -259,7 +263,7 @@ void AppendCounts(std::string& page, const LogCounts& counts) {
 
 }  // namespace
 
-std::string HtmlReport(const ReportInput& input, Utf8Converter& converter) {
+std::string HtmlReport(const ReportInput& input, InputConverters& converters) {
   const LogSummary& summary = *input.summary;
   const LogTimeline& timeline = *input.timeline;
   std::vector<const SummaryRow*> rows = summary.Ranked();
@@ -268,7 +272,7 @@ std::string HtmlReport(const ReportInput& input, Utf8Converter& converter) {
   std::string names;
   for (const std::string& name : input.inputs) {
     if (!names.empty()) names += ", ";
-    names += name == "-" ? std::string("standard input") : FileNameUtf8(name, converter);
+    names += name == "-" ? std::string("standard input") : FileNameUtf8(name, converters.For(nullptr));
   }
 
   std::string page;
@@ -309,12 +313,12 @@ std::string HtmlReport(const ReportInput& input, Utf8Converter& converter) {
           "<div class=\"legend\" id=\"legend\"></div>\n"
           "<noscript><p class=\"note\">The timeline is drawn by the page's script.</p></noscript>\n</section>\n";
 
-  AppendSummaryTable(page, input, rows, converter);
-  AppendSlowest(page, input, converter);
+  AppendSummaryTable(page, input, rows, converters);
+  AppendSlowest(page, input, converters);
   AppendCounts(page, *input.counts);
 
   page += "<script type=\"application/json\" id=\"report-data\">";
-  page += ReportData(input, rows, converter);
+  page += ReportData(input, rows, converters);
   page += "</script>\n<script>\n";
   page += kReportScript;
   page += "</script>\n</body>\n</html>\n";

@@ -25,7 +25,7 @@ struct ReportStatement {
 
 struct ReportInput {
   std::vector<std::string> inputs;  // the names read, in order
-  std::string encoding;
+  std::string encoding;  // what the inputs were read as, in UTF-8 (InputConverters::Describe)
   const LogCounts* counts = nullptr;
   const LogSummary* summary = nullptr;
   std::size_t summary_rows = 0;  // the most rows shown (0: all)
@@ -33,11 +33,11 @@ struct ReportInput {
   const LogTimeline* timeline = nullptr;
 };
 
-// The page. Texts from the log are converted to UTF-8 by `converter` and
-// escaped; nothing on the page is fetched from elsewhere. When its script has
+// The page. Texts from the log are converted to UTF-8 by the converter of
+// their input and escaped; nothing on the page is fetched from elsewhere. When its script has
 // run, the page's body carries data-report="ready"; a script error sets
 // data-report-error on the root element instead.
-std::string HtmlReport(const ReportInput& input, Utf8Converter& converter);
+std::string HtmlReport(const ReportInput& input, InputConverters& converters);
 
 // The script and style of the page.
 extern const char kReportStyle[];

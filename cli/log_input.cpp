@@ -1,6 +1,5 @@
 #include "cli/log_input.h"
 
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -51,34 +51,24 @@ class ProgressBar {
   std::chrono::steady_clock::time_point last_;
 };
 
-// The bar for a regular file large enough to want one, else nothing.
-std::unique_ptr<ProgressBar> BarFor(int fd, const std::string& name, bool progress) {
-  struct stat status {};
-  if (!progress || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < kProgressFrom) {
-    return nullptr;
-  }
-  return std::make_unique<ProgressBar>(name, static_cast<std::int64_t>(status.st_size));
-}
-
-// read() that goes on after a signal; the count, or -1 with errno set.
-ssize_t ReadSome(int fd, char* into, std::size_t size) {
-  while (true) {
-    const ssize_t got = read(fd, into, size);
-    if (got >= 0 || errno != EINTR) return got;
-  }
+// The bar, when one is wanted.
+std::unique_ptr<ProgressBar> BarFor(const std::string& name, std::int64_t size) {
+  return size > 0 ? std::make_unique<ProgressBar>(name, size) : nullptr;
 }
 
 }  // namespace
 
-bool IsRegularFile(int fd) {
+std::int64_t ProgressBarSize(const std::string& path) {
   struct stat status {};
-  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  const int got = path == "-" ? fstat(STDIN_FILENO, &status) : stat(path.c_str(), &status);
+  if (got != 0 || !S_ISREG(status.st_mode) || status.st_size < kProgressFrom) return 0;
+  return static_cast<std::int64_t>(status.st_size);
 }
 
-int ReadLogBlocks(int fd, const std::string& name, std::size_t block_bytes,
-                  const std::function<void(LogBytes block)>& block, const std::function<LogBytes()>& spare,
-                  bool progress) {
-  const std::unique_ptr<ProgressBar> bar = BarFor(fd, name, progress);
+bool ReadLogBlocks(TextInput& input, const std::string& name, std::size_t block_bytes,
+                   const std::function<void(LogBytes block)>& block, const std::function<LogBytes()>& spare,
+                   std::int64_t progress_size) {
+  const std::unique_ptr<ProgressBar> bar = BarFor(name, progress_size);
   // Memory for `size` bytes that keeps the first `keep` of `bytes`.
   auto make_room = [&spare](LogBytes& bytes, std::size_t size, std::size_t keep) {
     if (bytes.capacity >= size) return;
@@ -95,15 +85,15 @@ int ReadLogBlocks(int fd, const std::string& name, std::size_t block_bytes,
   std::int64_t done = 0;
   while (true) {
     make_room(pending, std::max(pending.size + kReadSize, block_bytes + kReadSize), pending.size);
-    const ssize_t got = ReadSome(fd, pending.data.get() + pending.size, kReadSize);
-    if (got < 0) {
-      const int error = errno;
+    std::size_t got = 0;
+    const TextInput::Status status = input.ReadInto(pending.data.get() + pending.size, kReadSize, got, Wait::kForever);
+    if (status == TextInput::kFailed) {
       if (pending.size > 0) block(std::move(pending));
-      return error;
+      return false;
     }
-    if (got == 0) break;
-    pending.size += static_cast<std::size_t>(got);
-    done += got;
+    if (status == TextInput::kEnd) break;
+    pending.size += got;
+    done += static_cast<std::int64_t>(got);
     if (bar) bar->Update(done);
     if (pending.size < block_bytes) continue;
     const std::size_t cut = LastBlockStart(pending.view(), false);
@@ -118,12 +108,12 @@ int ReadLogBlocks(int fd, const std::string& name, std::size_t block_bytes,
     pending = std::move(next);
   }
   if (pending.size > 0) block(std::move(pending));
-  return 0;
+  return true;
 }
 
-int ReadLogInput(int fd, const std::string& name, const LogInputEvents& events, bool progress) {
-  const bool regular = IsRegularFile(fd);
-  const std::unique_ptr<ProgressBar> bar = BarFor(fd, name, progress);
+bool ReadLogInput(TextInput& input, const std::string& name, const LogInputEvents& events,
+                  std::int64_t progress_size) {
+  const std::unique_ptr<ProgressBar> bar = BarFor(name, progress_size);
 
   LogLineSplitter splitter;
   std::string block(kReadSize, '\0');
@@ -131,29 +121,28 @@ int ReadLogInput(int fd, const std::string& name, const LogInputEvents& events, 
   bool paused = false;
   while (true) {
     // A pipe that has gone quiet: what is complete so far goes out now.
-    if (!regular) {
-      pollfd wait{fd, POLLIN, 0};
-      const int ready = poll(&wait, 1, paused ? -1 : kPauseMilliseconds);
-      if (ready == 0) {
-        paused = true;
-        if (events.pause) events.pause();
-        continue;
-      }
+    std::size_t got = 0;
+    const TextInput::Status status =
+        input.ReadInto(block.data(), block.size(), got, paused ? Wait::kForever : Wait::kPause);
+    if (status == TextInput::kNothingYet) {
+      paused = true;
+      if (events.pause) events.pause();
+      continue;
     }
-    const ssize_t got = ReadSome(fd, block.data(), block.size());
-    if (got < 0) {
-      const int error = errno;
-      splitter.Finish(events.line);
-      return error;
+    if (status == TextInput::kFailed) {
+      // A line cut by a character that would not convert is left out, as
+      // format leaves it out; one cut by a failed read is what there is.
+      if (!input.conversion_failed()) splitter.Finish(events.line);
+      return false;
     }
-    if (got == 0) break;
+    if (status == TextInput::kEnd) break;
     paused = false;
-    splitter.Push(std::string_view(block.data(), static_cast<std::size_t>(got)), events.line);
-    done += got;
+    splitter.Push(std::string_view(block.data(), got), events.line);
+    done += static_cast<std::int64_t>(got);
     if (bar) bar->Update(done);
   }
   splitter.Finish(events.line);
-  return 0;
+  return true;
 }
 
 }  // namespace siebtidy::cli

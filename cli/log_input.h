@@ -1,6 +1,8 @@
 // Reads one input of the log command and hands its lines on. The only part
-// of the log command that touches files; the lines go through a plain
-// callback, so another reader can take its place.
+// of the log command that reads input; it reads through TextInput, so a
+// byte-order mark is dropped and UTF-16 converted as for every command, and
+// the lines go through a plain callback, so another reader can take its
+// place.
 #ifndef SIEBTIDY_CLI_LOG_INPUT_H_
 #define SIEBTIDY_CLI_LOG_INPUT_H_
 
@@ -11,24 +13,27 @@
 #include <string>
 #include <string_view>
 
+#include "cli/text_input.h"
+
 namespace siebtidy::cli {
 
 struct LogInputEvents {
   // Each line without its line end (CR LF, LF or CR), numbered from 1.
   std::function<void(std::string_view line, std::uint64_t number)> line;
-  // A pipe or terminal has had nothing to read for kPauseMilliseconds.
+  // A pipe or terminal has had nothing to read for the pause time.
   std::function<void()> pause;
 };
 
-inline constexpr int kPauseMilliseconds = 1000;
+// The size of the file at `path` ("-": standard input) when it is a regular
+// file large enough to want a progress bar (16 MB or more), else 0.
+std::int64_t ProgressBarSize(const std::string& path);
 
-// Reads the open file descriptor to its end, line by line. With `progress`,
-// a regular file of 16 MB or more shows how far the reading is on standard
-// error. Returns 0, or the errno of a failed read.
-int ReadLogInput(int fd, const std::string& name, const LogInputEvents& events, bool progress);
-
-// Whether the file descriptor is a regular file, which ReadLogBlocks reads.
-bool IsRegularFile(int fd);
+// Reads the input to its end, line by line. With `progress_size`, not 0, a
+// bar on standard error shows how far the reading is. False when reading or
+// converting failed (input.error() says why); the lines before are handed
+// on.
+bool ReadLogInput(TextInput& input, const std::string& name, const LogInputEvents& events,
+                  std::int64_t progress_size);
 
 // Bytes read straight into memory of their own, never cleared first.
 struct LogBytes {
@@ -43,10 +48,11 @@ struct LogBytes {
 // each but the first starting at a statement's header record (LastBlockStart),
 // and hands each on. `spare` gives back a block's memory once it has been
 // read (an empty LogBytes when there is none), so that memory is used again
-// rather than taken anew. Returns 0, or the errno of a failed read.
-int ReadLogBlocks(int fd, const std::string& name, std::size_t block_bytes,
-                  const std::function<void(LogBytes block)>& block, const std::function<LogBytes()>& spare,
-                  bool progress);
+// rather than taken anew. False when reading or converting failed (see
+// input.error()); the blocks read before are handed on.
+bool ReadLogBlocks(TextInput& input, const std::string& name, std::size_t block_bytes,
+                   const std::function<void(LogBytes block)>& block, const std::function<LogBytes()>& spare,
+                   std::int64_t progress_size);
 
 }  // namespace siebtidy::cli
 

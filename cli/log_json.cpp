@@ -1,6 +1,127 @@
 #include "cli/log_json.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace siebtidy::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// What the serializer writes, to the end: compact, and whatever is not UTF-8
+// replaced (every text is UTF-8 by then; this is a second line of defence).
+std::string Dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// Each ASCII character as nlohmann-json writes it within a string: itself,
+// or its escape. Taken from the library once, so that a string written a
+// character at a time is what its serializer writes for the whole.
+struct AsciiForms {
+  std::array<std::array<char, 8>, 128> form{};  // "\\u001f" at the longest
+  std::array<std::uint8_t, 128> form_size{};
+  std::array<bool, 128> plain{};  // written as it is
+  // Every byte from ' ' to DEL but '"' and '\\' is plain: runs of them may
+  // be found 16 bytes at a time.
+  bool printable_plain = true;
+};
+
+const AsciiForms& Ascii() {
+  static const AsciiForms forms = [] {
+    AsciiForms made;
+    for (int c = 0; c < 128; ++c) {
+      const std::string dumped = Dump(Json(std::string(1, static_cast<char>(c))));
+      const std::string form = dumped.substr(1, dumped.size() - 2);
+      std::copy_n(form.data(), std::min(form.size(), made.form[c].size()), made.form[c].data());
+      made.form_size[c] = static_cast<std::uint8_t>(std::min(form.size(), made.form[c].size()));
+      made.plain[c] = form.size() == 1 && form[0] == static_cast<char>(c);
+      if (c >= 0x20 && c != '"' && c != '\\' && !made.plain[c]) made.printable_plain = false;
+    }
+    return made;
+  }();
+  return forms;
+}
+
+// The end of the run of plain ASCII from `at`.
+const char* PlainRunEnd(const char* at, const char* end, const AsciiForms& ascii) {
+#if defined(__SSE2__)
+  if (ascii.printable_plain) {
+    // As signed bytes, control characters and every byte beyond ASCII are
+    // below ' '.
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; end - at >= 16; at += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i stops = _mm_or_si128(_mm_cmplt_epi8(bytes, space),
+                                         _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+      if (mask != 0) return at + __builtin_ctz(mask);
+    }
+  }
+#endif
+  while (at < end && static_cast<unsigned char>(*at) < 0x80 && ascii.plain[static_cast<unsigned char>(*at)]) ++at;
+  return at;
+}
+
+// `utf8` as a JSON string, byte for byte as the serializer writes it: runs
+// of plain ASCII are copied, other ASCII characters take the library's form,
+// and every run beyond ASCII is written by the library itself.
+void AppendJsonString(std::string_view utf8, std::string& out) {
+  const AsciiForms& ascii = Ascii();
+  out += '"';
+  const char* at = utf8.data();
+  const char* const end = at + utf8.size();
+  while (at < end) {
+    const char* run = at;
+    at = PlainRunEnd(at, end, ascii);
+    out.append(run, static_cast<std::size_t>(at - run));
+    if (at == end) break;
+    const auto c = static_cast<unsigned char>(*at);
+    if (c < 0x80) {
+      out.append(ascii.form[c].data(), ascii.form_size[c]);
+      ++at;
+      continue;
+    }
+    run = at;
+    while (at < end && static_cast<unsigned char>(*at) >= 0x80) ++at;
+    const std::string dumped = Dump(Json(std::string(run, at)));
+    out.append(dumped, 1, dumped.size() - 2);
+  }
+  out += '"';
+}
+
+template <typename Integer>
+void AppendInteger(Integer value, std::string& out) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
+}
+
+// Numbers with a fraction as the serializer writes them: the library's own
+// shortest form that reads back the same, "null" for what JSON cannot hold.
+void AppendDouble(double value, std::string& out) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  char digits[64];
+  out.append(digits, nlohmann::detail::to_chars(digits, digits + sizeof digits, value));
+}
+
+// The log's text as a JSON string.
+void AppendText(std::string_view bytes, Utf8Converter& converter, std::string& scratch, std::string& out) {
+  AppendJsonString(converter.Utf8View(bytes, scratch), out);
+}
+
+}  // namespace
 
 std::string FileNameUtf8(std::string_view name, Utf8Converter& converter) {
   if (IsValidUtf8(name)) return std::string(name);
@@ -39,10 +160,60 @@ nlohmann::ordered_json StatementJson(const LogStatement& statement, std::string_
 
 void AppendStatementJson(const LogStatement& statement, std::string_view sql, Utf8Converter& converter,
                          std::string& out) {
-  const nlohmann::ordered_json object = StatementJson(statement, sql, converter);
-  // Every text is valid UTF-8 by now; replacing is a second line of defence.
-  out += object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  out += '\n';
+  // Written field by field, straight into the line: no object, and no copy
+  // of a text that is UTF-8 already. The scratch memory stays with the thread.
+  thread_local std::string scratch;
+  thread_local std::vector<std::pair<std::string, double>> times;
+  out.reserve(out.size() + sql.size() + sql.size() / 4 + 256);  // a CR LF TAB for every line or so
+  out += "{\"file\":";
+  if (statement.file == nullptr) {
+    AppendJsonString("-", out);
+  } else if (IsValidUtf8(*statement.file)) {
+    AppendJsonString(*statement.file, out);
+  } else {
+    AppendJsonString(converter.ToUtf8(*statement.file), out);
+  }
+  out += ",\"line\":";
+  AppendInteger(statement.line, out);
+  out += ",\"id\":";
+  AppendText(statement.id, converter, scratch, out);
+  out += ",\"kind\":";
+  AppendText(statement.kind, converter, scratch, out);
+  out += ",\"stamp\":";
+  AppendText(statement.stamp, converter, scratch, out);
+  out += ",\"seconds\":";
+  AppendInteger(statement.seconds, out);
+  out += ",\"binds\":[";
+  for (std::size_t k = 0; k < statement.binds.size(); ++k) {
+    if (k > 0) out += ',';
+    if (statement.binds[k]) {
+      AppendText(*statement.binds[k], converter, scratch, out);
+    } else {
+      out += "null";
+    }
+  }
+  out += "],\"times\":{";
+  // Two phase names that differ only in bytes the encoding lacks share one
+  // key, their times added up in the order they came.
+  times.clear();
+  for (const LogTiming& time : statement.times) {
+    const std::string_view phase = converter.Utf8View(time.phase, scratch);
+    auto found = times.begin();
+    while (found != times.end() && found->first != phase) ++found;
+    if (found == times.end()) found = times.insert(times.end(), {std::string(phase), 0.0});
+    found->second = found->second + Seconds(time.nanoseconds);
+  }
+  for (std::size_t k = 0; k < times.size(); ++k) {
+    if (k > 0) out += ',';
+    AppendJsonString(times[k].first, out);
+    out += ':';
+    AppendDouble(times[k].second, out);
+  }
+  out += "},\"cost\":";
+  AppendDouble(Seconds(statement.cost_nanoseconds), out);
+  out += ",\"sql\":";
+  AppendText(sql, converter, scratch, out);
+  out += "}\n";
 }
 
 }  // namespace siebtidy::cli

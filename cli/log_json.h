@@ -22,7 +22,9 @@ std::string FileNameUtf8(std::string_view name, Utf8Converter& converter);
 nlohmann::ordered_json StatementJson(const LogStatement& statement, std::string_view sql,
                                      Utf8Converter& converter);
 
-// Appends StatementJson as one line, ended by a LF.
+// Appends StatementJson as one line, ended by a LF: byte for byte what the
+// serializer writes for the object (compact, what is not UTF-8 replaced),
+// written field by field without building it.
 void AppendStatementJson(const LogStatement& statement, std::string_view sql, Utf8Converter& converter,
                          std::string& out);
 

@@ -62,7 +62,8 @@ bool WriteOutputPieces(const std::vector<std::string_view>& pieces) {
 
 }  // namespace
 
-LogRun::LogRun(const LogOptions& options) : options_(options) {
+LogRun::LogRun(const LogOptions& options)
+    : options_(options), encoding_(options.encoding), encodings_(options.encoding) {
   const bool listing = options.listing == Listing::kText || options.listing == Listing::kJson;
   print_ = listing && options.slowest == 0;
   if (listing && options.slowest != 0) keep_slowest_ = options.slowest;
@@ -85,9 +86,16 @@ LogRun::LogRun(const LogOptions& options) : options_(options) {
 
 LogRun::~LogRun() = default;
 
+void LogRun::set_file(const std::string* file, const std::string& encoding) {
+  file_ = file;
+  if (encoding != encoding_) converter_.reset();
+  encoding_ = encoding;
+  encodings_.Set(file, encoding);
+}
+
 std::unique_ptr<Utf8Converter> LogRun::NewConverter() const {
   if (options_.listing != Listing::kJson) return nullptr;
-  return std::make_unique<Utf8Converter>(options_.encoding);
+  return std::make_unique<Utf8Converter>(encoding_);
 }
 
 void LogRun::Prepare(LogStatement& statement, Utf8Converter* converter) const {
@@ -271,10 +279,9 @@ bool LogRun::Finish(const LogCounts& counts, const std::vector<std::string>& inp
 
 bool LogRun::WriteReport(const LogCounts& counts, const std::vector<std::string>& inputs) {
   try {
-    Utf8Converter converter(options_.encoding);
     ReportInput input;
     input.inputs = inputs;
-    input.encoding = options_.encoding;
+    input.encoding = encodings_.Describe();
     input.counts = &counts;
     input.summary = &summary_;
     input.summary_rows = kReportSummaryRows;
@@ -289,7 +296,7 @@ bool LogRun::WriteReport(const LogCounts& counts, const std::vector<std::string>
       }
       input.slowest.push_back({&slowest_[k].statement, sql});
     }
-    const std::string page = HtmlReport(input, converter);
+    const std::string page = HtmlReport(input, encodings_);
     std::FILE* file = std::fopen(options_.html.c_str(), "wb");
     if (file == nullptr) {
       std::fprintf(stderr, "siebtidy: log: cannot write the report %s: %s\n", options_.html.c_str(),

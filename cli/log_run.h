@@ -44,8 +44,9 @@ class LogRun : public LogSink {
   static constexpr int kOwners = 64;
   std::vector<LogStatement> TakeDone(int owner);
 
-  // The input being read, for --other.
-  void set_file(const std::string* file) { file_ = file; }
+  // The input about to be read, and the encoding --json and --html read its
+  // text in. Only between inputs: everything before has gone out (Flush).
+  void set_file(const std::string* file, const std::string& encoding);
 
   // A statement as the reading hands it on: prepared already (a file read in
   // blocks), or tidied here on all cores (a pipe).
@@ -91,6 +92,8 @@ class LogRun : public LogSink {
   std::function<void(Batch&)> ready_;
   std::unique_ptr<Utf8Converter> converter_;  // for statements written again on this thread
   const std::string* file_ = nullptr;
+  std::string encoding_;       // the text's encoding of the input being read
+  InputConverters encodings_;  // each input's, for the report
   Batch batch_;
   std::size_t batch_bytes_ = 0;
   std::uint64_t order_ = 0;

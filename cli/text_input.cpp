@@ -27,7 +27,17 @@ TextInput::Status TextInput::Fail(std::string error) {
   return kFailed;
 }
 
+TextInput::Status TextInput::Start(Wait wait) {
+  if (encoding_ != InputEncoding::kUndecided) return failed() ? kFailed : kText;
+  return Sniff(ready_, kRawBlock, wait);
+}
+
 TextInput::Status TextInput::Read(std::string& text, std::size_t max_bytes, Wait wait) {
+  if (!ready_.empty()) {
+    text += ready_;
+    ready_.clear();
+    return kText;
+  }
   if (ended_) return failed() ? kFailed : kEnd;
   if (encoding_ == InputEncoding::kUndecided) return Sniff(text, max_bytes, wait);
   if (encoding_ == InputEncoding::kUtf16Le || encoding_ == InputEncoding::kUtf16Be) {
@@ -36,8 +46,15 @@ TextInput::Status TextInput::Read(std::string& text, std::size_t max_bytes, Wait
   // Text without a mark goes straight into the caller's buffer.
   const std::size_t old_size = text.size();
   text.resize(old_size + max_bytes);
-  const ReadResult got = source_.Read(text.data() + old_size, max_bytes, wait);
-  text.resize(old_size + got.size);
+  std::size_t size = 0;
+  const Status status = ReadRaw(text.data() + old_size, max_bytes, size, wait);
+  text.resize(old_size + size);
+  return status;
+}
+
+TextInput::Status TextInput::ReadRaw(char* into, std::size_t capacity, std::size_t& size, Wait wait) {
+  const ReadResult got = source_.Read(into, capacity, wait);
+  size = got.size;
   switch (got.status) {
     case ReadResult::kData:
       return kText;
@@ -50,6 +67,22 @@ TextInput::Status TextInput::Read(std::string& text, std::size_t max_bytes, Wait
       break;
   }
   return Fail(std::strerror(got.error));
+}
+
+TextInput::Status TextInput::ReadInto(char* into, std::size_t capacity, std::size_t& size, Wait wait) {
+  size = 0;
+  if (capacity == 0) return kText;
+  while (ready_.empty()) {
+    const bool unconverted = encoding_ == InputEncoding::kLocale || encoding_ == InputEncoding::kUtf8;
+    if (unconverted && !ended_) return ReadRaw(into, capacity, size, wait);
+    // Sniffing and conversion give text of their own sizes: kept until taken.
+    const Status status = Read(ready_, capacity, wait);
+    if (ready_.empty() && status != kText) return status;
+  }
+  size = std::min(capacity, ready_.size());
+  std::memcpy(into, ready_.data(), size);
+  ready_.erase(0, size);
+  return kText;
 }
 
 // Reads until the first bytes show whether a mark starts the input. They

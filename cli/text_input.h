@@ -32,8 +32,18 @@ class TextInput {
   // `codeset` is the locale's encoding (LocaleCodeset()).
   TextInput(ByteSource& source, std::string codeset);
 
+  // Reads until the first bytes show whether a mark starts the input, so
+  // that encoding() tells before any text is taken: kText (or kEnd for an
+  // empty input) once it does. A UTF-16 file that cannot be converted fails
+  // here already.
+  Status Start(Wait wait);
+
   // Appends up to about `max_bytes` of text to `text`.
   Status Read(std::string& text, std::size_t max_bytes, Wait wait);
+  // The same into the caller's memory: up to `capacity` bytes at `into`,
+  // `size` of them written (kText). Text without a mark goes straight there,
+  // with no copy and no memory cleared first.
+  Status ReadInto(char* into, std::size_t capacity, std::size_t& size, Wait wait);
 
   bool streamed() const { return source_.streamed(); }
   bool failed() const { return !error_.empty(); }
@@ -46,6 +56,7 @@ class TextInput {
 
  private:
   Status Sniff(std::string& text, std::size_t max_bytes, Wait wait);
+  Status ReadRaw(char* into, std::size_t capacity, std::size_t& size, Wait wait);
   Status ReadConverted(std::string& text, std::size_t max_bytes, Wait wait);
   bool CheckWholeFileConverts();
   Status Fail(std::string error);
@@ -55,6 +66,7 @@ class TextInput {
   InputEncoding encoding_ = InputEncoding::kUndecided;
   std::string head_;  // the first bytes, until they show whether a mark starts the input
   std::string raw_;   // UTF-16 bytes read but not yet converted
+  std::string ready_;  // text read by Start, or for ReadInto, not yet taken
   std::unique_ptr<Utf16Converter> converter_;
   bool checked_ = false;
   bool ended_ = false;

@@ -12,9 +12,10 @@
 //  - read line by line and read in blocks give the same statements (every
 //    field), the same other lines and the same counts;
 //  - every statement's JSON line parses and is valid UTF-8 when read as
-//    windows-1252 and as UTF-8, and holds the statement's binds and times;
+//    windows-1252 and as UTF-8, holds the statement's binds and times, and
+//    is byte for byte the serializer's writing of the statement's object;
 //  - the text listing keeps the statement's bytes, and the report page is
-//    valid UTF-8;
+//    valid UTF-8, in the default encoding and in one set for the input;
 //  - nothing crashes, leaks or reads out of bounds (ASan, UBSan).
 #include <cstdint>
 #include <deque>
@@ -161,8 +162,13 @@ void CheckOutputs(const Read& read) {
     sqls.push_back(sql);
     for (Utf8Converter* converter : {&windows, &utf8}) {
       std::string line;
-      AppendStatementJson(statement, InlineBinds(sql, statement.binds), *converter, line);
+      const std::string shown = InlineBinds(sql, statement.binds);
+      AppendStatementJson(statement, shown, *converter, line);
       FUZZ_CHECK(IsValidUtf8(line));
+      // Written field by field, the line is the serializer's writing of the object.
+      FUZZ_CHECK(line == StatementJson(statement, shown, *converter)
+                                 .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+                             "\n");
       FUZZ_CHECK(line.find('\n') == line.size() - 1);
       const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
       FUZZ_CHECK(!json.is_discarded());
@@ -184,7 +190,14 @@ void CheckOutputs(const Read& read) {
   input.summary_rows = 10;
   input.timeline = &timeline;
   for (std::size_t k = 0; k < read.statements.size() && k < 5; ++k) input.slowest.push_back({&read.statements[k], sqls[k]});
-  FUZZ_CHECK(IsValidUtf8(HtmlReport(input, windows)));
+  // The page in the default encoding, and with the input's set apart (as
+  // a byte-order mark sets it).
+  for (const char* encoding : {"", "UTF-8"}) {
+    InputConverters converters("windows-1252");
+    if (*encoding != '\0') converters.Set(&kFile, encoding);
+    input.encoding = converters.Describe();
+    FUZZ_CHECK(IsValidUtf8(HtmlReport(input, converters)));
+  }
   std::string summary_text;
   AppendSummaryText(summary, read.counts, 0, true, summary_text);
   FUZZ_CHECK(summary_text.find("-- lines: " + std::to_string(read.counts.lines) + " (") != std::string::npos);

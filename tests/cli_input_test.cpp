@@ -20,14 +20,37 @@ struct ReadOutcome {
   std::string error;
 };
 
+// How a reader takes the text: appended to a string; into memory of its
+// own; or, after Start has found the encoding, into memory of its own.
+enum class ReadWay { kRead, kReadInto, kStartThenReadInto };
+constexpr ReadWay kReadWays[] = {ReadWay::kRead, ReadWay::kReadInto, ReadWay::kStartThenReadInto};
+
 // Reads the whole input as the commands do: take what has arrived, and
-// wait when nothing has.
-ReadOutcome ReadAll(ByteSource& source, const std::string& codeset, std::size_t read_size) {
+// wait when nothing has. Memory of `read_size` bytes takes each piece.
+ReadOutcome ReadAll(ByteSource& source, const std::string& codeset, std::size_t read_size,
+                    ReadWay way = ReadWay::kRead) {
   TextInput input(source, codeset);
   ReadOutcome outcome;
   Wait wait = Wait::kNone;
+  std::string memory(read_size, '\0');
+  if (way == ReadWay::kStartThenReadInto) {
+    const TextInput::Status started = input.Start(Wait::kForever);
+    EXPECT_NE(input.encoding(), InputEncoding::kUndecided);
+    EXPECT_EQ(started == TextInput::kFailed, input.failed());
+  }
   while (true) {
-    const TextInput::Status status = input.Read(outcome.text, read_size, wait);
+    TextInput::Status status;
+    if (way != ReadWay::kRead) {
+      std::size_t size = 0;
+      status = input.ReadInto(memory.data(), memory.size(), size, wait);
+      EXPECT_LE(size, memory.size());
+      if (status != TextInput::kText) {
+        EXPECT_EQ(size, 0u);
+      }
+      outcome.text.append(memory, 0, size);
+    } else {
+      status = input.Read(outcome.text, read_size, wait);
+    }
     if (status == TextInput::kEnd || status == TextInput::kFailed) break;
     wait = status == TextInput::kNothingYet ? Wait::kForever : Wait::kNone;
   }
@@ -89,21 +112,24 @@ TEST(TextInputTest, MarksAndConversionWhereverThePiecesEnd) {
     for (std::size_t piece = 1; piece <= longest; ++piece) {
       for (bool streamed : {false, true}) {
         for (std::size_t read_size : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
-          ScriptedSource source(ScriptedSource::Pieces(row.input, piece, streamed), streamed);
-          const ReadOutcome got = ReadAll(source, row.codeset, read_size);
-          SCOPED_TRACE(std::string(row.name) + " piece " + std::to_string(piece) +
-                       (streamed ? " streamed" : " file") + " read " + std::to_string(read_size));
-          if (*row.error == '\0') {
-            EXPECT_FALSE(got.failed) << got.error;
-            EXPECT_EQ(got.text, row.expected);
-          } else {
-            EXPECT_TRUE(got.failed);
-            EXPECT_NE(got.error.find(row.error), std::string::npos) << got.error;
-            // A file is refused whole; nothing is replaced in either case.
-            if (!streamed) {
-              EXPECT_EQ(got.text, "");
+          for (ReadWay way : kReadWays) {
+            ScriptedSource source(ScriptedSource::Pieces(row.input, piece, streamed), streamed);
+            const ReadOutcome got = ReadAll(source, row.codeset, read_size, way);
+            SCOPED_TRACE(std::string(row.name) + " piece " + std::to_string(piece) +
+                         (streamed ? " streamed" : " file") + " read " + std::to_string(read_size) + " way " +
+                         std::to_string(static_cast<int>(way)));
+            if (*row.error == '\0') {
+              EXPECT_FALSE(got.failed) << got.error;
+              EXPECT_EQ(got.text, row.expected);
+            } else {
+              EXPECT_TRUE(got.failed);
+              EXPECT_NE(got.error.find(row.error), std::string::npos) << got.error;
+              // A file is refused whole; nothing is replaced in either case.
+              if (!streamed) {
+                EXPECT_EQ(got.text, "");
+              }
+              EXPECT_EQ(got.text.find('?'), std::string::npos);
             }
-            EXPECT_EQ(got.text.find('?'), std::string::npos);
           }
         }
       }
@@ -112,11 +138,13 @@ TEST(TextInputTest, MarksAndConversionWhereverThePiecesEnd) {
 }
 
 TEST(TextInputTest, StreamedUtf16StopsAtTheFirstBadCharacter) {
-  ScriptedSource source({Utf16(u"A\r\nB\u00C4C", false)}, true);
-  const ReadOutcome got = ReadAll(source, "ANSI_X3.4-1968", 4096);
-  EXPECT_TRUE(got.failed);
-  EXPECT_EQ(got.text, "A\r\nB");  // what came before, nothing after
-  EXPECT_NE(got.error.find("line 2"), std::string::npos) << got.error;
+  for (ReadWay way : kReadWays) {
+    ScriptedSource source({Utf16(u"A\r\nB\u00C4C", false)}, true);
+    const ReadOutcome got = ReadAll(source, "ANSI_X3.4-1968", 4096, way);
+    EXPECT_TRUE(got.failed);
+    EXPECT_EQ(got.text, "A\r\nB");  // what came before, nothing after
+    EXPECT_NE(got.error.find("line 2"), std::string::npos) << got.error;
+  }
 }
 
 std::vector<std::string> Lines(ByteSource& source, int* waits = nullptr) {

@@ -180,6 +180,17 @@ bool IsHelp(const std::vector<std::string>& option) {
   return std::find(option.begin(), option.end(), "--help") != option.end();
 }
 
+// Help is read on terminals of 80 columns: a longer line wraps mid-word.
+TEST(HelpTextTest, EveryLineFitsEightyColumns) {
+  for (const char* topic : {static_cast<const char*>(nullptr), "format", "epoch", "log"}) {
+    std::istringstream lines(HelpText(topic));
+    std::string line;
+    while (std::getline(lines, line)) {
+      EXPECT_LE(line.size(), 80u) << (topic != nullptr ? topic : "siebtidy --help") << ": " << line;
+    }
+  }
+}
+
 TEST(OptionDocumentsTest, EveryOptionIsDocumented) {
   for (Command command : {Command::kFormat, Command::kEpoch, Command::kLog}) {
     for (const Document& document : Documents(command)) {

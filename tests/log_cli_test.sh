@@ -79,13 +79,49 @@ grep -q '"binds":\["Müller €"\]' "$work/out" || fail "json converts: $(cat "$
 run bytes_latin9 0 "$siebtidy" log --json --encoding ISO-8859-15 "$work/bytes.log"
 grep -q $'"binds":\\["Müller \xc2\x80"\\]' "$work/out" || fail "latin-9: $(cat "$work/out")"
 
+# Byte-order marks, in a file and from a pipe: a UTF-8 mark is dropped and
+# the log read as UTF-8 (whatever --encoding says); UTF-16 is converted as
+# format converts it, or refused naming the character and its line.
+{
+  record '2005-07-14 10:30:00' 'SELECT statement with ID: 8'
+  printf 'SELECT A FROM T\r\n'
+  record '2005-07-14 10:30:00' 'Bind variable 1: Müller'
+} >"$work/utf8.log"
+printf '\xef\xbb\xbf' | cat - "$work/utf8.log" >"$work/mark.log"
+{ printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$work/utf8.log"; } >"$work/utf16.log"
+for input in mark utf16; do
+  for encoding in windows-1252 ISO-8859-15; do
+    run "$input json $encoding" 0 "$siebtidy" log --json --encoding "$encoding" "$work/$input.log"
+    grep -q '"line":1,.*"binds":\["Müller"\]' "$work/out" || fail "$input json $encoding: $(cat "$work/out")"
+  done
+  "$siebtidy" log --json <"$work/$input.log" | grep -q '"binds":\["Müller"\]' || fail "$input json from a pipe"
+  LC_ALL=C run "$input json, C locale" 0 "$siebtidy" log --json "$work/$input.log"
+  grep -q '"binds":\["Müller"\]' "$work/out" || fail "$input json, C locale: $(cat "$work/out")"
+  run "$input text" 0 "$siebtidy" log --lf "$work/$input.log"
+  "$siebtidy" log --lf "$work/utf8.log" | sed "s|utf8.log|$input.log|" | cmp -s - "$work/out" || fail "$input text: $(head -2 "$work/out")"
+done
+# Each input in its own encoding, in one report: the file without a mark as
+# windows-1252, the one with a mark as UTF-8.
+run "report of two encodings" 0 "$siebtidy" log --html "$work/two.html" "$work/utf8.log" "$work/mark.log"
+grep -q "read as $work/utf8.log: windows-1252, $work/mark.log: UTF-8" "$work/two.html" ||
+  fail "report of two encodings: $(grep -o 'read as[^<]*' "$work/two.html")"
+grep -q '&#39;MÃ¼ller&#39;' "$work/two.html" && grep -q '&#39;Müller&#39;' "$work/two.html" ||
+  fail "report of two encodings: the binds are not each read in their file's encoding"
+LC_ALL=C run "utf16 refused" 1 "$siebtidy" log --lf "$work/utf16.log"
+grep -q "cannot convert $work/utf16.log from UTF-16LE: the character U+00FC on line 3" "$work/err" ||
+  fail "utf16 refused: $(cat "$work/err")"
+[[ ! -s $work/out ]] || fail "utf16 refused: something was shown"
+
 # The report: written, nothing on standard output, fetches nothing.
 run html 0 "$siebtidy" log --html "$work/report.html" "$work/a.log"
 [[ ! -s $work/out && -s $work/report.html ]] || fail "html: output or page missing"
 grep -q 'data-report="loading"' "$work/report.html" || fail "html: no body mark"
 ! grep -qE 'https?://|src=' "$work/report.html" || fail "html: refers to something elsewhere"
-run html_unwritable 1 "$siebtidy" log --html "$work/no/such/dir/r.html" "$work/a.log"
-grep -q "cannot write the report $work/no/such/dir/r.html" "$work/err" || fail "html_unwritable: $(cat "$work/err")"
+# A report that cannot be written is named before any log is read.
+for page in "$work/no/such/dir/r.html" "$work" "$work/a.log/r.html"; do
+  run "html_unwritable $page" 1 "$siebtidy" log --html "$page" "$work/a.log"
+  grep -q "cannot write the report $page: .* (no log was read)" "$work/err" || fail "html_unwritable $page: $(cat "$work/err")"
+done
 
 # A file that cannot be read: named, the others still read, exit 1.
 run missing 1 "$siebtidy" log --lf "$work/nope.log" "$work/a.log"

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -186,6 +187,62 @@ TEST(LogJsonTest, AnyBytesGiveValidUtf8) {
     if (std::string(encoding) == "UTF-8") {
       // Phase names that are both broken UTF-8 share U+FFFD; their times add up.
       EXPECT_EQ(json["times"]["\xEF\xBF\xBD"], 5e-9);
+    }
+  }
+}
+
+// The line is written field by field; it must be the serializer's own
+// writing of the object, byte for byte, for any bytes in any field.
+TEST(LogJsonTest, LineIsTheSerializersWritingOfTheObject) {
+  std::string every_byte;
+  for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
+  const std::string not_utf8_name = "srv\xE9.log";
+  struct Case {
+    const char* name;
+    std::function<void(LogStatement&)> change;
+  };
+  const Case cases[] = {
+      {"as read", [](LogStatement&) {}},
+      {"every byte everywhere",
+       [&](LogStatement& s) {
+         s.id = s.kind = every_byte;
+         s.binds = {every_byte, std::nullopt, ""};
+         s.times = {{every_byte, 1}, {"\xFF", 2}, {"\xFE", 3}, {every_byte, 4}};
+       }},
+      {"quotes, backslashes and controls", [](LogStatement& s) { s.binds = {"a\"b\\c\x01\x1F\x7F\b\f\n\r\t"}; }},
+      {"cut UTF-8 before ASCII", [](LogStatement& s) { s.binds = {"\xE2\x82" "A\xC3", "\xF0\x9F\x98\x80\xED\xA0\x80"}; }},
+      {"no binds, no times, no file",
+       [](LogStatement& s) {
+         s.binds.clear();
+         s.times.clear();
+         s.cost_nanoseconds = 0;
+         s.file = nullptr;
+       }},
+      {"only missing binds", [](LogStatement& s) { s.binds = {std::nullopt, std::nullopt}; }},
+      {"a file name that is not UTF-8", [&](LogStatement& s) { s.file = &not_utf8_name; }},
+      {"large and negative numbers",
+       [](LogStatement& s) {
+         s.line = UINT64_MAX;
+         s.seconds = INT64_MIN;
+         s.times = {{"Execute", INT64_MAX / 2}, {"Fetch", 1}, {"Execute", 123456789}};
+         s.cost_nanoseconds = INT64_MAX / 2 + 123456790;
+       }},
+  };
+  for (const Case& c : cases) {
+    LogStatement statement = Example();
+    c.change(statement);
+    for (const std::string& sql : {FormatStatement(Example().text), every_byte, std::string()}) {
+      for (const char* encoding : {"windows-1252", "UTF-8", "Shift_JIS", "ISO-2022-JP", "UTF-16LE"}) {
+        Utf8Converter converter(encoding);
+        std::string line = "kept ";
+        AppendStatementJson(statement, sql, converter, line);
+        Utf8Converter reference(encoding);
+        const std::string expected =
+            "kept " + StatementJson(statement, sql, reference).dump(-1, ' ', false,
+                                                                    nlohmann::ordered_json::error_handler_t::replace) +
+            "\n";
+        EXPECT_EQ(line, expected) << c.name << " in " << encoding;
+      }
     }
   }
 }

@@ -1,0 +1,133 @@
+// The log command's input: a file read in blocks and a pipe read line by
+// line see the same text, whatever mark starts the input: a UTF-8 mark is
+// dropped and UTF-16 converted, with the lines numbered as in the text, or
+// refused naming the character and its line.
+#include <gtest/gtest.h>
+
+#include <unicode/unistr.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/log_input.h"
+#include "cli/log_lines.h"
+#include "cli/text_input.h"
+#include "tests/scripted_source.h"
+
+namespace siebtidy::cli {
+namespace {
+
+// A small log: a statement over several lines with a bind beyond ASCII, and
+// one line of each ending.
+const std::string kLog =
+    "SqlLog\tDetail\t4\t1:0\t2005-07-14 10:30:00\tSELECT statement with ID: 1\r\n"
+    "SELECT A\r\n  FROM T\n"
+    "SqlLog\tDetail\t4\t1:0\t2005-07-14 10:30:00\tBind variable 1: M\xC3\xBCller\r"
+    "SqlLog\tDetail\t4\t1:0\t2005-07-14 10:30:01\tSELECT statement with ID: 2\r\n"
+    "SELECT B FROM U";
+
+std::string Utf16(const std::string& utf8, bool big_endian) {
+  const icu::UnicodeString units = icu::UnicodeString::fromUTF8(utf8);
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (int32_t k = 0; k < units.length(); ++k) {
+    const char16_t unit = units[k];
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
+}
+
+struct Read {
+  std::string text;                                     // the blocks, one after the other
+  std::vector<std::pair<std::uint64_t, std::string>> lines;  // numbered, from a pipe
+  bool ok = true;
+  std::string error;
+};
+
+// Reads `bytes` as a file in blocks of at least `block_bytes`, or as a pipe
+// line by line, handed over in pieces of `piece` bytes (with pauses).
+Read ReadAs(const std::string& bytes, const std::string& codeset, bool streamed, std::size_t piece,
+            std::size_t block_bytes) {
+  ScriptedSource source(ScriptedSource::Pieces(bytes, piece, streamed), streamed);
+  TextInput input(source, codeset);
+  Read read;
+  const std::string name = "server.log";
+  if (input.Start(Wait::kForever) == TextInput::kFailed) {
+    read.ok = false;
+  } else if (streamed) {
+    LogInputEvents events;
+    events.line = [&read](std::string_view line, std::uint64_t number) { read.lines.emplace_back(number, line); };
+    read.ok = ReadLogInput(input, name, events, 0);
+  } else {
+    read.ok = ReadLogBlocks(
+        input, name, block_bytes, [&read](LogBytes block) { read.text.append(block.view()); },
+        [] { return LogBytes(); }, 0);
+  }
+  read.error = input.error();
+  return read;
+}
+
+std::vector<std::pair<std::uint64_t, std::string>> NumberedLines(const std::string& text) {
+  std::vector<std::pair<std::uint64_t, std::string>> lines;
+  SplitLines(text, [&lines](std::string_view line, std::uint64_t number) { lines.emplace_back(number, line); });
+  return lines;
+}
+
+TEST(LogInputTest, MarksAsEveryCommandReadsThemInFilesAndPipes) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* codeset;  // what UTF-16 is converted to
+    std::string text;     // what the reader must see
+  };
+  const std::string latin1_log = "SqlLog\tDetail\t4\t1:0\t2005-07-14 10:30:00\tBind variable 1: M\xFCller\r\n";
+  const Case cases[] = {
+      {"no_mark", kLog, "UTF-8", kLog},
+      {"no_mark_bytes_kept", latin1_log, "UTF-8", latin1_log},
+      {"utf8_mark_dropped", "\xEF\xBB\xBF" + kLog, "UTF-8", kLog},
+      {"utf8_mark_only_at_the_start", "\xEF\xBB\xBF" + kLog + "\xEF\xBB\xBF", "UTF-8", kLog + "\xEF\xBB\xBF"},
+      {"utf16le", Utf16(kLog, false), "UTF-8", kLog},
+      {"utf16be", Utf16(kLog, true), "UTF-8", kLog},
+      {"utf16_to_latin1", Utf16(kLog, false), "ISO-8859-1", std::string(kLog).replace(kLog.find("\xC3\xBC"), 2, "\xFC")},
+      {"utf16_mark_alone", Utf16("", false), "UTF-8", ""},
+      {"empty", "", "UTF-8", ""},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}, c.bytes.size() + 1}) {
+      const std::string where = std::string(c.name) + " in pieces of " + std::to_string(piece);
+      // Blocks as small as can be, and one block for the whole.
+      for (std::size_t block_bytes : {std::size_t{1}, std::size_t{1} << 20}) {
+        const Read file = ReadAs(c.bytes, c.codeset, false, piece, block_bytes);
+        EXPECT_TRUE(file.ok) << where << ": " << file.error;
+        EXPECT_EQ(file.text, c.text) << where << " blocks of " << block_bytes;
+      }
+      const Read pipe = ReadAs(c.bytes, c.codeset, true, piece, 0);
+      EXPECT_TRUE(pipe.ok) << where << ": " << pipe.error;
+      EXPECT_EQ(pipe.lines, NumberedLines(c.text)) << where << " from a pipe";
+    }
+  }
+}
+
+TEST(LogInputTest, Utf16ThatDoesNotConvertIsRefusedNamingItsLine) {
+  const std::string bytes = Utf16(kLog, false);
+  for (std::size_t piece : {std::size_t{1}, std::size_t{7}, bytes.size()}) {
+    // A file: refused before any of it is read.
+    const Read file = ReadAs(bytes, "ANSI_X3.4-1968", false, piece, 1);
+    EXPECT_FALSE(file.ok);
+    EXPECT_EQ(file.text, "");
+    EXPECT_NE(file.error.find("the character U+00FC on line 4 has no form"), std::string::npos) << file.error;
+    // A pipe: the lines before it, and not the one it cuts.
+    const Read pipe = ReadAs(bytes, "ANSI_X3.4-1968", true, piece, 0);
+    EXPECT_FALSE(pipe.ok);
+    const auto lines = NumberedLines(kLog);
+    EXPECT_EQ(pipe.lines, decltype(lines)(lines.begin(), lines.begin() + 3)) << piece;
+    EXPECT_NE(pipe.error.find("U+00FC on line 4"), std::string::npos) << pipe.error;
+  }
+}
+
+}  // namespace
+}  // namespace siebtidy::cli
