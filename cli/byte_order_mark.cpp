@@ -10,6 +10,9 @@ struct KnownMark {
 
 constexpr KnownMark kMarks[] = {
     {"\xEF\xBB\xBF", InputEncoding::kUtf8},
+    // UTF-32LE first: its mark begins with UTF-16LE's.
+    {std::string_view("\xFF\xFE\0\0", 4), InputEncoding::kUtf32Le},
+    {std::string_view("\0\0\xFE\xFF", 4), InputEncoding::kUtf32Be},
     {"\xFF\xFE", InputEncoding::kUtf16Le},
     {"\xFE\xFF", InputEncoding::kUtf16Be},
 };
@@ -24,6 +27,11 @@ ByteOrderMark DetectByteOrderMark(std::string_view head, bool at_end) {
   return {InputEncoding::kLocale, 0};
 }
 
+bool IsConverted(InputEncoding encoding) {
+  return encoding == InputEncoding::kUtf16Le || encoding == InputEncoding::kUtf16Be ||
+         encoding == InputEncoding::kUtf32Le || encoding == InputEncoding::kUtf32Be;
+}
+
 const char* EncodingName(InputEncoding encoding) {
   switch (encoding) {
     case InputEncoding::kUtf8:
@@ -32,6 +40,10 @@ const char* EncodingName(InputEncoding encoding) {
       return "UTF-16LE";
     case InputEncoding::kUtf16Be:
       return "UTF-16BE";
+    case InputEncoding::kUtf32Le:
+      return "UTF-32LE";
+    case InputEncoding::kUtf32Be:
+      return "UTF-32BE";
     case InputEncoding::kUndecided:
     case InputEncoding::kLocale:
       break;

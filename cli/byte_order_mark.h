@@ -13,7 +13,12 @@ enum class InputEncoding {
   kUtf8,       // a UTF-8 mark, dropped; the rest is taken as it is
   kUtf16Le,    // converted to the locale's encoding
   kUtf16Be,
+  kUtf32Le,    // converted as UTF-16 is
+  kUtf32Be,
 };
+
+// True for the marks whose text is converted (UTF-16 and UTF-32).
+bool IsConverted(InputEncoding encoding);
 
 struct ByteOrderMark {
   InputEncoding encoding;

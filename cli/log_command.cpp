@@ -168,7 +168,7 @@ InputResult ReadStream(TextInput& input, const std::string* file, const LogOptio
   return read;
 }
 
-// The encoding UTF-16 logs are converted to: the locale's, as format
+// The encoding UTF-16 and UTF-32 logs are converted to: the locale's, as format
 // converts them, for output that shows the log's text as it is; UTF-8 where
 // every output is UTF-8 anyway (--json, or --html alone), whatever the locale.
 std::string ConvertedCodeset(const LogOptions& options) {
@@ -183,6 +183,8 @@ std::string TextEncoding(InputEncoding mark, const std::string& converted_to, co
       return "UTF-8";
     case InputEncoding::kUtf16Le:
     case InputEncoding::kUtf16Be:
+    case InputEncoding::kUtf32Le:
+    case InputEncoding::kUtf32Be:
       return converted_to;
     case InputEncoding::kUndecided:
     case InputEncoding::kLocale:
@@ -263,7 +265,7 @@ int RunLog(const std::vector<std::string>& args) {
     names.push_back(path);
     read_names.push_back(path);
     run.set_file(&names.back(), TextEncoding(input.encoding(), codeset, options));
-    const bool converted = input.encoding() == InputEncoding::kUtf16Le || input.encoding() == InputEncoding::kUtf16Be;
+    const bool converted = IsConverted(input.encoding());
     // The bar counts text, which is the file's bytes only where nothing is converted.
     const std::int64_t progress_size = progress && !converted ? ProgressBarSize(path) : 0;
     const InputResult read = input.streamed() ? ReadStream(input, &names.back(), options, run)

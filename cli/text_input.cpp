@@ -40,7 +40,7 @@ TextInput::Status TextInput::Read(std::string& text, std::size_t max_bytes, Wait
   }
   if (ended_) return failed() ? kFailed : kEnd;
   if (encoding_ == InputEncoding::kUndecided) return Sniff(text, max_bytes, wait);
-  if (encoding_ == InputEncoding::kUtf16Le || encoding_ == InputEncoding::kUtf16Be) {
+  if (IsConverted(encoding_)) {
     return ReadConverted(text, max_bytes, wait);
   }
   // Text without a mark goes straight into the caller's buffer.
@@ -100,11 +100,12 @@ TextInput::Status TextInput::Sniff(std::string& text, std::size_t max_bytes, Wai
     mark = DetectByteOrderMark(head_, at_end);
   }
   encoding_ = mark.encoding;
+  mark_size_ = mark.size;
   std::string rest = head_.substr(mark.size);
   head_.clear();
   head_.shrink_to_fit();
-  if (encoding_ == InputEncoding::kUtf16Le || encoding_ == InputEncoding::kUtf16Be) {
-    converter_ = std::make_unique<Utf16Converter>(encoding_ == InputEncoding::kUtf16Be, codeset_);
+  if (IsConverted(encoding_)) {
+    converter_ = std::make_unique<Utf16Converter>(encoding_, codeset_);
     if (!converter_->ok()) {
       conversion_failed_ = true;
       return Fail(converter_->error());
@@ -122,7 +123,6 @@ TextInput::Status TextInput::Sniff(std::string& text, std::size_t max_bytes, Wai
 // Converts the whole file once, keeping nothing: a character that cannot be
 // converted refuses the file before any of it is printed.
 bool TextInput::CheckWholeFileConverts() {
-  const std::size_t mark_size = 2;
   std::string raw(kRawBlock, '\0');
   std::string scratch;
   const std::string kept_raw = raw_;
@@ -144,7 +144,7 @@ bool TextInput::CheckWholeFileConverts() {
     return false;
   }
   converter_->Reset();
-  if (!source_.SeekTo(mark_size + kept_raw.size())) {
+  if (!source_.SeekTo(mark_size_ + kept_raw.size())) {
     error_ = "cannot go back to its start after checking its conversion";
     return false;
   }

@@ -12,12 +12,12 @@
 namespace siebtidy::cli {
 
 // An input's text as the commands read it: a UTF-8 byte-order mark at the
-// start is dropped, and text that starts with a UTF-16 mark is converted to
+// start is dropped, and text that starts with a UTF-16 or UTF-32 mark is converted to
 // the locale's encoding, or refused where a character has no form there.
 // Text without a mark passes byte for byte. Line ends are left as they are
 // (see line_ends.h).
 //
-// A regular file in UTF-16 is converted once as a check before any of it is
+// A regular file in UTF-16 or UTF-32 is converted once as a check before any of it is
 // handed out, so a file that cannot be converted gives no text at all; a
 // streamed one stops at the first character that cannot be converted.
 class TextInput {
@@ -64,8 +64,9 @@ class TextInput {
   ByteSource& source_;
   std::string codeset_;
   InputEncoding encoding_ = InputEncoding::kUndecided;
+  std::size_t mark_size_ = 0;
   std::string head_;  // the first bytes, until they show whether a mark starts the input
-  std::string raw_;   // UTF-16 bytes read but not yet converted
+  std::string raw_;   // UTF-16 or UTF-32 bytes read but not yet converted
   std::string ready_;  // text read by Start, or for ReadInto, not yet taken
   std::unique_ptr<Utf16Converter> converter_;
   bool checked_ = false;

@@ -32,9 +32,10 @@ std::string CodePointName(const UChar* units, int32_t count) {
 
 }  // namespace
 
-Utf16Converter::Utf16Converter(bool big_endian, const std::string& codeset) : codeset_(codeset) {
+Utf16Converter::Utf16Converter(InputEncoding from, const std::string& codeset)
+    : from_encoding_(from), codeset_(codeset) {
   UErrorCode status = U_ZERO_ERROR;
-  from_ = OpenStopping(big_endian ? "UTF-16BE" : "UTF-16LE", status);
+  from_ = OpenStopping(EncodingName(from), status);
   if (U_SUCCESS(status)) to_ = OpenStopping(codeset.c_str(), status);
   if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
   if (U_FAILURE(status)) {
@@ -62,7 +63,8 @@ bool Utf16Converter::Convert(std::string_view bytes, bool at_end, std::string& o
   const char* source = bytes.data();
   const char* const source_end = bytes.data() + bytes.size();
   while (true) {
-    // Every UTF-16 unit gives at most four bytes in any ICU encoding.
+    // Every UTF-16 unit gives at most four bytes in any ICU encoding, and so
+    // does every UTF-32 unit, which is as large.
     const std::size_t room = 2 * static_cast<std::size_t>(source_end - source) + 64;
     const std::size_t written_from = out.size();
     out.resize(written_from + room);
@@ -106,11 +108,27 @@ void Utf16Converter::DescribeFailure(UErrorCode status) {
       return;
     }
   }
+  // Text decoded before the broken unit may still wait in the pivot,
+  // unwritten: its line ends count too.
+  std::size_t lines = lines_;
+  bool after_cr = after_cr_;
+  for (const UChar* unit = pivot_source_; unit < pivot_target_; ++unit) {
+    if (*unit == u'\n') {
+      if (!after_cr) ++lines;
+    } else if (*unit == u'\r') {
+      ++lines;
+    }
+    after_cr = *unit == u'\r';
+  }
+  const std::string broken_where = "line " + std::to_string(lines + 1);
+  const bool utf16 = from_encoding_ == InputEncoding::kUtf16Le || from_encoding_ == InputEncoding::kUtf16Be;
+  const std::string family = utf16 ? "UTF-16" : "UTF-32";
   if (status == U_TRUNCATED_CHAR_FOUND) {
-    error_ = "its UTF-16 text ends in the middle of a character";
+    error_ = "its " + family + " text ends in the middle of a character";
     return;
   }
-  error_ = "its UTF-16 text is broken on " + where + " (a lone surrogate)";
+  error_ = "its " + family + " text is broken on " + broken_where +
+           (utf16 ? " (a lone surrogate)" : " (a unit that is no character)");
 }
 
 }  // namespace siebtidy::cli

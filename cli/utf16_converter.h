@@ -9,15 +9,19 @@
 
 #include <unicode/ucnv.h>
 
+#include "cli/byte_order_mark.h"
+
 namespace siebtidy::cli {
 
-// Converts UTF-16 text, fed piece by piece, into the locale's encoding with
-// ICU's converters. A character the locale's encoding cannot hold, or bytes
-// that are not UTF-16, stop the conversion: nothing is replaced or dropped.
+// Converts UTF-16 (or UTF-32) text, fed piece by piece, into the locale's
+// encoding with ICU's converters. A character the locale's encoding cannot
+// hold, or bytes that are not UTF-16 (UTF-32), stop the conversion: nothing
+// is replaced or dropped.
 class Utf16Converter {
  public:
-  // `codeset` names the target encoding (nl_langinfo(CODESET)). Check ok().
-  Utf16Converter(bool big_endian, const std::string& codeset);
+  // `from` is one of the UTF-16 and UTF-32 marks; `codeset` names the
+  // target encoding (nl_langinfo(CODESET)). Check ok().
+  Utf16Converter(InputEncoding from, const std::string& codeset);
   ~Utf16Converter();
   Utf16Converter(const Utf16Converter&) = delete;
   Utf16Converter& operator=(const Utf16Converter&) = delete;
@@ -40,6 +44,7 @@ class Utf16Converter {
 
   UConverter* from_ = nullptr;
   UConverter* to_ = nullptr;
+  InputEncoding from_encoding_;
   std::string codeset_;
   std::array<UChar, 1024> pivot_{};
   UChar* pivot_source_ = pivot_.data();

@@ -70,6 +70,17 @@ std::string Utf16(std::u16string_view text, bool big_endian) {
   return bytes;
 }
 
+std::string Utf32(std::u32string_view text, bool big_endian) {
+  std::string bytes = big_endian ? std::string("\0\0\xFE\xFF", 4) : std::string("\xFF\xFE\0\0", 4);
+  for (char32_t unit : text) {
+    for (int k = 0; k < 4; ++k) {
+      const int shift = 8 * (big_endian ? 3 - k : k);
+      bytes += static_cast<char>((unit >> shift) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
 struct MarkCase {
   const char* name;
   std::string input;
@@ -100,8 +111,21 @@ const std::vector<MarkCase>& MarkCases() {
        "U+00C4 on line 4 has no form in the locale's encoding, ANSI_X3.4-1968"},
       {"unrepresentable_in_latin1", Utf16(u"\u4E2D", true), "ISO-8859-1", "", "U+4E2D"},
       {"lone_surrogate_refused", Utf16(u"A\xD800" u"B", false), "UTF-8", "", "lone surrogate"},
+      {"lone_surrogate_line_counted", Utf16(u"A\r\nB\n\xDC00", true), "UTF-8", "", "broken on line 3"},
       {"odd_byte_refused", Utf16(u"AB", false) + "C", "UTF-8", "", "middle of a character"},
       {"unknown_codeset", Utf16(u"A", false), "NO-SUCH-CODESET", "", "unknown to ICU"},
+      // A UTF-32LE mark begins with UTF-16LE's: four bytes decide.
+      {"utf32le", Utf32(U"SELECT B, A FROM T\r\n", false), "UTF-8", "SELECT B, A FROM T\r\n"},
+      {"utf32be", Utf32(U"A\u00C4\U0001F600\n", true), "UTF-8", "A\xC3\x84\xF0\x9F\x98\x80\n"},
+      {"utf32_to_latin1", Utf32(U"\u00C4", false), "ISO-8859-1", "\xC4"},
+      {"utf32_mark_alone", Utf32(U"", false), "UTF-8", ""},
+      {"utf16le_then_text_is_not_utf32", Utf16(u"AB", false), "UTF-8", "AB"},
+      {"utf16le_mark_and_one_zero_byte", std::string("\xFF\xFE\0", 3), "UTF-8", "", "middle of a character"},
+      {"zeros_without_the_mark_are_text", std::string("\0\0A", 3), "UTF-8", std::string("\0\0A", 3)},
+      {"utf32_beyond_unicode_refused", Utf32(U"A\n", false) + std::string("\0\0\x11\0", 4), "UTF-8", "",
+       "UTF-32 text is broken on line 2"},
+      {"utf32_cut_unit_refused", Utf32(U"A", true) + std::string("\0\0", 2), "UTF-8", "",
+       "UTF-32 text ends in the middle"},
   };
   return cases;
 }

@@ -119,19 +119,26 @@ printf 'SELECT B, \xc3\x84 FROM T\r\n' >"$work/utf8.sql"
 printf '\xef\xbb\xbf' | cat - "$work/utf8.sql" >"$work/utf8-mark.sql"
 expect utf8_mark 0 "$work/utf8.expected" -- "$siebtidy" format "$work/utf8-mark.sql"
 expect utf8_mark_stdin 0 "$work/utf8.expected" -- "$siebtidy" format <"$work/utf8-mark.sql"
-for order in LE BE; do
-  { if [[ $order == LE ]]; then printf '\xff\xfe'; else printf '\xfe\xff'; fi
-    iconv -f UTF-8 -t "UTF-16$order" "$work/utf8.sql"; } >"$work/utf16$order.sql"
-  expect "utf16$order file" 0 "$work/utf8.expected" -- "$siebtidy" format "$work/utf16$order.sql"
-  cat "$work/utf16$order.sql" | expect "utf16$order pipe" 0 "$work/utf8.expected" -- "$siebtidy" format
+for form in UTF-16LE UTF-16BE UTF-32LE UTF-32BE; do
+  # The mark as iconv writes it for the form without an order, taken apart
+  # from the text so that each order gets its own.
+  case $form in
+    UTF-16LE) mark='\xff\xfe' ;;
+    UTF-16BE) mark='\xfe\xff' ;;
+    UTF-32LE) mark='\xff\xfe\x00\x00' ;;
+    UTF-32BE) mark='\x00\x00\xfe\xff' ;;
+  esac
+  { printf "$mark"; iconv -f UTF-8 -t "$form" "$work/utf8.sql"; } >"$work/$form.sql"
+  expect "$form file" 0 "$work/utf8.expected" -- "$siebtidy" format "$work/$form.sql"
+  cat "$work/$form.sql" | expect "$form pipe" 0 "$work/utf8.expected" -- "$siebtidy" format
   # A locale that cannot hold the character: the file is refused, named,
   # and nothing of it is printed.
-  LC_ALL=C expect "utf16$order refused" 1 "$work/empty" -- "$siebtidy" format "$work/utf16$order.sql"
-  grep -q "cannot convert $work/utf16$order.sql from UTF-16$order: the character U+00C4 on line 1" "$work/err" ||
-    fail "utf16$order refused: message: $(cat "$work/err")"
+  LC_ALL=C expect "$form refused" 1 "$work/empty" -- "$siebtidy" format "$work/$form.sql"
+  grep -q "cannot convert $work/$form.sql from $form: the character U+00C4 on line 1" "$work/err" ||
+    fail "$form refused: message: $(cat "$work/err")"
 done
 # Standard input that starts part way into its file (the shell read a line).
-{ printf 'a first line\n'; cat "$work/utf16LE.sql"; } >"$work/after-line.sql"
+{ printf 'a first line\n'; cat "$work/UTF-16LE.sql"; } >"$work/after-line.sql"
 { read -r _; "$siebtidy" format; } <"$work/after-line.sql" >"$work/out" 2>"$work/err" || fail "after a line: $(cat "$work/err")"
 cmp -s "$work/out" "$work/utf8.expected" || fail "after a line: $(od -c "$work/out" | head -3)"
 { printf '\xff\xfe'; printf '2005-07-14 10:30:00\r\n1970-01-01\r\n' | iconv -f UTF-8 -t UTF-16LE; } >"$work/stamps16"

@@ -80,8 +80,8 @@ run bytes_latin9 0 "$siebtidy" log --json --encoding ISO-8859-15 "$work/bytes.lo
 grep -q $'"binds":\\["Müller \xc2\x80"\\]' "$work/out" || fail "latin-9: $(cat "$work/out")"
 
 # Byte-order marks, in a file and from a pipe: a UTF-8 mark is dropped and
-# the log read as UTF-8 (whatever --encoding says); UTF-16 is converted as
-# format converts it, or refused naming the character and its line.
+# the log read as UTF-8 (whatever --encoding says); UTF-16 and UTF-32 are
+# converted as format converts them, or refused naming the character and its line.
 {
   record '2005-07-14 10:30:00' 'SELECT statement with ID: 8'
   printf 'SELECT A FROM T\r\n'
@@ -89,7 +89,8 @@ grep -q $'"binds":\\["Müller \xc2\x80"\\]' "$work/out" || fail "latin-9: $(cat 
 } >"$work/utf8.log"
 printf '\xef\xbb\xbf' | cat - "$work/utf8.log" >"$work/mark.log"
 { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$work/utf8.log"; } >"$work/utf16.log"
-for input in mark utf16; do
+{ printf '\x00\x00\xfe\xff'; iconv -f UTF-8 -t UTF-32BE "$work/utf8.log"; } >"$work/utf32.log"
+for input in mark utf16 utf32; do
   for encoding in windows-1252 ISO-8859-15; do
     run "$input json $encoding" 0 "$siebtidy" log --json --encoding "$encoding" "$work/$input.log"
     grep -q '"line":1,.*"binds":\["Müller"\]' "$work/out" || fail "$input json $encoding: $(cat "$work/out")"
