@@ -38,8 +38,10 @@ InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& si
   };
   // A run's block, once formatted, is read into again: its pages stay
   // resident and are never cleared. There are never more blocks than runs in
-  // the pool's window and the two the reader holds.
-  const std::size_t window = 2 * std::size_t{workers};
+  // the pool's window and the two the reader holds. Four smaller runs per
+  // thread rather than two larger ones: a slow run holds up fewer others
+  // waiting for their turn to be printed, in the same memory.
+  const std::size_t window = 4 * std::size_t{workers};
   SpareBlocks spares(window, 2 * StatementStream::kBlockSize);
   std::optional<OrderedPool> pool;
   if (workers > 1) {

@@ -38,7 +38,7 @@ class StatementStream {
 
   // Runs of about this much text stay on the heap with their results (see
   // main.cpp), and a pool's window of them keeps every thread busy.
-  static constexpr std::size_t kBlockSize = std::size_t{1} << 19;
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 18;
 
   explicit StatementStream(TextInput& input, std::size_t block_size = kBlockSize)
       : input_(input), block_size_(block_size) {}
