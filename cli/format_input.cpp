@@ -9,6 +9,7 @@
 
 #include "cli/open_statement.h"
 #include "cli/ordered_pool.h"
+#include "cli/spare_blocks.h"
 #include "cli/statement_output.h"
 #include "cli/statement_stream.h"
 
@@ -27,18 +28,29 @@ InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& si
     if (!report.write_failed && !line_end.empty() && !sink.Write(line_end)) report.write_failed = true;
   };
   std::atomic<bool> run_out_of_memory{false};  // set by the pool's threads
-  auto format_run = [lf, &run_out_of_memory](const std::string& run) {
+  auto format_run = [lf, &run_out_of_memory](const TextBlock& run) {
     try {
-      return FormatRun(run, lf);
+      return FormatRun(View(run), lf);
     } catch (const std::bad_alloc&) {
       run_out_of_memory = true;  // reported once the input is done
       return std::string();
     }
   };
+  // A run's block, once formatted, is read into again: its pages stay
+  // resident and are never cleared. There are never more blocks than runs in
+  // the pool's window and the two the reader holds. Four smaller runs per
+  // thread rather than two larger ones: a slow run holds up fewer others
+  // waiting for their turn to be printed, in the same memory.
+  const std::size_t window = 4 * std::size_t{workers};
+  SpareBlocks spares(window, 2 * StatementStream::kBlockSize);
   std::optional<OrderedPool> pool;
   if (workers > 1) {
     try {
-      pool.emplace(workers, 2 * std::size_t{workers}, format_run);
+      pool.emplace(workers, window, [&format_run, &spares](TextBlock& run) {
+        std::string out = format_run(run);
+        spares.Put(std::move(run));
+        return out;
+      });
     } catch (const std::bad_alloc&) {
       pool.reset();  // formatted on this thread instead
     }
@@ -50,7 +62,7 @@ InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& si
   std::size_t runs_in_pool = 0;
   StatementStream stream(input);
   OpenStatement open(lf);
-  std::string run;
+  TextBlock run;
   try {
     while (true) {
       const StatementStream::Event event = stream.Next(run);
@@ -60,14 +72,14 @@ InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& si
           drain();
           std::string out;
           try {
-            out = open.Complete(run);
+            out = open.Complete(View(run));
           } catch (const std::bad_alloc&) {
             report.formatting_out_of_memory = true;
           }
           print(out);
         } else if (pool) {
           pool->Submit(std::move(run), print_run);
-          run = std::string();
+          run = spares.Take();
           ++runs_in_pool;
         } else {
           std::string out = format_run(run);
@@ -91,7 +103,7 @@ InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& si
     drain();
   } catch (const std::bad_alloc&) {
     report.reading_out_of_memory = true;
-    run = std::string();
+    run = TextBlock();
     try {
       drain();  // what was read before is still printed
     } catch (const std::bad_alloc&) {

@@ -17,7 +17,7 @@ struct InputReport {
 // Formats one input and prints its results in input order.
 //
 // A regular file is read in large blocks and its runs are formatted on all
-// cores; at most two runs per thread are queued or waiting to be printed, so
+// cores; at most four runs per thread are queued or waiting to be printed, so
 // memory is bounded by a few runs per core, not by the file. A streamed input
 // (a pipe, a terminal) is read as it arrives: what is complete is printed
 // before each wait for more, and the statement still open is printed as far

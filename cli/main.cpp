@@ -41,7 +41,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
-  // Runs are half a megabyte and their results a little more: kept on the
+  // Runs are a quarter megabyte and their results a little more: kept on the
   // heap rather than mapped and unmapped for every run, they cost no page
   // faults. A block of a megabyte or more belongs to one very long
   // statement: mapped, it holds only the pages written, and its pages go

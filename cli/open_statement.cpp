@@ -54,7 +54,7 @@ std::string OpenStatement::AtPause(std::string_view text) {
   return {};
 }
 
-std::string OpenStatement::Complete(const std::string& run) {
+std::string OpenStatement::Complete(std::string_view run) {
   const std::vector<std::string_view> statements = SplitStatements(run);
   std::string out;
   for (std::size_t k = 0; k < statements.size(); ++k) {

@@ -33,7 +33,7 @@ class OpenStatement {
 
   // `run` holds whole statements, the first being the open one, now
   // complete. Returns the bytes to print for the whole run.
-  std::string Complete(const std::string& run);
+  std::string Complete(std::string_view run);
 
   // Whether part of the open statement's result has been printed.
   bool started() const { return !printed_.empty(); }

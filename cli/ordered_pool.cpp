@@ -32,7 +32,7 @@ void OrderedPool::WorkerLoop() {
     work_ready_.wait(lock, [this] { return stopping_ || next_queued_ < next_input_; });
     if (next_queued_ == next_input_) return;  // stopping, nothing left
     const std::uint64_t number = next_queued_++;
-    std::string input = std::move(SlotOf(number).text);
+    TextBlock input = std::move(SlotOf(number).input);
     lock.unlock();
     std::string output;
     std::exception_ptr failure;
@@ -41,10 +41,10 @@ void OrderedPool::WorkerLoop() {
     } catch (...) {
       failure = std::current_exception();
     }
-    input = std::string();  // the input's memory goes before the output waits
+    input = TextBlock();  // the input's memory goes before the output waits
     lock.lock();
     Slot& slot = SlotOf(number);
-    slot.text = std::move(output);  // a move into a reserved slot: no allocation
+    slot.output = std::move(output);  // a move into a reserved slot: no allocation
     slot.failure = std::move(failure);
     slot.state = Slot::kDone;
     if (number == next_output_) output_ready_.notify_one();
@@ -55,7 +55,7 @@ void OrderedPool::TakeDone(std::unique_lock<std::mutex>& lock, bool wait, const 
   if (wait) output_ready_.wait(lock, [this] { return SlotOf(next_output_).state == Slot::kDone; });
   while (next_output_ < next_input_ && SlotOf(next_output_).state == Slot::kDone) {
     Slot& slot = SlotOf(next_output_);
-    std::string output = std::move(slot.text);
+    std::string output = std::move(slot.output);
     std::exception_ptr failure = std::move(slot.failure);
     slot.state = Slot::kFree;
     ++next_output_;
@@ -69,7 +69,7 @@ void OrderedPool::TakeDone(std::unique_lock<std::mutex>& lock, bool wait, const 
   }
 }
 
-void OrderedPool::Submit(std::string input, const Ready& ready) {
+void OrderedPool::Submit(TextBlock input, const Ready& ready) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (threads_.empty()) {
     // No thread could start: the work is done here, in order.
@@ -80,7 +80,7 @@ void OrderedPool::Submit(std::string input, const Ready& ready) {
   }
   while (next_input_ - next_output_ >= slots_.size()) TakeDone(lock, true, ready);
   Slot& slot = SlotOf(next_input_);
-  slot.text = std::move(input);
+  slot.input = std::move(input);
   slot.state = Slot::kQueued;
   ++next_input_;
   work_ready_.notify_one();

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "cli/text_block.h"
+
 namespace siebtidy::cli {
 
 // A fixed set of worker threads that turn inputs into outputs, handed back in
@@ -23,7 +25,9 @@ namespace siebtidy::cli {
 // pool runs with those that started, or none, doing the work in Submit.
 class OrderedPool {
  public:
-  using Work = std::function<std::string(const std::string&)>;
+  // The work may take the input's memory (to give it back for reuse);
+  // whatever it leaves there is freed before the output waits its turn.
+  using Work = std::function<std::string(TextBlock& input)>;
   using Ready = std::function<void(std::string&)>;
 
   OrderedPool(unsigned workers, std::size_t window, Work work);
@@ -36,7 +40,7 @@ class OrderedPool {
 
   // Queues an input. Blocks while the window is full, calling `ready` with
   // each output that can be taken meanwhile, oldest first.
-  void Submit(std::string input, const Ready& ready);
+  void Submit(TextBlock input, const Ready& ready);
 
   // Waits for every queued input and passes the outputs to `ready` in order.
   void Drain(const Ready& ready);
@@ -44,7 +48,8 @@ class OrderedPool {
  private:
   struct Slot {
     enum State { kFree, kQueued, kDone } state = kFree;
-    std::string text;  // the input while queued, then the output
+    TextBlock input;     // while queued
+    std::string output;  // once done
     std::exception_ptr failure;
   };
 

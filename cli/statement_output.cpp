@@ -37,7 +37,7 @@ std::string_view RunLineEnd(std::string_view run_output, bool lf) {
   return run_output.empty() || EndsWithLineEnd(run_output) ? std::string_view() : LineEnd(lf);
 }
 
-std::string FormatRun(const std::string& run, bool lf) {
+std::string FormatRun(std::string_view run, bool lf) {
   const std::vector<std::string_view> statements = SplitStatements(run);
   std::string out;
   if (statements.size() == 1 && !lf) {

@@ -15,7 +15,7 @@ void AppendStatementOutput(std::string_view statement, bool lf, std::string& out
 // but for the line end its last statement may still need: RunLineEnd gives
 // it. A long statement's result is then printed as the formatter made it,
 // never copied to make room for two more bytes.
-std::string FormatRun(const std::string& run, bool lf);
+std::string FormatRun(std::string_view run, bool lf);
 
 // The line end to print after FormatRun's text: none when the text is
 // empty or ends with a line end already.

@@ -8,27 +8,25 @@ namespace siebtidy::cli {
 
 namespace {
 
-// A pipe gives at most its size a read (see FileSource); asking for more
-// only costs the zeroing of a larger buffer.
-constexpr std::size_t kStreamedRead = std::size_t{1} << 18;
-
-// What is asked of a file that has just given less than asked.
-constexpr std::size_t kEndRead = std::size_t{1} << 16;
+// A read asks for the room left in the block, and the block is made larger
+// first when less than this is left (or the block size, when smaller).
+constexpr std::size_t kLeastRead = std::size_t{1} << 16;
 
 }  // namespace
 
-StatementStream::Event StatementStream::Next(std::string& run) {
+StatementStream::Event StatementStream::Next(TextBlock& run) {
   run.clear();
   std::size_t cut = 0;
   while (true) {
+    const std::string_view pending = View(pending_);
     // The last header line that starts after the text's beginning ends a run.
-    cut = std::max(cut, LastStatementStart(pending_, searched_));
+    cut = std::max(cut, LastStatementStart(pending, searched_));
     // A mark cut in two by the block's end is found on the next pass.
-    searched_ = pending_.size() >= kHeaderMark.size() ? pending_.size() - kHeaderMark.size() + 1 : 0;
+    searched_ = pending.size() >= kHeaderMark.size() ? pending.size() - kHeaderMark.size() + 1 : 0;
     // While a pipe has more at once, runs grow towards the block size: large
     // runs keep the pool's threads busy. They are handed out as soon as the
     // pipe has nothing more for now.
-    const bool more_now = input_.streamed() && !at_end_ && wait_ == Wait::kNone && pending_.size() < block_size_;
+    const bool more_now = input_.streamed() && !at_end_ && wait_ == Wait::kNone && pending.size() < block_size_;
     if (cut > 0 && !more_now) return HandOut(cut, run);
     if (at_end_) {
       if (pending_.empty()) return kEnd;
@@ -38,19 +36,20 @@ StatementStream::Event StatementStream::Next(std::string& run) {
       return kStatements;
     }
     const std::size_t old_size = pending_.size();
-    // A read makes room for all it asks (and zeroes it): after a file has
-    // given less than asked, only a little is asked, as its end is near.
-    const std::size_t read_size = input_.streamed() ? std::min(block_size_, kStreamedRead)
-                                  : near_end_       ? std::min(block_size_, kEndRead)
-                                                    : block_size_;
-    if (pending_.capacity() < old_size + read_size) {
-      pending_.reserve(std::max(old_size + read_size, 2 * pending_.capacity()));
+    if (pending_.capacity() - old_size < LeastRead()) {
+      pending_.reserve(std::max(old_size + block_size_, 2 * pending_.capacity()));
     }
+    // The read goes straight into the block's room (a block at most, as a
+    // run is cut after each read): nothing is cleared first.
+    const std::size_t room = std::min(pending_.capacity() - old_size, block_size_);
+    pending_.resize(pending_.capacity());
+    std::size_t got = 0;
     const Wait wait = input_.streamed() ? wait_ : Wait::kForever;
-    switch (input_.Read(pending_, read_size, wait)) {
+    const TextInput::Status status = input_.ReadInto(pending_.data() + old_size, room, got, wait);
+    pending_.resize(old_size + got);
+    switch (status) {
       case TextInput::kText:
         wait_ = Wait::kNone;
-        near_end_ = pending_.size() - old_size < read_size;
         break;
       case TextInput::kNothingYet:
         if (cut > 0) return HandOut(cut, run);  // what is complete goes before any wait
@@ -74,16 +73,27 @@ StatementStream::Event StatementStream::Next(std::string& run) {
         at_end_ = true;
         // Text cut by a character that could not be converted is not a
         // statement: it is left out rather than printed half.
-        if (input_.conversion_failed()) pending_.erase(LastStatementStart(pending_));
+        if (input_.conversion_failed()) pending_.resize(LastStatementStart(View(pending_)));
         break;
     }
   }
 }
 
-StatementStream::Event StatementStream::HandOut(std::size_t cut, std::string& run) {
-  // The run takes the buffer; only the unfinished statement is copied.
+std::size_t StatementStream::LeastRead() const { return std::min(block_size_, kLeastRead); }
+
+StatementStream::Event StatementStream::HandOut(std::size_t cut, TextBlock& run) {
+  // The run takes the block read into, and the unfinished statement is
+  // copied to the start of the memory the caller's run held.
   run.swap(pending_);
-  pending_.assign(run, cut, std::string::npos);
+  const std::size_t rest = run.size() - cut;
+  pending_.clear();
+  // Memory much larger than needed (a long statement's) is let go.
+  const bool fits = pending_.capacity() >= rest + LeastRead();
+  if (!fits || pending_.capacity() > 2 * std::max(block_size_, rest)) {
+    pending_ = TextBlock();
+    pending_.reserve(std::max(block_size_, rest) + LeastRead());
+  }
+  pending_.insert(pending_.end(), run.begin() + static_cast<std::ptrdiff_t>(cut), run.end());
   run.resize(cut);
   searched_ = searched_ > cut ? searched_ - cut : 0;
   return kStatements;

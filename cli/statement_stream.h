@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/text_block.h"
 #include "cli/text_input.h"
 
 namespace siebtidy::cli {
@@ -19,6 +20,11 @@ namespace siebtidy::cli {
 // nothing more for now and when it has stayed silent for the pause time, so
 // that it can print the statement still open (see OpenStatement). When a
 // character cannot be converted, the statement it cuts is left out.
+//
+// Text is read straight into the blocks' memory, never cleared first, and
+// the memory a run held when it is passed to Next again is read into again
+// (see SpareBlocks): a reader that hands each run back, or a block of the
+// same size, allocates nothing after the first blocks.
 class StatementStream {
  public:
   enum Event {
@@ -30,24 +36,30 @@ class StatementStream {
     kEnd,         // the input is done; check input.failed()
   };
 
-  explicit StatementStream(TextInput& input, std::size_t block_size = std::size_t{1} << 19)
+  // Runs of about this much text stay on the heap with their results (see
+  // main.cpp), and a pool's window of them keeps every thread busy.
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 18;
+
+  explicit StatementStream(TextInput& input, std::size_t block_size = kBlockSize)
       : input_(input), block_size_(block_size) {}
 
-  Event Next(std::string& run);
+  // What `run` held is dropped; its memory holds the text read next.
+  Event Next(TextBlock& run);
 
   // The text of the statement still being read (from its start).
-  std::string_view OpenText() const { return pending_; }
+  std::string_view OpenText() const { return View(pending_); }
 
  private:
   // Hands out pending_ up to `cut` as the run.
-  Event HandOut(std::size_t cut, std::string& run);
+  Event HandOut(std::size_t cut, TextBlock& run);
+  // The least room a block is read into with.
+  std::size_t LeastRead() const;
 
   TextInput& input_;
   std::size_t block_size_;
-  std::string pending_;       // text read but not yet handed out
+  TextBlock pending_;         // text read but not yet handed out
   std::size_t searched_ = 0;  // pending_ holds no header mark before this
   Wait wait_ = Wait::kNone;   // how long the next read of a streamed input waits
-  bool near_end_ = false;     // a file's last read gave less than asked
   bool at_end_ = false;
 };
 

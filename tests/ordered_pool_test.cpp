@@ -14,12 +14,15 @@
 namespace siebtidy::cli {
 namespace {
 
+TextBlock Block(std::string_view text) { return TextBlock(text.begin(), text.end()); }
+
 TEST(OrderedPoolTest, OutputsComeInInputOrder) {
   for (unsigned workers : {1u, 2u, 8u}) {
     std::atomic<int> in_pool{0};
     std::atomic<int> most_in_pool{0};
     const std::size_t window = 2 * workers;
-    OrderedPool pool(workers, window, [&](const std::string& input) {
+    OrderedPool pool(workers, window, [&](TextBlock& block) {
+      const std::string input(View(block));
       const int now = ++in_pool;
       for (int seen = most_in_pool; now > seen && !most_in_pool.compare_exchange_weak(seen, now);) {
       }
@@ -30,7 +33,7 @@ TEST(OrderedPoolTest, OutputsComeInInputOrder) {
     });
     std::vector<std::string> outputs;
     auto take = [&outputs](std::string& output) { outputs.push_back(output); };
-    for (int k = 0; k < 200; ++k) pool.Submit(std::to_string(k), take);
+    for (int k = 0; k < 200; ++k) pool.Submit(Block(std::to_string(k)), take);
     pool.Drain(take);
     ASSERT_EQ(outputs.size(), 200u);
     for (int k = 0; k < 200; ++k) EXPECT_EQ(outputs[k], "out" + std::to_string(k));
@@ -39,7 +42,7 @@ TEST(OrderedPoolTest, OutputsComeInInputOrder) {
 }
 
 TEST(OrderedPoolTest, DrainWithNothingQueuedReturns) {
-  OrderedPool pool(4, 8, [](const std::string& input) { return input; });
+  OrderedPool pool(4, 8, [](TextBlock& input) { return std::string(View(input)); });
   int calls = 0;
   pool.Drain([&calls](std::string&) { ++calls; });
   EXPECT_EQ(calls, 0);
@@ -48,7 +51,8 @@ TEST(OrderedPoolTest, DrainWithNothingQueuedReturns) {
 TEST(OrderedPoolTest, AFailedInputIsRethrownInItsTurn) {
   // The outputs before the failed input are handed back first; the failure
   // reaches the caller, not std::terminate.
-  OrderedPool pool(3, 6, [](const std::string& input) {
+  OrderedPool pool(3, 6, [](TextBlock& block) {
+    const std::string input(View(block));
     if (input == "3") throw std::runtime_error("work failed on 3");
     return input;
   });
@@ -66,7 +70,7 @@ TEST(OrderedPoolTest, AFailedInputIsRethrownInItsTurn) {
   };
   // The window holds all six inputs, so every one is queued before a
   // failure can surface.
-  for (int k = 0; k < 6; ++k) guarded([&] { pool.Submit(std::to_string(k), take); });
+  for (int k = 0; k < 6; ++k) guarded([&] { pool.Submit(Block(std::to_string(k)), take); });
   guarded([&] { pool.Drain(take); });
   guarded([&] { pool.Drain(take); });  // once more, when the first one threw
   EXPECT_EQ(thrown, 1);
@@ -75,11 +79,11 @@ TEST(OrderedPoolTest, AFailedInputIsRethrownInItsTurn) {
 
 TEST(OrderedPoolTest, WithoutThreadsTheWorkIsDoneInSubmit) {
   // What a pool comes to when no thread can be started.
-  OrderedPool pool(0, 4, [](const std::string& input) { return input + "!"; });
+  OrderedPool pool(0, 4, [](TextBlock& input) { return std::string(View(input)) + "!"; });
   EXPECT_EQ(pool.workers(), 0u);
   std::vector<std::string> outputs;
   auto take = [&outputs](std::string& output) { outputs.push_back(output); };
-  for (const char* input : {"a", "b"}) pool.Submit(input, take);
+  for (const char* input : {"a", "b"}) pool.Submit(Block(input), take);
   pool.Drain(take);
   EXPECT_EQ(outputs, (std::vector<std::string>{"a!", "b!"}));
 }

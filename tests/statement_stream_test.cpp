@@ -3,6 +3,7 @@
 // end, and with pauses between the pieces.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,11 @@ std::vector<std::string> Streamed(const std::string& text, std::size_t block_siz
   TextInput input(source, "UTF-8");
   StatementStream stream(input, block_size);
   std::vector<std::string> statements;
-  std::string run;
+  TextBlock run;
   for (StatementStream::Event event = stream.Next(run); event != StatementStream::kEnd;
        event = stream.Next(run)) {
     if (event != StatementStream::kStatements) continue;
-    for (std::string_view s : SplitStatements(run)) statements.emplace_back(s);
+    for (std::string_view s : SplitStatements(View(run))) statements.emplace_back(s);
   }
   return statements;
 }
@@ -114,15 +115,39 @@ TEST(StatementStreamTest, APipeSaysWhenItWaitsAndWhenItPaused) {
                         true);
   TextInput input(source, "UTF-8");
   StatementStream stream(input);
-  std::string run;
+  TextBlock run;
   ASSERT_EQ(stream.Next(run), StatementStream::kStatements);
-  EXPECT_EQ(run, "SELECT statement with ID: 1\nSELECT A FROM T\n");
+  EXPECT_EQ(View(run), "SELECT statement with ID: 1\nSELECT A FROM T\n");
   EXPECT_EQ(stream.Next(run), StatementStream::kWaiting);
   EXPECT_EQ(stream.Next(run), StatementStream::kPaused);
   EXPECT_EQ(stream.OpenText(), "SELECT statement with ID: 2\nSEL");
   ASSERT_EQ(stream.Next(run), StatementStream::kStatements);
-  EXPECT_EQ(run, "SELECT statement with ID: 2\nSELECT B FROM U\n");
+  EXPECT_EQ(View(run), "SELECT statement with ID: 2\nSELECT B FROM U\n");
   EXPECT_EQ(stream.Next(run), StatementStream::kEnd);
+}
+
+TEST(StatementStreamTest, ARunHandedBackIsReadIntoAgain) {
+  // A file of many runs is read through the same two blocks when each run
+  // is passed back to Next; a long statement's block is not kept.
+  std::string text;
+  for (int k = 0; k < 200; ++k) text += "SELECT statement with ID: " + std::to_string(k) + "\nSELECT A FROM T\n";
+  const std::string long_statement = "SELECT statement with ID: x\nSELECT " + std::string(5000, 'B') + " FROM T\n";
+  for (bool with_long_statement : {false, true}) {
+    const std::string input_text = with_long_statement ? long_statement + text : text;
+    ScriptedSource source({input_text}, false);
+    TextInput input(source, "UTF-8");
+    StatementStream stream(input, 256);
+    std::set<const char*> blocks;
+    std::string read_back;
+    TextBlock run;
+    for (StatementStream::Event event = stream.Next(run); event != StatementStream::kEnd; event = stream.Next(run)) {
+      ASSERT_EQ(event, StatementStream::kStatements);
+      read_back += View(run);
+      if (View(run) != long_statement) blocks.insert(run.data());
+    }
+    EXPECT_EQ(read_back, input_text);
+    EXPECT_LE(blocks.size(), 3u) << with_long_statement;
+  }
 }
 
 }  // namespace
