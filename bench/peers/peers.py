@@ -676,7 +676,9 @@ def main():
             over = (f"{(c['peak_kib'] - c['base_kib']) / 1024:.1f} MiB "
                     f"({(c['peak_kib'] - c['base_kib']) * 1024 / c['bytes']:.2f}× input)"
                     if c.get("peak_kib") else "n/a")
-            cli_rows.append([f"`siebtidy {c['name'].split()[0]}`, {' '.join(c['name'].split()[1:])}",
+            # "log, the whole log" -> `siebtidy log`, the whole log
+            command, _, what = c["name"].partition(" ")
+            cli_rows.append([f"`siebtidy {command.rstrip(',')}`, {what}",
                              f"{c['bytes'] / 1e6:.1f} MB, {c['items']:,} {c['unit']}",
                              fmt_seconds(c["median_seconds"]), rate, peak, over])
         tables = {
