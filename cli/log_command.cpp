@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -42,10 +43,34 @@ struct InputResult {
   LogCounts counts;
 };
 
-// A block of a file and the number of lines before it.
+// A block of a file and its place among the file's blocks.
 struct FileBlock {
   LogBytes bytes;
-  std::uint64_t lines_before = 0;
+  std::uint64_t sequence = 0;
+};
+
+// The number of lines before each block. Each worker counts its own block's
+// lines, then waits only for the block before to have added its count: the
+// reading thread counts nothing, and counting runs on all cores. Blocks are
+// taken in order, so the block waited for is being counted already.
+class LineCounts {
+ public:
+  std::uint64_t Before(std::uint64_t sequence, std::uint64_t lines) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    counted_.wait(lock, [&] { return next_ == sequence; });
+    const std::uint64_t before = lines_;
+    lines_ += lines;
+    ++next_;
+    lock.unlock();
+    counted_.notify_all();
+    return before;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable counted_;
+  std::uint64_t next_ = 0;  // the block whose count is to be added next
+  std::uint64_t lines_ = 0;
 };
 
 // A number for each worker thread, 1 to LogRun::kOwners - 1.
@@ -75,8 +100,10 @@ InputResult ReadFileInBlocks(TextInput& input, const std::string* file, const Lo
     spare.pop_back();
     return bytes;
   };
+  LineCounts line_counts;
   auto work = [&](FileBlock& block) {
     const int me = ThisWorker();
+    const std::uint64_t lines_before = line_counts.Before(block.sequence, CountLineEnds(block.bytes.view()));
     // What this worker took for statements now done with goes first.
     std::vector<LogStatement> done = run.TakeDone(me);
     done = std::vector<LogStatement>();
@@ -87,7 +114,7 @@ InputResult ReadFileInBlocks(TextInput& input, const std::string* file, const Lo
       out_of_memory = true;  // reported once the file is done
       result = LogBlockResult();
     }
-    ShiftLines(result, block.lines_before);
+    ShiftLines(result, lines_before);
     for (LogStatement& statement : result.statements) statement.owner = static_cast<std::uint8_t>(me);
     try {
       if (run.tidies()) run.PrepareBlock(result.statements);
@@ -103,14 +130,8 @@ InputResult ReadFileInBlocks(TextInput& input, const std::string* file, const Lo
   LogBlockJoiner joiner(run, want_other);
   auto join = [&joiner](LogBlockResult& result) { joiner.Add(result); };
   const unsigned workers = options.workers();
-  // Each block's first line number, counted as it is read: no worker waits
-  // for the blocks before its own.
-  std::uint64_t lines = 0;
-  auto next_block = [&lines](LogBytes bytes) {
-    const std::uint64_t before = lines;
-    lines += CountLineEnds(bytes.view());
-    return FileBlock{std::move(bytes), before};
-  };
+  std::uint64_t blocks = 0;
+  auto next_block = [&blocks](LogBytes bytes) { return FileBlock{std::move(bytes), blocks++}; };
   InputResult read;
   if (workers == 1) {
     read.failed = !ReadLogBlocks(

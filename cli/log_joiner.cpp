@@ -6,33 +6,34 @@ namespace siebtidy::cli {
 
 LogJoiner::LogJoiner(LogSink& sink, bool want_other)
     : sink_(sink), want_other_(want_other), latest_by_id_([this](std::uint64_t index) {
-        return std::string_view(held_[index - held_.front().index].statement.id);
+        return std::string_view(Held(index).id);
       }) {}
 
 void LogJoiner::Statement(LogStatement&& statement) {
+  if (held_.empty()) held_.resize(kOpenStatements + 1);
   const std::uint64_t index = received_++;
   held_bytes_ += statement.text_size;
-  held_.push_back({std::move(statement), index});
+  Held(index) = std::move(statement);
   latest_by_id_.Put(index);
   // Every later timing comes after statement index + 1 has started, so it
   // reaches back to index + 1 - kOpenStatements at most.
-  while (!held_.empty() && held_.front().index + kOpenStatements < index + 1) HandOnOldest();
-  while (held_bytes_ > kOpenBytes && held_.size() > 1) HandOnOldest();
+  while (oldest_ < received_ && oldest_ + kOpenStatements < index + 1) HandOnOldest();
+  while (held_bytes_ > kOpenBytes && received_ - oldest_ > 1) HandOnOldest();
 }
 
 void LogJoiner::HandOnOldest() {
-  Held& oldest = held_.front();
-  latest_by_id_.Remove(oldest.index);
-  held_bytes_ -= oldest.statement.text_size;
+  LogStatement& oldest = Held(oldest_);
+  latest_by_id_.Remove(oldest_);
+  held_bytes_ -= oldest.text_size;
+  ++oldest_;
   // Handed on from where it is; the sink never comes back to the joiner.
-  sink_.Statement(std::move(oldest.statement));
-  held_.pop_front();
+  sink_.Statement(std::move(oldest));
 }
 
 void LogJoiner::Timing(const LogTimingLine& timing) {
   const std::uint64_t latest = latest_by_id_.Find(timing.id);
   if (latest != IdTable::kNone && latest + kOpenStatements >= timing.statements_before) {
-    LogStatement& statement = held_[latest - held_.front().index].statement;
+    LogStatement& statement = Held(latest);
     AddTiming(statement, timing.phase, timing.nanoseconds);
     statement.output.clear();  // written before this timing came
     ++counts_.timing_lines;
@@ -45,7 +46,7 @@ void LogJoiner::Timing(const LogTimingLine& timing) {
 }
 
 void LogJoiner::HandOnAll() {
-  while (!held_.empty()) HandOnOldest();
+  while (oldest_ < received_) HandOnOldest();
 }
 
 }  // namespace siebtidy::cli

@@ -5,10 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cli/log_id_table.h"
 #include "cli/log_reader.h"
@@ -57,15 +58,16 @@ class LogJoiner {
   }
 
  private:
-  struct Held {
-    LogStatement statement;
-    std::uint64_t index;
-  };
   void HandOnOldest();
+  // The held statement of that index (oldest_ to received_ - 1).
+  LogStatement& Held(std::uint64_t index) { return held_[index % held_.size()]; }
 
   LogSink& sink_;
   bool want_other_;
-  std::deque<Held> held_;
+  // The statements held, in a ring of kOpenStatements + 1 slots taken once:
+  // no allocation per statement on the joining thread.
+  std::vector<LogStatement> held_;
+  std::uint64_t oldest_ = 0;  // the index of the oldest held
   IdTable latest_by_id_;  // id to the index of its latest held statement
   std::uint64_t received_ = 0;
   std::size_t held_bytes_ = 0;

@@ -224,6 +224,7 @@ void LogRun::Discard(LogStatement&& statement) {
   if (done.size() >= kMaxDone) done.clear();  // no one takes them: freed here
   if (done.empty()) {
     done.swap(dying);
+    dying.reserve(256);  // room taken once, not grown statement by statement
   } else {
     std::move(dying.begin(), dying.end(), std::back_inserter(done));
     dying.clear();
