@@ -105,8 +105,8 @@ InputResult ReadFileInBlocks(TextInput& input, const std::string* file, const Lo
     const int me = ThisWorker();
     const std::uint64_t lines_before = line_counts.Before(block.sequence, CountLineEnds(block.bytes.view()));
     // What this worker took for statements now done with goes first.
-    std::vector<LogStatement> done = run.TakeDone(me);
-    done = std::vector<LogStatement>();
+    std::vector<std::vector<LogStatement>> done = run.TakeDone(me);
+    done = std::vector<std::vector<LogStatement>>();
     LogBlockResult result;
     try {
       result = ReadLogBlock(block.bytes.view(), file, want_other, false);

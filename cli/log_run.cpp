@@ -29,7 +29,8 @@ constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
 constexpr std::size_t kBatchStatements = 1024;
 constexpr std::size_t kWriteBytes = std::size_t{1} << 20;
 constexpr std::size_t kMaxPieces = 1024;   // statements written in one call at most
-constexpr std::size_t kMaxDone = 16384;    // statements waiting for a worker to free them
+constexpr std::size_t kDyingBatch = 256;   // statements handed over to be freed at a time
+constexpr std::size_t kMaxDone = 16384 / kDyingBatch;  // batches waiting for a worker to free them
 
 // Writes the pieces to standard output in order, with as few calls as the
 // system allows; false when writing failed.
@@ -218,20 +219,18 @@ void LogRun::Discard(LogStatement&& statement) {
   const int owner = statement.owner % kOwners;
   std::vector<LogStatement>& dying = dying_[owner];
   dying.push_back(std::move(statement));
-  if (dying.size() < 256) return;
-  std::lock_guard<std::mutex> lock(done_mutex_);
-  std::vector<LogStatement>& done = done_[owner];
-  if (done.size() >= kMaxDone) done.clear();  // no one takes them: freed here
-  if (done.empty()) {
-    done.swap(dying);
-    dying.reserve(256);  // room taken once, not grown statement by statement
-  } else {
-    std::move(dying.begin(), dying.end(), std::back_inserter(done));
-    dying.clear();
+  if (dying.size() < kDyingBatch) return;
+  {
+    std::lock_guard<std::mutex> lock(done_mutex_);
+    std::vector<std::vector<LogStatement>>& done = done_[owner];
+    if (done.size() >= kMaxDone) done.clear();  // no one takes them: freed here
+    done.push_back(std::move(dying));
   }
+  dying = std::vector<LogStatement>();
+  dying.reserve(kDyingBatch);  // room taken once, not grown statement by statement
 }
 
-std::vector<LogStatement> LogRun::TakeDone(int owner) {
+std::vector<std::vector<LogStatement>> LogRun::TakeDone(int owner) {
   std::lock_guard<std::mutex> lock(done_mutex_);
   return std::move(done_[owner % kOwners]);
 }

@@ -42,7 +42,9 @@ class LogRun : public LogSink {
   // The statements done with whose memory worker `owner` took, for it to
   // free: there freeing takes no lock another thread holds. Any thread.
   static constexpr int kOwners = 64;
-  std::vector<LogStatement> TakeDone(int owner);
+  // In batches as they were put out: each batch handed over whole, not moved
+  // statement by statement.
+  std::vector<std::vector<LogStatement>> TakeDone(int owner);
 
   // The input about to be read, and the encoding --json and --html read its
   // text in. Only between inputs: everything before has gone out (Flush).
@@ -102,7 +104,7 @@ class LogRun : public LogSink {
   std::size_t printed_bytes_ = 0;
   std::vector<LogStatement> dying_[kOwners];  // done with, on this thread, by owner
   std::mutex done_mutex_;
-  std::vector<LogStatement> done_[kOwners];   // handed over to be freed, by owner
+  std::vector<std::vector<LogStatement>> done_[kOwners];  // handed over to be freed, by owner
   LogSummary summary_;
   LogTimeline timeline_;
   std::vector<Ranked> slowest_;  // a heap, cheapest on top, until Finish sorts it
