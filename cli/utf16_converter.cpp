@@ -30,6 +30,20 @@ std::string CodePointName(const UChar* units, int32_t count) {
   return name;
 }
 
+// Adds the line ends among `units` to `lines`: CR LF, LF and CR count once
+// each, `after_cr` carrying a CR at the end of one piece to the next.
+template <typename Unit>
+void CountLineEnds(const Unit* unit, const Unit* end, std::size_t& lines, bool& after_cr) {
+  for (; unit < end; ++unit) {
+    if (*unit == Unit{'\n'}) {
+      if (!after_cr) ++lines;
+    } else if (*unit == Unit{'\r'}) {
+      ++lines;
+    }
+    after_cr = *unit == Unit{'\r'};
+  }
+}
+
 }  // namespace
 
 Utf16Converter::Utf16Converter(InputEncoding from, const std::string& codeset)
@@ -75,14 +89,7 @@ bool Utf16Converter::Convert(std::string_view bytes, bool at_end, std::string& o
                    &status);
     reset_ = false;
     out.resize(static_cast<std::size_t>(target - out.data()));
-    for (std::size_t k = written_from; k < out.size(); ++k) {
-      if (out[k] == '\n') {
-        if (!after_cr_) ++lines_;
-      } else if (out[k] == '\r') {
-        ++lines_;
-      }
-      after_cr_ = out[k] == '\r';
-    }
+    CountLineEnds(out.data() + written_from, out.data() + out.size(), lines_, after_cr_);
     if (status == U_BUFFER_OVERFLOW_ERROR) continue;
     if (U_FAILURE(status)) {
       DescribeFailure(status);
@@ -112,14 +119,7 @@ void Utf16Converter::DescribeFailure(UErrorCode status) {
   // unwritten: its line ends count too.
   std::size_t lines = lines_;
   bool after_cr = after_cr_;
-  for (const UChar* unit = pivot_source_; unit < pivot_target_; ++unit) {
-    if (*unit == u'\n') {
-      if (!after_cr) ++lines;
-    } else if (*unit == u'\r') {
-      ++lines;
-    }
-    after_cr = *unit == u'\r';
-  }
+  CountLineEnds(pivot_source_, pivot_target_, lines, after_cr);
   const std::string broken_where = "line " + std::to_string(lines + 1);
   const bool utf16 = from_encoding_ == InputEncoding::kUtf16Le || from_encoding_ == InputEncoding::kUtf16Be;
   const std::string family = utf16 ? "UTF-16" : "UTF-32";
