@@ -112,7 +112,7 @@ std::string ReportData(const ReportInput& input, const std::vector<const Summary
     const std::string kind = converter.ToUtf8(point.kind);
     auto found = std::find(kind_names.begin(), kind_names.end(), kind);
     if (found == kind_names.end()) found = kind_names.insert(kind_names.end(), kind);
-    const std::string file = point.file != nullptr ? FileNameUtf8(*point.file, converter) : std::string("-");
+    const std::string file = FileNameUtf8(point.file, converter);
     points.push_back(Json::array({point.seconds, Seconds(point.cost_nanoseconds), found - kind_names.begin(),
                                   converter.ToUtf8(point.id), file + ":" + std::to_string(point.line)}));
   }
@@ -144,7 +144,7 @@ std::string ReportData(const ReportInput& input, const std::vector<const Summary
     object["total"] = Seconds(row.total_nanoseconds);
     object["mean"] = Seconds(row.mean_nanoseconds());
     object["max"] = Seconds(row.max_nanoseconds);
-    object["file"] = row.file != nullptr ? FileNameUtf8(*row.file, converter) : std::string("-");
+    object["file"] = FileNameUtf8(row.file, converter);
     object["line"] = row.line;
     object["kind"] = converter.ToUtf8(row.kind);
     object["sql"] = converter.ToUtf8(row.sql);
@@ -189,7 +189,7 @@ void AppendSummaryTable(std::string& page, const ReportInput& input, const std::
     const SummaryRow& row = *rows[k];
     Utf8Converter& converter = converters.For(row.file);
     const std::string sql = converter.ToUtf8(row.sql);
-    const std::string file = row.file != nullptr ? FileNameUtf8(*row.file, converter) : std::string("-");
+    const std::string file = FileNameUtf8(row.file, converter);
     char numbers[512];
     std::snprintf(numbers, sizeof numbers,
                   "<td>%zu</td><td data-value=\"%" PRIu64 "\">%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td>",
@@ -211,7 +211,7 @@ void AppendSlowest(std::string& page, const ReportInput& input, InputConverters&
   for (std::size_t k = 0; k < input.slowest.size(); ++k) {
     const LogStatement& statement = *input.slowest[k].statement;
     Utf8Converter& converter = converters.For(statement.file);
-    const std::string file = statement.file != nullptr ? FileNameUtf8(*statement.file, converter) : std::string("-");
+    const std::string file = FileNameUtf8(statement.file, converter);
     const std::string location = file + ":" + std::to_string(statement.line);
     page += "<article class=\"statement\" id=\"slow-" + std::to_string(k + 1) + "\" data-at=\"" + Escape(location) +
             "\">\n<h3><span class=\"rank\">#" + std::to_string(k + 1) + "</span> <span class=\"cost\">" +
@@ -272,7 +272,7 @@ std::string HtmlReport(const ReportInput& input, InputConverters& converters) {
   std::string names;
   for (const std::string& name : input.inputs) {
     if (!names.empty()) names += ", ";
-    names += name == "-" ? std::string("standard input") : FileNameUtf8(name, converters.For(nullptr));
+    names += name == "-" ? std::string("standard input") : FileNameUtf8(&name, converters.For(nullptr));
   }
 
   std::string page;

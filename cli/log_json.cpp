@@ -121,17 +121,26 @@ void AppendText(std::string_view bytes, Utf8Converter& converter, std::string& s
   AppendJsonString(converter.Utf8View(bytes, scratch), out);
 }
 
+// A file's name as JSON shows it: as it is when it is UTF-8 already (as
+// names usually are), else read in the log's encoding into `scratch`.
+std::string_view FileNameUtf8View(std::string_view name, Utf8Converter& converter, std::string& scratch) {
+  if (IsValidUtf8(name)) return name;
+  scratch = converter.ToUtf8(name);
+  return scratch;
+}
+
 }  // namespace
 
-std::string FileNameUtf8(std::string_view name, Utf8Converter& converter) {
-  if (IsValidUtf8(name)) return std::string(name);
-  return converter.ToUtf8(name);
+std::string FileNameUtf8(const std::string* file, Utf8Converter& converter) {
+  if (file == nullptr) return "-";
+  std::string scratch;
+  return std::string(FileNameUtf8View(*file, converter, scratch));
 }
 
 nlohmann::ordered_json StatementJson(const LogStatement& statement, std::string_view sql,
                                      Utf8Converter& converter) {
   nlohmann::ordered_json object;
-  object["file"] = statement.file != nullptr ? FileNameUtf8(*statement.file, converter) : std::string("-");
+  object["file"] = FileNameUtf8(statement.file, converter);
   object["line"] = statement.line;
   object["id"] = converter.ToUtf8(statement.id);
   object["kind"] = converter.ToUtf8(statement.kind);
@@ -166,13 +175,7 @@ void AppendStatementJson(const LogStatement& statement, std::string_view sql, Ut
   thread_local std::vector<std::pair<std::string, double>> times;
   out.reserve(out.size() + sql.size() + sql.size() / 4 + 256);  // a CR LF TAB for every line or so
   out += "{\"file\":";
-  if (statement.file == nullptr) {
-    AppendJsonString("-", out);
-  } else if (IsValidUtf8(*statement.file)) {
-    AppendJsonString(*statement.file, out);
-  } else {
-    AppendJsonString(converter.ToUtf8(*statement.file), out);
-  }
+  AppendJsonString(statement.file != nullptr ? FileNameUtf8View(*statement.file, converter, scratch) : "-", out);
   out += ",\"line\":";
   AppendInteger(statement.line, out);
   out += ",\"id\":";

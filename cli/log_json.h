@@ -12,9 +12,9 @@
 
 namespace siebtidy::cli {
 
-// A file name as UTF-8: as it is when it already is, else read in the log's
-// encoding.
-std::string FileNameUtf8(std::string_view name, Utf8Converter& converter);
+// The name of the file a statement came from as UTF-8: as it is when it
+// already is, else read in the log's encoding; "-" for standard input (null).
+std::string FileNameUtf8(const std::string* file, Utf8Converter& converter);
 
 // The statement as a JSON object: {"file", "line", "id", "kind", "stamp",
 // "seconds", "binds" (index N-1, null where none), "times" (phase to
