@@ -51,6 +51,10 @@ FileSource::FileSource(const std::string& path, std::chrono::milliseconds pause_
     const off_t at = ::lseek(fd_, 0, SEEK_CUR);
     start_ = at > 0 ? static_cast<std::size_t>(at) : 0;
   }
+  if (S_ISREG(info.st_mode)) {
+    const auto length = static_cast<std::uint64_t>(info.st_size);
+    size_ = length > start_ ? length - start_ : 0;
+  }
 }
 
 FileSource::~FileSource() {
@@ -82,6 +86,20 @@ ReadResult FileSource::Read(char* into, std::size_t capacity, Wait wait) {
       continue;
     }
     return {ReadResult::kFailed, 0, errno};
+  }
+}
+
+ReadResult ByteSource::ReadAt(char*, std::size_t, std::uint64_t) const {
+  return {ReadResult::kFailed, 0, ESPIPE};
+}
+
+ReadResult FileSource::ReadAt(char* into, std::size_t capacity, std::uint64_t offset) const {
+  if (!size_) return ByteSource::ReadAt(into, capacity, offset);
+  while (true) {
+    const ssize_t got = ::pread(fd_, into, capacity, static_cast<off_t>(start_ + offset));
+    if (got > 0) return {ReadResult::kData, static_cast<std::size_t>(got)};
+    if (got == 0) return {ReadResult::kEnd};
+    if (errno != EINTR) return {ReadResult::kFailed, 0, errno};
   }
 }
 

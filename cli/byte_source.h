@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace siebtidy::cli {
@@ -45,6 +47,15 @@ class ByteSource {
   // Starts again from byte `offset` of what it gave; false when the source
   // cannot seek.
   virtual bool SeekTo(std::size_t offset) = 0;
+
+  // A regular file can also be read at any offset, by several threads at
+  // once: its size from where reading began, as it was when opened. Nothing
+  // for other sources.
+  virtual std::optional<std::uint64_t> Size() const { return std::nullopt; }
+  // Reads at most `capacity` bytes from byte `offset` of what Read gives
+  // (the place reading began, not the current one); kEnd past the end.
+  // Only where Size() tells a size.
+  virtual ReadResult ReadAt(char* into, std::size_t capacity, std::uint64_t offset) const;
 };
 
 // A file descriptor: a named file or standard input.
@@ -64,6 +75,8 @@ class FileSource final : public ByteSource {
   ReadResult Read(char* into, std::size_t capacity, Wait wait) override;
   bool streamed() const override { return streamed_; }
   bool SeekTo(std::size_t offset) override;
+  std::optional<std::uint64_t> Size() const override { return size_; }
+  ReadResult ReadAt(char* into, std::size_t capacity, std::uint64_t offset) const override;
 
  private:
   int fd_ = -1;
@@ -71,6 +84,7 @@ class FileSource final : public ByteSource {
   bool streamed_ = false;
   int error_ = 0;
   std::size_t start_ = 0;  // where reading began in the file
+  std::optional<std::uint64_t> size_;  // a regular file's, from start_
   std::chrono::milliseconds pause_time_;
 };
 

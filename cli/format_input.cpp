@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "cli/file_parts.h"
 #include "cli/open_statement.h"
 #include "cli/ordered_pool.h"
 #include "cli/spare_blocks.h"
@@ -15,18 +16,92 @@
 
 namespace siebtidy::cli {
 
-InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& sink) {
+namespace {
+
+// Prints a formatted run, and the line end its last statement may still need.
+void PrintRun(std::string& out, bool lf, OutputSink& sink, InputReport& report) {
+  const std::string_view line_end = RunLineEnd(out, lf);
+  if (!report.write_failed && !out.empty() && !sink.Write(out)) report.write_failed = true;
+  if (!report.write_failed && !line_end.empty() && !sink.Write(line_end)) report.write_failed = true;
+}
+
+}  // namespace
+
+InputReport FormatInParts(TextInput& input, std::uint64_t size, bool lf, unsigned workers,
+                          std::size_t part_size, OutputSink& sink) {
   InputReport report;
+  // No more threads than parts: each costs its start and its memory.
+  const std::uint64_t part_count = size / part_size + 1;
+  workers = static_cast<unsigned>(std::min<std::uint64_t>(workers, part_count));
+  // Four parts a thread, as with runs read for them (see FormatInput).
+  const std::size_t window = 4 * std::size_t{workers};
+  auto print_run = [&report, &sink, lf](std::string& out) { PrintRun(out, lf, sink, report); };
+  std::atomic<bool> out_of_memory{false};  // set by the pool's threads
+  // A worker holds one block while it reads and formats its part, and gives
+  // it back for the next part: its pages stay resident, never cleared.
+  SpareBlocks spares(workers, 2 * part_size);
+  std::optional<OrderedPoolOf<FilePart>> pool;
+  // A part that cannot be read, or not held in memory, ends the input when
+  // its turn comes, as reading the file from start to end would.
+  struct NoRoomToRead {};
+  auto work = [&](FilePart& part) {
+    TextBlock block = spares.Take();
+    std::string_view run;
+    try {
+      run = ReadPartRun(input, size, part, block);
+    } catch (const std::bad_alloc&) {
+      block = TextBlock();
+      throw NoRoomToRead{};
+    } catch (const PartReadError&) {
+      spares.Put(std::move(block));
+      throw;
+    }
+    std::string out;
+    try {
+      out = FormatRun(run, lf);
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;  // the part's statements are left out, reported at the end
+      out.clear();
+    }
+    spares.Put(std::move(block));
+    return out;
+  };
+  try {
+    pool.emplace(workers, window, work);
+  } catch (const std::bad_alloc&) {
+    report.reading_out_of_memory = true;  // nothing was read
+    return report;
+  }
+  std::uint64_t parts = 0;
+  try {
+    for (std::uint64_t from = 0; from < size && !report.write_failed; from += part_size) {
+      pool->Submit(FilePart{from, std::min(size, from + part_size)}, print_run);
+      ++parts;
+    }
+    if (!report.write_failed) pool->Drain(print_run);
+  } catch (const PartReadError& failure) {
+    input.SetReadFailure(failure.error);  // what came after it is not printed
+  } catch (const NoRoomToRead&) {
+    report.reading_out_of_memory = true;
+  }
+  report.several_threads = pool->workers() > 1 && parts > 1;
+  report.formatting_out_of_memory = out_of_memory;
+  return report;
+}
+
+InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& sink) {
   const unsigned workers = jobs != 0 ? jobs : std::max(1u, std::thread::hardware_concurrency());
+  if (workers > 1 && !input.streamed() && input.Start(Wait::kForever) == TextInput::kText) {
+    if (const std::optional<std::uint64_t> size = input.PartsSize()) {
+      return FormatInParts(input, *size, lf, workers, StatementStream::kBlockSize, sink);
+    }
+  }
+  InputReport report;
   auto print = [&report, &sink](std::string& out) {
     if (!report.write_failed && !out.empty() && !sink.Write(out)) report.write_failed = true;
   };
   // A formatted run, and the line end its last statement may still need.
-  auto print_run = [&report, &sink, lf](std::string& out) {
-    const std::string_view line_end = RunLineEnd(out, lf);
-    if (!report.write_failed && !out.empty() && !sink.Write(out)) report.write_failed = true;
-    if (!report.write_failed && !line_end.empty() && !sink.Write(line_end)) report.write_failed = true;
-  };
+  auto print_run = [&report, &sink, lf](std::string& out) { PrintRun(out, lf, sink, report); };
   std::atomic<bool> run_out_of_memory{false};  // set by the pool's threads
   auto format_run = [lf, &run_out_of_memory](const TextBlock& run) {
     try {

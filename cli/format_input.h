@@ -1,6 +1,9 @@
 #ifndef SIEBTIDY_CLI_FORMAT_INPUT_H_
 #define SIEBTIDY_CLI_FORMAT_INPUT_H_
 
+#include <cstddef>
+#include <cstdint>
+
 #include "cli/output.h"
 #include "cli/text_input.h"
 
@@ -23,7 +26,17 @@ struct InputReport {
 // before each wait for more, and the statement still open is printed as far
 // as OpenStatement allows when the input pauses.
 // `jobs` threads format a regular file (0: one per core); `lf` as --lf.
+// With more than one, a file whose text passes as it is is read in parts by
+// the threads themselves (FormatInParts).
 InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& sink);
+
+// Formats a file's text of `size` bytes (TextInput::PartsSize) on `workers`
+// threads, each reading parts of `part_size` bytes itself (see
+// file_parts.h), and prints the results in file order. A part that cannot
+// be read ends the input there: what came before it is printed, and the
+// input records the failure.
+InputReport FormatInParts(TextInput& input, std::uint64_t size, bool lf, unsigned workers,
+                          std::size_t part_size, OutputSink& sink);
 
 }  // namespace siebtidy::cli
 

@@ -4,10 +4,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <system_error>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/text_block.h"
@@ -23,24 +25,28 @@ namespace siebtidy::cli {
 // thrown by the work is rethrown to the caller when that output's turn
 // comes; and when threads cannot be started (a low address-space limit) the
 // pool runs with those that started, or none, doing the work in Submit.
-class OrderedPool {
+//
+// An input is a run of text (OrderedPool), or what tells a worker where to
+// read its text itself (a part of a file: see file_parts.h).
+template <typename Input>
+class OrderedPoolOf {
  public:
   // The work may take the input's memory (to give it back for reuse);
   // whatever it leaves there is freed before the output waits its turn.
-  using Work = std::function<std::string(TextBlock& input)>;
+  using Work = std::function<std::string(Input& input)>;
   using Ready = std::function<void(std::string&)>;
 
-  OrderedPool(unsigned workers, std::size_t window, Work work);
-  ~OrderedPool();
-  OrderedPool(const OrderedPool&) = delete;
-  OrderedPool& operator=(const OrderedPool&) = delete;
+  OrderedPoolOf(unsigned workers, std::size_t window, Work work);
+  ~OrderedPoolOf();
+  OrderedPoolOf(const OrderedPoolOf&) = delete;
+  OrderedPoolOf& operator=(const OrderedPoolOf&) = delete;
 
   // The threads that did start.
   unsigned workers() const { return static_cast<unsigned>(threads_.size()); }
 
   // Queues an input. Blocks while the window is full, calling `ready` with
   // each output that can be taken meanwhile, oldest first.
-  void Submit(TextBlock input, const Ready& ready);
+  void Submit(Input input, const Ready& ready);
 
   // Waits for every queued input and passes the outputs to `ready` in order.
   void Drain(const Ready& ready);
@@ -48,7 +54,7 @@ class OrderedPool {
  private:
   struct Slot {
     enum State { kFree, kQueued, kDone } state = kFree;
-    TextBlock input;     // while queued
+    Input input;         // while queued
     std::string output;  // once done
     std::exception_ptr failure;
   };
@@ -70,6 +76,102 @@ class OrderedPool {
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
+
+using OrderedPool = OrderedPoolOf<TextBlock>;
+
+
+template <typename Input>
+OrderedPoolOf<Input>::OrderedPoolOf(unsigned workers, std::size_t window, Work work)
+    : work_(std::move(work)), slots_(window == 0 ? 1 : window) {
+  threads_.reserve(workers);
+  for (unsigned k = 0; k < workers; ++k) {
+    try {
+      threads_.emplace_back([this] { WorkerLoop(); });
+    } catch (const std::system_error&) {
+      break;  // no room for another thread's stack: go on with those running
+    }
+  }
+}
+
+template <typename Input>
+OrderedPoolOf<Input>::~OrderedPoolOf() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  work_ready_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+template <typename Input>
+void OrderedPoolOf<Input>::WorkerLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (true) {
+    work_ready_.wait(lock, [this] { return stopping_ || next_queued_ < next_input_; });
+    if (next_queued_ == next_input_) return;  // stopping, nothing left
+    const std::uint64_t number = next_queued_++;
+    Input input = std::move(SlotOf(number).input);
+    lock.unlock();
+    std::string output;
+    std::exception_ptr failure;
+    try {
+      output = work_(input);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    input = Input();  // the input's memory goes before the output waits
+    lock.lock();
+    Slot& slot = SlotOf(number);
+    slot.output = std::move(output);  // a move into a reserved slot: no allocation
+    slot.failure = std::move(failure);
+    slot.state = Slot::kDone;
+    if (number == next_output_) output_ready_.notify_one();
+  }
+}
+
+template <typename Input>
+void OrderedPoolOf<Input>::TakeDone(std::unique_lock<std::mutex>& lock, bool wait, const Ready& ready) {
+  if (wait) output_ready_.wait(lock, [this] { return SlotOf(next_output_).state == Slot::kDone; });
+  while (next_output_ < next_input_ && SlotOf(next_output_).state == Slot::kDone) {
+    Slot& slot = SlotOf(next_output_);
+    std::string output = std::move(slot.output);
+    std::exception_ptr failure = std::move(slot.failure);
+    slot.state = Slot::kFree;
+    ++next_output_;
+    lock.unlock();
+    if (failure) {
+      lock.lock();
+      std::rethrow_exception(failure);
+    }
+    ready(output);
+    lock.lock();
+  }
+}
+
+template <typename Input>
+void OrderedPoolOf<Input>::Submit(Input input, const Ready& ready) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (threads_.empty()) {
+    // No thread could start: the work is done here, in order.
+    lock.unlock();
+    std::string output = work_(input);
+    ready(output);
+    return;
+  }
+  while (next_input_ - next_output_ >= slots_.size()) TakeDone(lock, true, ready);
+  Slot& slot = SlotOf(next_input_);
+  slot.input = std::move(input);
+  slot.state = Slot::kQueued;
+  ++next_input_;
+  work_ready_.notify_one();
+  TakeDone(lock, false, ready);
+}
+
+template <typename Input>
+void OrderedPoolOf<Input>::Drain(const Ready& ready) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (next_output_ < next_input_) TakeDone(lock, true, ready);
+}
 
 }  // namespace siebtidy::cli
 

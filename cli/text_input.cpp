@@ -27,6 +27,19 @@ TextInput::Status TextInput::Fail(std::string error) {
   return kFailed;
 }
 
+std::optional<std::uint64_t> TextInput::PartsSize() const {
+  const bool unconverted = encoding_ == InputEncoding::kLocale || encoding_ == InputEncoding::kUtf8;
+  const std::optional<std::uint64_t> size = source_.Size();
+  if (!unconverted || failed() || !size) return std::nullopt;
+  return *size > mark_size_ ? *size - mark_size_ : 0;
+}
+
+ReadResult TextInput::ReadAt(char* into, std::size_t capacity, std::uint64_t offset) const {
+  return source_.ReadAt(into, capacity, mark_size_ + offset);
+}
+
+void TextInput::SetReadFailure(int error) { Fail(std::strerror(error)); }
+
 TextInput::Status TextInput::Start(Wait wait) {
   if (encoding_ != InputEncoding::kUndecided) return failed() ? kFailed : kText;
   return Sniff(ready_, kRawBlock, wait);

@@ -2,7 +2,9 @@
 #define SIEBTIDY_CLI_TEXT_INPUT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/byte_order_mark.h"
@@ -44,6 +46,17 @@ class TextInput {
   // `size` of them written (kText). Text without a mark goes straight there,
   // with no copy and no memory cleared first.
   Status ReadInto(char* into, std::size_t capacity, std::size_t& size, Wait wait);
+
+  // A regular file whose text passes as it is (no mark, or a UTF-8 one) can
+  // also be read in parts, at any offset, by several threads at once: the
+  // size of its text as it was when opened. Nothing for other inputs, and
+  // before Start.
+  std::optional<std::uint64_t> PartsSize() const;
+  // Reads up to `capacity` bytes of text from `offset` (0 is the text's
+  // start, after any mark). Any thread; only where PartsSize() tells a size.
+  ReadResult ReadAt(char* into, std::size_t capacity, std::uint64_t offset) const;
+  // A failure met reading parts (an errno): failed() and error() tell it.
+  void SetReadFailure(int error);
 
   bool streamed() const { return source_.streamed(); }
   bool failed() const { return !error_.empty(); }

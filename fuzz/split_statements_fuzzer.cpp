@@ -9,11 +9,17 @@
 //    holding the mark, and no later line of a piece holds it;
 //  - the pieces are exactly those of a plain line-by-line model;
 //  - LastStatementStart, from any place, gives the start of the line of the
-//    last mark at or after it, as a forward search finds it.
+//    last mark at or after it, as a forward search finds it;
+//  - read as a file in parts of several sizes (ReadPartRun), the parts' runs
+//    lie end to end, give the text back, and split into the same pieces.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/file_parts.h"
 #include "cli/statement_splitter.h"
 #include "fuzz/fuzz_check.h"
 
@@ -48,6 +54,55 @@ std::vector<std::string_view> ModelPieces(std::string_view text) {
     pieces.push_back(text.substr(starts[k], end - starts[k]));
   }
   return pieces;
+}
+
+// The input as a regular file.
+class MemoryFile final : public siebtidy::cli::ByteSource {
+ public:
+  explicit MemoryFile(std::string_view text) : text_(text) {}
+  siebtidy::cli::ReadResult Read(char* into, std::size_t capacity, siebtidy::cli::Wait) override {
+    const siebtidy::cli::ReadResult got = ReadAt(into, capacity, offset_);
+    offset_ += got.size;
+    return got;
+  }
+  bool streamed() const override { return false; }
+  bool SeekTo(std::size_t offset) override {
+    offset_ = offset;
+    return true;
+  }
+  std::optional<std::uint64_t> Size() const override { return text_.size(); }
+  siebtidy::cli::ReadResult ReadAt(char* into, std::size_t capacity, std::uint64_t offset) const override {
+    if (offset >= text_.size()) return {siebtidy::cli::ReadResult::kEnd};
+    const std::size_t size = std::min<std::size_t>({capacity, text_.size() - offset, 1000});
+    std::memcpy(into, text_.data() + offset, size);
+    return {siebtidy::cli::ReadResult::kData, size};
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t offset_ = 0;
+};
+
+void CheckParts(std::string_view text, const std::vector<std::string_view>& pieces) {
+  using namespace siebtidy::cli;
+  MemoryFile file(text);
+  TextInput input(file, "UTF-8");
+  if (input.Start(Wait::kForever) != TextInput::kText || input.PartsSize() != text.size()) return;  // a mark
+  std::vector<std::size_t> part_sizes = {1 + text.size() / 7, 1 + text.size() / 2};
+  if (text.size() < 512) part_sizes.push_back(3);
+  for (std::size_t part_size : part_sizes) {
+    std::string joined;
+    std::vector<std::string> split;
+    TextBlock block;
+    for (std::size_t from = 0; from < text.size(); from += part_size) {
+      const std::string_view run =
+          ReadPartRun(input, text.size(), FilePart{from, std::min(text.size(), from + part_size)}, block);
+      joined += run;
+      for (std::string_view piece : SplitStatements(run)) split.emplace_back(piece);
+    }
+    FUZZ_CHECK(joined == text);
+    FUZZ_CHECK(std::equal(split.begin(), split.end(), pieces.begin(), pieces.end()));
+  }
 }
 
 }  // namespace
@@ -89,5 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     FUZZ_CHECK(siebtidy::cli::LastStatementStart(text, from) == expected);
   }
+  CheckParts(text, pieces);
   return 0;
 }

@@ -3,6 +3,8 @@
 // file; and a statement that is complete is out before the reader waits.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -117,6 +119,48 @@ TEST(FormatInputTest, PipesWithPausesGiveTheBytesOfAFile) {
       }
     }
   }
+}
+
+// A file read in parts by the threads themselves: parts of any size, and a
+// UTF-8 byte-order mark before the text, give the bytes of one thread.
+TEST(FormatInputTest, PartsOfAnySizeGiveTheBytesOfOneThread) {
+  std::vector<std::string> logs = Logs();
+  logs.push_back("\xEF\xBB\xBF" + logs.front());
+  for (const std::string& log : logs) {
+    for (bool lf : {false, true}) {
+      const std::string file = Format({log}, false, lf, 1).text;
+      for (std::size_t part_size : {1, 7, 64, 4096}) {
+        ScriptedSource source({log}, false);
+        TextInput input(source, "UTF-8");
+        ASSERT_EQ(input.Start(Wait::kForever), TextInput::kText);
+        ASSERT_TRUE(input.PartsSize());
+        CapturedOutput out;
+        const InputReport report = FormatInParts(input, *input.PartsSize(), lf, 3, part_size, out);
+        EXPECT_FALSE(report.write_failed || report.formatting_out_of_memory || input.failed());
+        EXPECT_EQ(out.text, file) << "parts of " << part_size << ": " << log.substr(0, 80);
+      }
+    }
+  }
+}
+
+// A part that cannot be read ends the input there: the statements before it
+// are printed, none after it, and the input tells why.
+TEST(FormatInputTest, APartThatCannotBeReadEndsTheInput) {
+  std::string log;
+  for (int k = 0; k < 2000; ++k) log += "SELECT statement with ID: " + std::to_string(k) + "\r\nSELECT B, A FROM T\r\n";
+  const std::string statement = "SELECT statement with ID: 0\r\nSELECT B, A FROM T\r\n";
+  ScriptedSource source({log}, false);
+  source.FailReadsReaching(log.size() / 2);
+  TextInput input(source, "UTF-8");
+  ASSERT_EQ(input.Start(Wait::kForever), TextInput::kText);
+  CapturedOutput out;
+  FormatInParts(input, log.size(), false, 4, statement.size(), out);
+  ASSERT_TRUE(input.failed());
+  EXPECT_EQ(input.error(), std::strerror(EIO));
+  const std::string whole = Format({log}, false, false, 1).text;
+  EXPECT_FALSE(out.text.empty());
+  EXPECT_LT(out.text.size(), whole.size() / 2 + statement.size());
+  EXPECT_EQ(out.text, whole.substr(0, out.text.size())) << "only whole statements, in order";
 }
 
 // A file of one statement is printed as the formatter's result itself, its

@@ -5,7 +5,10 @@
 #define SIEBTIDY_TESTS_SCRIPTED_SOURCE_H_
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +24,11 @@ class ScriptedSource final : public ByteSource {
   static constexpr const char* kPause = "\x01pause\x01";
 
   ScriptedSource(std::vector<std::string> pieces, bool streamed)
-      : pieces_(std::move(pieces)), streamed_(streamed) {}
+      : pieces_(std::move(pieces)), streamed_(streamed) {
+    for (const std::string& piece : pieces_) {
+      if (piece != kPause) text_ += piece;
+    }
+  }
 
   // `text` cut into pieces of `size` bytes, with a pause after each when
   // `pauses` is set.
@@ -54,6 +61,25 @@ class ScriptedSource final : public ByteSource {
 
   bool streamed() const override { return streamed_; }
 
+  // Not streamed, it is a regular file: read at any offset too.
+  std::optional<std::uint64_t> Size() const override {
+    if (streamed_) return std::nullopt;
+    return text_.size();
+  }
+  ReadResult ReadAt(char* into, std::size_t capacity, std::uint64_t offset) const override {
+    if (streamed_) return ByteSource::ReadAt(into, capacity, offset);
+    if (offset >= fail_at_ && offset < text_.size()) return {ReadResult::kFailed, 0, EIO};
+    if (offset >= text_.size()) return {ReadResult::kEnd};
+    // Fewer bytes than asked, as a read may give; none from the failing place on.
+    const std::size_t size = std::min({capacity, text_.size() - static_cast<std::size_t>(offset), std::size_t{4096},
+                                       static_cast<std::size_t>(std::min<std::uint64_t>(fail_at_, text_.size()) - offset)});
+    std::memcpy(into, text_.data() + offset, size);
+    return {ReadResult::kData, size};
+  }
+  // Reading at any offset gives the bytes before `offset`, and fails (EIO)
+  // there: a bad place on the disk.
+  void FailReadsReaching(std::uint64_t offset) { fail_at_ = offset; }
+
   bool SeekTo(std::size_t offset) override {
     if (streamed_) return false;
     next_ = 0;
@@ -69,9 +95,11 @@ class ScriptedSource final : public ByteSource {
 
  private:
   std::vector<std::string> pieces_;
+  std::string text_;  // the pieces end to end
   bool streamed_;
   std::size_t next_ = 0;
   std::size_t offset_ = 0;
+  std::uint64_t fail_at_ = UINT64_MAX;
 };
 
 }  // namespace siebtidy::cli

@@ -1,0 +1,117 @@
+#include "cli/file_parts.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "cli/line_ends.h"
+#include "cli/statement_splitter.h"
+
+namespace siebtidy::cli {
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+// What is read past a part's end at first: enough for the end of the
+// statement that runs over it, most of the time.
+constexpr std::size_t kLookahead = std::size_t{1} << 14;
+
+// The text of a file from `base` on, read into a block as far as it is
+// needed. Positions are counted from `base`.
+class PartText {
+ public:
+  PartText(const TextInput& input, std::uint64_t base, std::uint64_t size, TextBlock& block)
+      : input_(input), base_(base), length_(size - base), block_(block) {
+    block_.clear();
+  }
+
+  std::string_view view() const { return View(block_); }
+  // Everything up to the text's end (as it was when opened) has been read.
+  bool complete() const { return block_.size() == length_; }
+
+  // Reads until `size` bytes are held, or the text ends.
+  void ReadUpTo(std::size_t size) {
+    const std::size_t target = static_cast<std::size_t>(std::min<std::uint64_t>(size, length_));
+    if (block_.capacity() < target) block_.reserve(std::max(target, 2 * block_.capacity()));
+    while (block_.size() < target) {
+      const std::size_t held = block_.size();
+      block_.resize(target);  // no clearing: the read writes it
+      const ReadResult got = input_.ReadAt(block_.data() + held, target - held, base_ + held);
+      block_.resize(held + (got.status == ReadResult::kData ? got.size : 0));
+      if (got.status == ReadResult::kFailed) throw PartReadError{got.error};
+      if (got.status != ReadResult::kData) {
+        length_ = held;  // the file was cut short meanwhile: it ends here
+        return;
+      }
+    }
+  }
+
+  // Reads at least as much again.
+  void Grow() { ReadUpTo(std::max(2 * block_.size(), block_.size() + kLookahead)); }
+
+  // The first CR or LF at or after `from`, reading on as needed; kNone when
+  // the text ends first.
+  std::size_t FindLineEndFrom(std::size_t from) {
+    while (true) {
+      const std::size_t end = FindLineEnd(view(), std::min(from, view().size()));
+      if (end != kNone || complete()) return end;
+      from = std::max(from, view().size());
+      Grow();
+    }
+  }
+
+  // The first header mark at or after `from` that ends before `limit`,
+  // reading on as needed; kNone when there is none.
+  std::size_t FindMarkFrom(std::size_t from, std::size_t limit) {
+    while (true) {
+      const std::string_view text = view().substr(0, limit);
+      const std::size_t mark = from <= text.size() ? text.find(kHeaderMark, from) : kNone;
+      if (mark != kNone || complete() || text.size() >= limit) return mark;
+      // A mark cut in two by what is held so far is found on the next pass.
+      from = std::max(from, text.size() >= kHeaderMark.size() ? text.size() - kHeaderMark.size() + 1 : 0);
+      Grow();
+    }
+  }
+
+ private:
+  const TextInput& input_;
+  std::uint64_t base_;
+  std::uint64_t length_;
+  TextBlock& block_;
+};
+
+}  // namespace
+
+std::string_view ReadPartRun(const TextInput& input, std::uint64_t size, FilePart part, TextBlock& block) {
+  const std::uint64_t to = std::min(part.to, size);
+  const std::uint64_t from = std::min(part.from, to);
+  if (from == to) return {};
+  // One byte before the part tells whether its first byte starts a line.
+  const std::uint64_t base = from == 0 ? 0 : from - 1;
+  PartText text(input, base, size, block);
+  const auto part_end = static_cast<std::size_t>(to - base);
+  text.ReadUpTo(part_end + kLookahead);
+
+  // The line holding the part's last byte ends here: a mark before it is on
+  // a line that starts in the part (or before it), one after it is not.
+  const std::size_t last_line_end = text.FindLineEndFrom(part_end - 1);
+  const std::size_t lines_end = last_line_end == kNone ? text.view().size() : last_line_end;
+
+  std::size_t start = 0;  // the first part starts with the text
+  if (from > 0) {
+    // Lines that start in the part: after a line end in [from - 1, to - 1).
+    const std::size_t first_line_end = FindLineEnd(text.view().substr(0, part_end - 1), 0);
+    if (first_line_end == kNone) return {};
+    const std::size_t mark = text.FindMarkFrom(first_line_end + 1, lines_end);
+    if (mark == kNone) return {};
+    start = LineStart(text.view(), mark);
+  }
+  // The run ends where the first statement after the part starts.
+  std::size_t end = text.view().size();
+  if (last_line_end != kNone) {
+    const std::size_t mark = text.FindMarkFrom(last_line_end + 1, kNone);
+    end = mark == kNone ? text.view().size() : LineStart(text.view(), mark);
+  }
+  return text.view().substr(start, end - start);
+}
+
+}  // namespace siebtidy::cli

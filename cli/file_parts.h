@@ -1,0 +1,40 @@
+#ifndef SIEBTIDY_CLI_FILE_PARTS_H_
+#define SIEBTIDY_CLI_FILE_PARTS_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "cli/text_block.h"
+#include "cli/text_input.h"
+
+namespace siebtidy::cli {
+
+// A regular file formatted on several threads is cut into parts at fixed
+// offsets, and each worker reads its own part: no thread reads for the
+// others, and the text a worker formats is already in its own cache. A
+// part's run holds the statements that start in it, whole (a statement
+// starts at a line holding the header mark, as StatementStream cuts runs),
+// so the runs of all parts, in order, hold every statement of the file
+// once, whatever the part size.
+struct FilePart {
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+};
+
+// Thrown when a part cannot be read.
+struct PartReadError {
+  int error;  // errno
+};
+
+// The run of `part` of the text of `input`, whose size is `size` (as
+// PartsSize() told it: bytes added later are not read): from the first
+// statement that starts in [from, to) up to the first that starts at or
+// after `to`, or the text's end. The first part's run starts at the text's
+// start. Empty when no statement starts in the part. The view points into
+// `block`, which is read into (and grown as a long statement needs).
+// Throws PartReadError.
+std::string_view ReadPartRun(const TextInput& input, std::uint64_t size, FilePart part, TextBlock& block);
+
+}  // namespace siebtidy::cli
+
+#endif  // SIEBTIDY_CLI_FILE_PARTS_H_
