@@ -8,7 +8,8 @@
 #
 #   bench/cli-bench.sh [--quick] [--json FILE] [BUILD_DIR]     (default build/release)
 #
-# Full: 100 MB of statements, 10 million stamps, a 200,000-column statement
+# Full: 200 MB of statements (the size of the log the first round was
+# measured on), 10 million stamps, a 200,000-column statement
 # (and one of 400,000: the memory a statement adds per byte, apart from what
 # every run holds);
 # median of 5 runs after a warm-up, with hyperfine when it is installed.
@@ -49,7 +50,7 @@ done
 if ((quick)); then
   megabytes=2 stamps=100000 columns=20000 runs=1
 else
-  megabytes=100 stamps=10000000 columns=200000 runs=5
+  megabytes=200 stamps=10000000 columns=200000 runs=5
 fi
 
 work=$(mktemp -d)
