@@ -196,7 +196,66 @@ if [[ -x $library_rate ]]; then
   seconds_of[$name]=$seconds
 fi
 
-# The ratios the targets are stated in, from the medians above.
+# The ratios the targets are stated in, measured again in pairs: the two
+# commands of a ratio run one after the other, again and again, and the
+# ratio is the median of each pair's quotient. On a shared machine whose
+# speed drifts over minutes, the medians above come from different moments;
+# a pair's two runs come from the same one.
+pairs=$( ((quick)) && echo 1 || echo 11)
+shell_ns=0
+one_run_ns() {  # COMMAND: one run's wall time in ns, less a shell's start
+  local start end
+  start=$(date +%s%N)
+  bash -c "$1" || return 1
+  end=$(date +%s%N)
+  echo $((end - start - shell_ns))
+}
+shell_ns=$(for ((k = 0; k < 9; ++k)); do one_run_ns ':'; done | sort -n | sed -n 5p)
+# NAME NUMERATOR DENOMINATOR: commands, or "library" for the library's own
+# one-core time on the statements (bench/library_rate, one run).
+paired_ratio() {
+  local name=$1 quotients=() k a b
+  run_ns() {
+    if [[ $1 == library ]]; then
+      local seconds
+      read -r seconds _ < <("$library_rate" "$work/statements.sql" 1)
+      awk -v s="$seconds" 'BEGIN { printf "%d\n", s * 1e9 }'
+    else
+      one_run_ns "$1"
+    fi
+  }
+  run_ns "$2" > /dev/null && run_ns "$3" > /dev/null  # warm-up
+  for ((k = 0; k < pairs; ++k)); do
+    a=$(run_ns "$2") && b=$(run_ns "$3") || return 1
+    quotients+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.6f", a / b }')")
+  done
+  local median
+  median=$(printf '%s\n' "${quotients[@]}" | sort -g | awk '{q[NR] = $1} END {
+    print NR % 2 ? q[(NR + 1) / 2] : (q[NR / 2] + q[NR / 2 + 1]) / 2 }')
+  printf '%-58s %8.2fx  (median of %d pairs; lowest %.2f, highest %.2f)\n' "$name" "$median" "$pairs" \
+    "$(printf '%s\n' "${quotients[@]}" | sort -g | head -1)" "$(printf '%s\n' "${quotients[@]}" | sort -g | tail -1)"
+  records+=("  {\"name\": \"$name\", \"paired_ratio\": $median, \"pairs\": $pairs}")
+}
+echo
+echo "Ratios measured in pairs:"
+statements=$work/statements.sql
+if "$siebtidy" format --jobs 1 "$work/tiny.sql" > /dev/null 2>&1; then
+  paired_ratio "format 1 thread over 8 threads" "'$siebtidy' format --jobs 1 '$statements' > /dev/null" \
+    "'$siebtidy' format --jobs 8 '$statements' > /dev/null"
+  if [[ -x $library_rate ]]; then
+    paired_ratio "format 1 thread over the library in-process" \
+      "'$siebtidy' format --jobs 1 '$statements' > /dev/null" library
+  fi
+fi
+paired_ratio "format from a pipe over from the file" "cat '$statements' | '$siebtidy' format > /dev/null" \
+  "'$siebtidy' format '$statements' > /dev/null"
+if [[ -x $make_sql_log ]]; then
+  paired_ratio "log over format on its statements alone" "'$siebtidy' log '$work/server.log' > /dev/null" \
+    "'$siebtidy' format '$work/alone.sql' > /dev/null"
+fi
+echo
+
+# The ratios of the medians above.
 ratio() {  # NUMERATOR DENOMINATOR: their quotient, or n/a
   if [[ -n ${seconds_of[$1]:-} && -n ${seconds_of[$2]:-} ]]; then
     awk -v a="${seconds_of[$1]}" -v b="${seconds_of[$2]}" 'BEGIN { printf "%.2f", a / b }'

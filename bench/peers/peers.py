@@ -351,6 +351,15 @@ def target_rows(native, scaling_points, memory, cli):
                 ok = ok and over <= 3
         rows.append(["peak memory ≤ 3× the statement plus a fixed budget", text, verdict(ok)])
     by_name = {c["name"]: c for c in cli}
+
+    def paired(name, medians_ratio):
+        """A ratio measured in pairs (cli-bench.sh) where there is one, else
+        the ratio of the medians; and how it was measured."""
+        record = by_name.get(name)
+        if record and record.get("paired_ratio") is not None:
+            return record["paired_ratio"], f"median of {record['pairs']} back-to-back pairs"
+        return medians_ratio, "ratio of the medians"
+
     eight = by_name.get("format statements, 8 threads") or by_name.get("format statements")
     one = by_name.get("format statements, 1 thread")
     if eight:
@@ -359,23 +368,36 @@ def target_rows(native, scaling_points, memory, cli):
         ok = rate >= 1
         if one:
             single = one["bytes"] / one["median_seconds"] / 1e9
-            text += f"; one thread {single:.2f} GB/s, so eight give {rate / single:.1f}×"
-            ok = ok and rate / single >= 5.5
+            speed_up, how = paired("format 1 thread over 8 threads", rate / single)
+            text += (f"; one thread {single:.2f} GB/s; eight give {speed_up:.2f}× its speed ({how}; "
+                     f"{rate / single:.2f}× by the medians)")
+            ok = ok and speed_up >= 5.5
         rows.append([f"command line ≥ 1 GB/s for format on 8 workers ({os.cpu_count()} CPUs here), "
                      "and ≥ 5.5× its own --jobs 1", text, verdict(ok)])
     library = by_name.get("FormatSiebSQL, same statements")
     if one and library:
-        ratio = one["median_seconds"] / library["median_seconds"]
+        medians = one["median_seconds"] / library["median_seconds"]
+        ratio, how = paired("format 1 thread over the library in-process", medians)
         rows.append(["`format --jobs 1` within 1.2× the library's own one-core time on the same statements",
                      f"{fmt_seconds(one['median_seconds'])} vs {fmt_seconds(library['median_seconds'])} "
-                     f"(`FormatSiebSQL` in-process): {ratio:.2f}×", verdict(ratio <= 1.2)])
+                     f"(`FormatSiebSQL` in-process); {ratio:.2f}× ({how}; {medians:.2f}× by the medians)",
+                     verdict(ratio <= 1.2)])
     pipe = by_name.get("format statements, pipe")
     whole = by_name.get("format statements")
     if pipe and whole:
-        ratio = pipe["median_seconds"] / whole["median_seconds"]
+        medians = pipe["median_seconds"] / whole["median_seconds"]
+        ratio, how = paired("format from a pipe over from the file", medians)
         rows.append(["`format` from a pipe fed at full speed within 1.5× the time from the file",
-                     f"{fmt_seconds(pipe['median_seconds'])} vs {fmt_seconds(whole['median_seconds'])}: "
-                     f"{ratio:.2f}×", verdict(ratio <= 1.5)])
+                     f"{fmt_seconds(pipe['median_seconds'])} vs {fmt_seconds(whole['median_seconds'])}; "
+                     f"{ratio:.2f}× ({how}; {medians:.2f}× by the medians)", verdict(ratio <= 1.5)])
+    log_run = by_name.get("log, the whole log")
+    alone = by_name.get("format, its statements alone")
+    if log_run and alone:
+        medians = log_run["median_seconds"] / alone["median_seconds"]
+        ratio, how = paired("log over format on its statements alone", medians)
+        rows.append(["`log` on a 200 MB log within 2× `format` on its statements alone (8 cores)",
+                     f"{fmt_seconds(log_run['median_seconds'])} vs {fmt_seconds(alone['median_seconds'])}; "
+                     f"{ratio:.2f}× ({how}; {medians:.2f}× by the medians)", verdict(ratio <= 2)])
     return rows
 
 
@@ -646,7 +668,9 @@ def main():
         subprocess.run([os.path.join(ROOT, "bench", "cli-bench.sh"), "--json", cli_json, build],
                        check=True, stdout=sys.stderr)
         with open(cli_json, encoding="utf-8") as f:
-            cli = json.load(f)
+            cli_records = json.load(f)
+        # Timed commands, and the ratios measured in pairs (targets only).
+        cli = [c for c in cli_records if "median_seconds" in c]
 
         log("scaling (format_scaling_bench)")
         _, scaling = google_benchmark(os.path.join(build, "bench", "format_scaling_bench"),
@@ -682,7 +706,7 @@ def main():
                              f"{c['bytes'] / 1e6:.1f} MB, {c['items']:,} {c['unit']}",
                              fmt_seconds(c["median_seconds"]), rate, peak, over])
         tables = {
-            "targets": target_rows(native, points, memory, cli),
+            "targets": target_rows(native, points, memory, cli_records),
             "formatter": formatter_rows(native, peers, cli,
                                         os.path.getsize(corpora["statements"])),
             "dates_mixed": date_rows(native, agree, dateutil, "mixed", date_version),
