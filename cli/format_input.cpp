@@ -95,7 +95,8 @@ InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& si
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const unsigned workers = jobs != 0 ? jobs : std::max(1u, input.streamed() ? cores - 1 : cores);
   if (workers > 1 && !input.streamed() && input.Start(Wait::kForever) == TextInput::kText) {
-    if (const std::optional<std::uint64_t> size = input.PartsSize()) {
+    // A file that tells no size (as those of /proc do) is read to its end.
+    if (const std::optional<std::uint64_t> size = input.PartsSize(); size && *size > 0) {
       return FormatInParts(input, *size, lf, workers, StatementStream::kBlockSize, sink);
     }
   }

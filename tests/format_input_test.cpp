@@ -143,6 +143,19 @@ TEST(FormatInputTest, PartsOfAnySizeGiveTheBytesOfOneThread) {
   }
 }
 
+// A file that tells a size of 0 (as those of /proc do) is still read to its
+// end on several threads.
+TEST(FormatInputTest, AFileThatTellsNoSizeIsReadToItsEnd) {
+  const std::string log = "SELECT statement with ID: 1\r\nSELECT B, A FROM T\r\n";
+  ScriptedSource source({log}, false);
+  source.ClaimSize(0);
+  TextInput input(source, "UTF-8");
+  CapturedOutput out;
+  FormatInput(input, false, 4, out);
+  EXPECT_EQ(out.text, Format({log}, false, false, 1).text);
+  EXPECT_FALSE(out.text.empty());
+}
+
 // A part that cannot be read ends the input there: the statements before it
 // are printed, none after it, and the input tells why.
 TEST(FormatInputTest, APartThatCannotBeReadEndsTheInput) {

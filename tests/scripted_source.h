@@ -64,7 +64,7 @@ class ScriptedSource final : public ByteSource {
   // Not streamed, it is a regular file: read at any offset too.
   std::optional<std::uint64_t> Size() const override {
     if (streamed_) return std::nullopt;
-    return text_.size();
+    return claimed_size_ ? *claimed_size_ : text_.size();
   }
   ReadResult ReadAt(char* into, std::size_t capacity, std::uint64_t offset) const override {
     if (streamed_) return ByteSource::ReadAt(into, capacity, offset);
@@ -76,6 +76,8 @@ class ScriptedSource final : public ByteSource {
     std::memcpy(into, text_.data() + offset, size);
     return {ReadResult::kData, size};
   }
+  // The size a file tells may be wrong: those of /proc tell 0.
+  void ClaimSize(std::uint64_t size) { claimed_size_ = size; }
   // Reading at any offset gives the bytes before `offset`, and fails (EIO)
   // there: a bad place on the disk.
   void FailReadsReaching(std::uint64_t offset) { fail_at_ = offset; }
@@ -100,6 +102,7 @@ class ScriptedSource final : public ByteSource {
   std::size_t next_ = 0;
   std::size_t offset_ = 0;
   std::uint64_t fail_at_ = UINT64_MAX;
+  std::optional<std::uint64_t> claimed_size_;
 };
 
 }  // namespace siebtidy::cli
