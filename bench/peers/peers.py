@@ -374,30 +374,24 @@ def target_rows(native, scaling_points, memory, cli):
             ok = ok and speed_up >= 5.5
         rows.append([f"command line ≥ 1 GB/s for format on 8 workers ({os.cpu_count()} CPUs here), "
                      "and ≥ 5.5× its own --jobs 1", text, verdict(ok)])
-    library = by_name.get("FormatSiebSQL, same statements")
-    if one and library:
-        medians = one["median_seconds"] / library["median_seconds"]
-        ratio, how = paired("format 1 thread over the library in-process", medians)
-        rows.append(["`format --jobs 1` within 1.2× the library's own one-core time on the same statements",
-                     f"{fmt_seconds(one['median_seconds'])} vs {fmt_seconds(library['median_seconds'])} "
-                     f"(`FormatSiebSQL` in-process); {ratio:.2f}× ({how}; {medians:.2f}× by the medians)",
-                     verdict(ratio <= 1.2)])
-    pipe = by_name.get("format statements, pipe")
-    whole = by_name.get("format statements")
-    if pipe and whole:
-        medians = pipe["median_seconds"] / whole["median_seconds"]
-        ratio, how = paired("format from a pipe over from the file", medians)
-        rows.append(["`format` from a pipe fed at full speed within 1.5× the time from the file",
-                     f"{fmt_seconds(pipe['median_seconds'])} vs {fmt_seconds(whole['median_seconds'])}; "
-                     f"{ratio:.2f}× ({how}; {medians:.2f}× by the medians)", verdict(ratio <= 1.5)])
-    log_run = by_name.get("log, the whole log")
-    alone = by_name.get("format, its statements alone")
-    if log_run and alone:
-        medians = log_run["median_seconds"] / alone["median_seconds"]
-        ratio, how = paired("log over format on its statements alone", medians)
-        rows.append(["`log` on a 200 MB log within 2× `format` on its statements alone (8 cores)",
-                     f"{fmt_seconds(log_run['median_seconds'])} vs {fmt_seconds(alone['median_seconds'])}; "
-                     f"{ratio:.2f}× ({how}; {medians:.2f}× by the medians)", verdict(ratio <= 2)])
+
+    def time_ratio(target, numerator, denominator, pair_name, limit, what=""):
+        """A row for a target stated as one command's time over another's."""
+        a, b = by_name.get(numerator), by_name.get(denominator)
+        if not (a and b):
+            return
+        medians = a["median_seconds"] / b["median_seconds"]
+        ratio, how = paired(pair_name, medians)
+        rows.append([target, f"{fmt_seconds(a['median_seconds'])} vs {fmt_seconds(b['median_seconds'])}{what}; "
+                             f"{ratio:.2f}× ({how}; {medians:.2f}× by the medians)", verdict(ratio <= limit)])
+
+    time_ratio("`format --jobs 1` within 1.2× the library's own one-core time on the same statements",
+               "format statements, 1 thread", "FormatSiebSQL, same statements",
+               "format 1 thread over the library in-process", 1.2, " (`FormatSiebSQL` in-process)")
+    time_ratio("`format` from a pipe fed at full speed within 1.5× the time from the file",
+               "format statements, pipe", "format statements", "format from a pipe over from the file", 1.5)
+    time_ratio("`log` on a 200 MB log within 2× `format` on its statements alone (8 cores)",
+               "log, the whole log", "format, its statements alone", "log over format on its statements alone", 2)
     return rows
 
 
