@@ -18,6 +18,11 @@ namespace siebtidy::cli {
 
 namespace {
 
+// Runs (or parts) queued or waiting to be printed per thread: four smaller
+// ones rather than two larger, so that a slow one holds up fewer others
+// waiting for their turn, in the same memory.
+constexpr std::size_t kRunsPerWorker = 4;
+
 // Prints a formatted run, and the line end its last statement may still need.
 void PrintRun(std::string& out, bool lf, OutputSink& sink, InputReport& report) {
   const std::string_view line_end = RunLineEnd(out, lf);
@@ -31,10 +36,9 @@ InputReport FormatInParts(TextInput& input, std::uint64_t size, bool lf, unsigne
                           std::size_t part_size, OutputSink& sink) {
   InputReport report;
   // No more threads than parts: each costs its start and its memory.
-  const std::uint64_t part_count = size / part_size + 1;
+  const std::uint64_t part_count = (size + part_size - 1) / part_size;
   workers = static_cast<unsigned>(std::min<std::uint64_t>(workers, part_count));
-  // Four parts a thread, as with runs read for them (see FormatInput).
-  const std::size_t window = 4 * std::size_t{workers};
+  const std::size_t window = kRunsPerWorker * workers;
   auto print_run = [&report, &sink, lf](std::string& out) { PrintRun(out, lf, sink, report); };
   std::atomic<bool> out_of_memory{false};  // set by the pool's threads
   // A worker holds one block while it reads and formats its part, and gives
@@ -117,10 +121,8 @@ InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& si
   };
   // A run's block, once formatted, is read into again: its pages stay
   // resident and are never cleared. There are never more blocks than runs in
-  // the pool's window and the two the reader holds. Four smaller runs per
-  // thread rather than two larger ones: a slow run holds up fewer others
-  // waiting for their turn to be printed, in the same memory.
-  const std::size_t window = 4 * std::size_t{workers};
+  // the pool's window and the two the reader holds.
+  const std::size_t window = kRunsPerWorker * workers;
   SpareBlocks spares(window, 2 * StatementStream::kBlockSize);
   std::optional<OrderedPool> pool;
   if (workers > 1) {
