@@ -19,8 +19,9 @@ constexpr std::size_t kLookahead = std::size_t{1} << 14;
 // needed. Positions are counted from `base`.
 class PartText {
  public:
-  PartText(const TextInput& input, std::uint64_t base, std::uint64_t size, TextBlock& block)
-      : input_(input), base_(base), length_(size - base), block_(block) {
+  PartText(const TextInput& input, std::uint64_t base, std::uint64_t size, TextBlock& block,
+           const RunStartRule& rule)
+      : input_(input), base_(base), length_(size - base), block_(block), rule_(rule) {
     block_.clear();
   }
 
@@ -59,35 +60,55 @@ class PartText {
     }
   }
 
-  // The first header mark at or after `from` that ends before `limit`,
-  // reading on as needed; kNone when there is none.
-  std::size_t FindMarkFrom(std::size_t from, std::size_t limit) {
+  // The start of the first line that starts a run and holds its mark at or
+  // after `from`, the mark ending before `limit`, reading on as needed;
+  // kNone when there is none.
+  std::size_t FindStartFrom(std::size_t from, std::size_t limit) {
     while (true) {
-      const std::string_view text = view().substr(0, limit);
-      const std::size_t mark = from <= text.size() ? text.find(kHeaderMark, from) : kNone;
-      if (mark != kNone || complete() || text.size() >= limit) return mark;
-      // A mark cut in two by what is held so far is found on the next pass.
-      from = std::max(from, text.size() >= kHeaderMark.size() ? text.size() - kHeaderMark.size() + 1 : 0);
-      Grow();
+      const std::size_t mark = FindMarkFrom(from, limit);
+      if (mark == kNone) return kNone;
+      const std::size_t start = LineStart(view(), mark);
+      if (rule_.accepts == nullptr) return start;
+      const std::size_t end = FindLineEndFrom(mark);
+      const std::size_t line_end = end == kNone ? view().size() : end;
+      if (rule_.accepts(view().substr(start, line_end - start))) return start;
+      if (end == kNone) return kNone;
+      from = end + 1;  // the rest of the line starts nothing
     }
   }
 
  private:
+  // The first mark at or after `from` that ends before `limit`, reading on
+  // as needed; kNone when there is none.
+  std::size_t FindMarkFrom(std::size_t from, std::size_t limit) {
+    const std::string_view mark_text = rule_.mark;
+    while (true) {
+      const std::string_view text = view().substr(0, limit);
+      const std::size_t mark = from <= text.size() ? text.find(mark_text, from) : kNone;
+      if (mark != kNone || complete() || text.size() >= limit) return mark;
+      // A mark cut in two by what is held so far is found on the next pass.
+      from = std::max(from, text.size() >= mark_text.size() ? text.size() - mark_text.size() + 1 : 0);
+      Grow();
+    }
+  }
+
   const TextInput& input_;
   std::uint64_t base_;
   std::uint64_t length_;
   TextBlock& block_;
+  const RunStartRule& rule_;
 };
 
 }  // namespace
 
-std::string_view ReadPartRun(const TextInput& input, std::uint64_t size, FilePart part, TextBlock& block) {
+std::string_view ReadPartRun(const TextInput& input, std::uint64_t size, FilePart part, TextBlock& block,
+                             const RunStartRule& rule) {
   const std::uint64_t to = std::min(part.to, size);
   const std::uint64_t from = std::min(part.from, to);
   if (from == to) return {};
   // One byte before the part tells whether its first byte starts a line.
   const std::uint64_t base = from == 0 ? 0 : from - 1;
-  PartText text(input, base, size, block);
+  PartText text(input, base, size, block, rule);
   const auto part_end = static_cast<std::size_t>(to - base);
   text.ReadUpTo(part_end + kLookahead);
 
@@ -101,15 +122,14 @@ std::string_view ReadPartRun(const TextInput& input, std::uint64_t size, FilePar
     // Lines that start in the part: after a line end in [from - 1, to - 1).
     const std::size_t first_line_end = FindLineEnd(text.view().substr(0, part_end - 1), 0);
     if (first_line_end == kNone) return {};
-    const std::size_t mark = text.FindMarkFrom(first_line_end + 1, lines_end);
-    if (mark == kNone) return {};
-    start = LineStart(text.view(), mark);
+    start = text.FindStartFrom(first_line_end + 1, lines_end);
+    if (start == kNone) return {};
   }
   // The run ends where the first statement after the part starts.
   std::size_t end = text.view().size();
   if (last_line_end != kNone) {
-    const std::size_t mark = text.FindMarkFrom(last_line_end + 1, kNone);
-    end = mark == kNone ? text.view().size() : LineStart(text.view(), mark);
+    const std::size_t next = text.FindStartFrom(last_line_end + 1, kNone);
+    end = next == kNone ? text.view().size() : next;
   }
   return text.view().substr(start, end - start);
 }

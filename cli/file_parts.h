@@ -6,6 +6,7 @@
 
 #include "cli/text_block.h"
 #include "cli/text_input.h"
+#include "ssqlutils/ssqlutils.h"
 
 namespace siebtidy::cli {
 
@@ -21,6 +22,15 @@ struct FilePart {
   std::uint64_t to = 0;
 };
 
+// What starts a run: a line holding `mark` that `accepts` takes (any such
+// line when it is null). A formatted file's statements start at any line
+// holding the header mark; a log's blocks at its statement header records.
+struct RunStartRule {
+  std::string_view mark;
+  bool (*accepts)(std::string_view line) = nullptr;
+};
+inline constexpr RunStartRule kStatementStartRule{ssqlutils::kHeaderMark, nullptr};
+
 // Thrown when a part cannot be read.
 struct PartReadError {
   int error;  // errno
@@ -28,12 +38,13 @@ struct PartReadError {
 
 // The run of `part` of the text of `input`, whose size is `size` (as
 // PartsSize() told it: bytes added later are not read): from the first
-// statement that starts in [from, to) up to the first that starts at or
-// after `to`, or the text's end. The first part's run starts at the text's
-// start. Empty when no statement starts in the part. The view points into
+// run start (`rule`) in [from, to) up to the first at or after `to`, or the
+// text's end. The first part's run starts at the text's start. Empty when
+// no run starts in the part. The view points into
 // `block`, which is read into (and grown as a long statement needs).
 // Throws PartReadError.
-std::string_view ReadPartRun(const TextInput& input, std::uint64_t size, FilePart part, TextBlock& block);
+std::string_view ReadPartRun(const TextInput& input, std::uint64_t size, FilePart part, TextBlock& block,
+                             const RunStartRule& rule = kStatementStartRule);
 
 }  // namespace siebtidy::cli
 

@@ -6,6 +6,13 @@
 
 namespace siebtidy::cli {
 
+bool IsBlockStartLine(std::string_view line) {
+  StampReader stamps;
+  const std::optional<LogRecordLine> record = ParseRecordLine(line, stamps);
+  return record && !ParseBindLine(record->message) && !ParseTimingLine(record->message) &&
+         ParseStatementHeader(record->message);
+}
+
 std::size_t LastBlockStart(std::string_view text, bool at_end) {
   std::size_t search_to = text.size();
   while (search_to > 0) {
@@ -20,13 +27,7 @@ std::size_t LastBlockStart(std::string_view text, bool at_end) {
       if (!at_end) continue;  // the line may go on
       line_end = text.size();
     }
-    const std::string_view line = text.substr(line_start, line_end - line_start);
-    StampReader stamps;
-    const std::optional<LogRecordLine> record = ParseRecordLine(line, stamps);
-    if (record && !ParseBindLine(record->message) && !ParseTimingLine(record->message) &&
-        ParseStatementHeader(record->message)) {
-      return line_start;
-    }
+    if (IsBlockStartLine(text.substr(line_start, line_end - line_start))) return line_start;
   }
   return std::string_view::npos;
 }
@@ -38,19 +39,17 @@ namespace {
 // to the joiner, which knows the blocks before.
 struct BlockEvents : LogReaderEvents {
   BlockEvents(LogBlockResult& result, bool want_other, bool observe)
-      : result(result), want_other(want_other), observe(observe), latest_by_id([&result](std::uint64_t index) {
-          return std::string_view(result.statements[index].id);
-        }) {}
+      : result(result), want_other(want_other), observe(observe) {}
 
   void Statement(LogStatement&& statement) override {
     bytes_before.push_back(bytes_before.back() + statement.text_size);
     result.statements.push_back(std::move(statement));
-    latest_by_id.Put(result.statements.size() - 1);
+    result.ids.Put(result.statements.size() - 1, IdsOf(result.statements));
   }
 
   void Timing(LogTimingLine timing) override {
-    const std::uint64_t latest = latest_by_id.Find(timing.id);
-    if (latest == IdTable::kNone) {
+    const std::uint64_t latest = result.ids.Find(timing.id, IdsOf(result.statements));
+    if (latest == IdSlots::kNone) {
       result.timings.push_back(std::move(timing));
       return;
     }
@@ -78,7 +77,6 @@ struct BlockEvents : LogReaderEvents {
   LogBlockResult& result;
   bool want_other;
   bool observe;
-  IdTable latest_by_id;  // id to its latest statement so far
   std::vector<std::size_t> bytes_before{0};  // text bytes of the statements before each
   LogCounts decided;  // the timing lines decided here
 };
@@ -112,11 +110,13 @@ void ShiftLines(LogBlockResult& block, std::uint64_t lines_before) {
 
 void LogBlockJoiner::Add(LogBlockResult& block) {
   counts_ += block.counts;
-  std::size_t given = 0;
+  const std::uint64_t first = received_;  // the statements of the blocks before
+  const bool holds_statements = !block.statements.empty();
+  if (holds_statements) held_.push_back(Held{std::move(block.statements), std::move(block.ids), first});
   std::size_t others = 0;
   std::size_t uses = 0;
-  // Other lines and observed uses go out in line order, with the joiner's
-  // verdicts on timing lines in their places.
+  // Other lines and observed uses go out in line order, with the verdicts on
+  // timing lines in their places.
   auto up_to = [&](std::uint64_t line) {
     for (; others < block.others.size() && block.others[others].line < line; ++others) {
       const LogBlockOther& other = block.others[others];
@@ -126,19 +126,70 @@ void LogBlockJoiner::Add(LogBlockResult& block) {
       if (observer_) observer_(block.uses[uses].first, block.uses[uses].second);
     }
   };
-  auto give = [&](std::size_t until) {
-    for (; given < until; ++given) joiner_.Statement(std::move(block.statements[given]));
-  };
   for (LogTimingLine& timing : block.timings) {
-    // Every statement started before the timing but the latest has gone on.
-    if (timing.statements_before > 1) give(static_cast<std::size_t>(timing.statements_before - 1));
+    // Every statement started before the timing but the latest has been
+    // received: the latest is of this block, and names another id.
+    if (timing.statements_before > 1) Receive(static_cast<std::size_t>(timing.statements_before - 1));
     up_to(timing.line);
-    timing.statements_before += statements_;
-    joiner_.Timing(timing);
+    timing.statements_before += first;
+    Timing(timing, holds_statements);
   }
-  give(block.statements.size());
+  if (holds_statements) Receive(held_.back().statements.size());
   up_to(UINT64_MAX);
-  statements_ += block.statements.size();
+}
+
+void LogBlockJoiner::Receive(std::size_t until) {
+  const Held& newest = held_.back();
+  for (std::uint64_t index = received_; index < newest.first + until; ++index) {
+    received_ = index + 1;
+    held_bytes_ += newest.statements[index - newest.first].text_size;
+    // Every later timing comes after statement index + 1 has started, so it
+    // reaches back to index + 1 - kOpenStatements at most.
+    while (oldest_ < received_ && oldest_ + kOpenStatements < index + 1) HandOnOldest();
+    while (held_bytes_ > kOpenBytes && received_ - oldest_ > 1) HandOnOldest();
+  }
+}
+
+void LogBlockJoiner::HandOnOldest() {
+  Held& front = held_.front();
+  held_bytes_ -= front.statements[oldest_ - front.first].text_size;
+  ++oldest_;
+  // The latest statement received is always held, so the block being
+  // received never goes here.
+  if (oldest_ == front.first + front.statements.size()) {
+    sink_.Statements(std::move(front.statements));
+    held_.pop_front();
+  }
+}
+
+void LogBlockJoiner::Timing(const LogTimingLine& timing, bool newest_is_current) {
+  // The block the timing is in has no statement with its id before it: the
+  // latest held with the id is in a block before.
+  auto block = held_.end();
+  if (newest_is_current) --block;
+  while (block != held_.begin()) {
+    --block;
+    const std::uint64_t found = block->ids.Find(timing.id, IdsOf(block->statements));
+    if (found == IdSlots::kNone) continue;
+    const std::uint64_t index = block->first + found;
+    if (index < oldest_ || index + kOpenStatements < timing.statements_before) break;  // handed on, or out of reach
+    LogStatement& statement = block->statements[found];
+    AddTiming(statement, timing.phase, timing.nanoseconds);
+    statement.output.clear();  // written before this timing came
+    ++counts_.timing_lines;
+    if (observer_) observer_(timing.line, LineUse::kTiming);
+    return;
+  }
+  counts_.CountOther(OtherLine::kUnmatchedTiming);
+  if (observer_) observer_(timing.line, LineUse::kOther);
+  if (want_other_) sink_.Other(timing.text, timing.line, OtherLine::kUnmatchedTiming);
+}
+
+void LogBlockJoiner::Finish() {
+  for (Held& block : held_) sink_.Statements(std::move(block.statements));
+  held_.clear();
+  oldest_ = received_;
+  held_bytes_ = 0;
 }
 
 }  // namespace siebtidy::cli

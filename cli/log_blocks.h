@@ -8,17 +8,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "cli/file_parts.h"
+#include "cli/log_id_table.h"
 #include "cli/log_joiner.h"
 #include "cli/log_reader.h"
+#include "cli/log_record.h"
 #include "cli/log_statement.h"
 
 namespace siebtidy::cli {
+
+// Whether a line (without its line end) is a statement's header record:
+// a block may start there.
+bool IsBlockStartLine(std::string_view line);
+
+// A file read in parts on several threads is cut at the same lines.
+inline constexpr RunStartRule kLogBlockStartRule{kStatementMark, IsBlockStartLine};
 
 // Where the last block may be cut from `text`: the start of its last line
 // that is a statement's header record, not at the very start, and ends with
@@ -31,10 +42,18 @@ struct LogBlockOther {
   std::string text;
 };
 
+// The ids of statements, by index.
+struct IdsOf {
+  explicit IdsOf(const std::vector<LogStatement>& statements) : statements(statements) {}
+  std::string_view operator()(std::uint64_t index) const { return statements[index].id; }
+  const std::vector<LogStatement>& statements;
+};
+
 // What a block's reader found; line numbers count from the block's start.
 struct LogBlockResult {
   std::vector<LogStatement> statements;
-  std::vector<LogTimingLine> timings;
+  IdSlots ids;  // each id to its latest statement in the block
+  std::vector<LogTimingLine> timings;  // those that name no statement of the block before them
   std::vector<LogBlockOther> others;  // when other lines are wanted
   std::vector<std::pair<std::uint64_t, LineUse>> uses;  // when they are observed
   LogCounts counts;
@@ -48,32 +67,45 @@ LogBlockResult ReadLogBlock(std::string_view block, const std::string* file, boo
 void ShiftLines(LogBlockResult& block, std::uint64_t lines_before);
 
 // Joins the blocks' results in order, numbered in the whole input
-// (ShiftLines), as if the input were read line by line.
+// (ShiftLines), as if the input were read line by line: a timing line that
+// names a statement of an earlier block reaches it by the rule LogJoiner
+// follows. The statements stay in their blocks: a block goes to the sink
+// whole (LogSink::Statements) once no timing line can reach it any more.
 class LogBlockJoiner {
  public:
-  explicit LogBlockJoiner(LogSink& sink, bool want_other = false) : sink_(sink), joiner_(sink, want_other) {}
+  explicit LogBlockJoiner(LogSink& sink, bool want_other = false) : sink_(sink), want_other_(want_other) {}
+  LogBlockJoiner(const LogBlockJoiner&) = delete;
+  LogBlockJoiner& operator=(const LogBlockJoiner&) = delete;
 
   void Add(LogBlockResult& block);
-  void Finish() { joiner_.HandOnAll(); }
+  // Everything held goes on: the input has ended.
+  void Finish();
 
-  LogCounts counts() const {
-    LogCounts counts = counts_;
-    counts += joiner_.counts();
-    return counts;
-  }
+  LogCounts counts() const { return counts_; }
 
   // For tests: every line once, with what it was taken for, in line order
   // within each block.
-  void set_line_observer(const std::function<void(std::uint64_t, LineUse)>& observer) {
-    observer_ = observer;
-    joiner_.set_line_observer(observer);
-  }
+  void set_line_observer(const std::function<void(std::uint64_t, LineUse)>& observer) { observer_ = observer; }
 
  private:
+  struct Held {
+    std::vector<LogStatement> statements;
+    IdSlots ids;
+    std::uint64_t first = 0;  // the index of its first statement in the input
+  };
+
+  // The statements of the newest block up to `until` have started.
+  void Receive(std::size_t until);
+  void HandOnOldest();
+  void Timing(const LogTimingLine& timing, bool newest_is_current);
+
   LogSink& sink_;
-  LogJoiner joiner_;
+  bool want_other_;
+  std::deque<Held> held_;   // blocks with a statement a timing may still reach
+  std::uint64_t oldest_ = 0;    // the index of the oldest statement held
+  std::uint64_t received_ = 0;  // statements started so far
+  std::size_t held_bytes_ = 0;  // text of the statements held
   LogCounts counts_;
-  std::uint64_t statements_ = 0;  // statements of the blocks before
   std::function<void(std::uint64_t, LineUse)> observer_;
 };
 

@@ -22,7 +22,7 @@
 #include "cli/commands.h"
 #include "cli/message_text.h"
 #include "cli/output.h"
-#include "cli/log_blocks.h"
+#include "cli/log_file.h"
 #include "cli/log_input.h"
 #include "cli/log_lines.h"
 #include "cli/log_options.h"
@@ -34,146 +34,8 @@
 namespace siebtidy::cli {
 namespace {
 
-// Files are read in blocks of about this size, on all cores.
-constexpr std::size_t kReadBlockBytes = std::size_t{256} << 10;
-
-struct InputResult {
-  bool failed = false;         // reading or converting failed: the input says why
-  bool out_of_memory = false;  // reported already
-  LogCounts counts;
-};
-
-// A block of a file and its place among the file's blocks.
-struct FileBlock {
-  LogBytes bytes;
-  std::uint64_t sequence = 0;
-};
-
-// The number of lines before each block. Each worker counts its own block's
-// lines, then waits only for the block before to have added its count: the
-// reading thread counts nothing, and counting runs on all cores. Blocks are
-// taken in order, so the block waited for is being counted already.
-class LineCounts {
- public:
-  std::uint64_t Before(std::uint64_t sequence, std::uint64_t lines) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    counted_.wait(lock, [&] { return next_ == sequence; });
-    const std::uint64_t before = lines_;
-    lines_ += lines;
-    ++next_;
-    lock.unlock();
-    counted_.notify_all();
-    return before;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable counted_;
-  std::uint64_t next_ = 0;  // the block whose count is to be added next
-  std::uint64_t lines_ = 0;
-};
-
-// A number for each worker thread, 1 to LogRun::kOwners - 1.
-int ThisWorker() {
-  static std::atomic<int> next{0};
-  thread_local const int me = 1 + next++ % (LogRun::kOwners - 1);
-  return me;
-}
-
-// A regular file: blocks read, tidied and written on all cores, joined in
-// order on this thread.
-InputResult ReadFileInBlocks(TextInput& input, const std::string* file, const LogOptions& options, LogRun& run,
-                             std::int64_t progress_size) {
-  const bool want_other = options.listing == Listing::kOther;
-  std::atomic<bool> out_of_memory{false};
-  // Blocks' memory, back from the workers for the next blocks.
-  std::mutex spare_mutex;
-  std::vector<LogBytes> spare;
-  auto give_back = [&](LogBytes bytes) {
-    std::lock_guard<std::mutex> lock(spare_mutex);
-    if (spare.size() < 4) spare.push_back(std::move(bytes));
-  };
-  auto take_spare = [&]() {
-    std::lock_guard<std::mutex> lock(spare_mutex);
-    if (spare.empty()) return LogBytes();
-    LogBytes bytes = std::move(spare.back());
-    spare.pop_back();
-    return bytes;
-  };
-  LineCounts line_counts;
-  auto work = [&](FileBlock& block) {
-    const int me = ThisWorker();
-    const std::uint64_t lines_before = line_counts.Before(block.sequence, CountLineEnds(block.bytes.view()));
-    // What this worker took for statements now done with goes first.
-    std::vector<std::vector<LogStatement>> done = run.TakeDone(me);
-    done = std::vector<std::vector<LogStatement>>();
-    LogBlockResult result;
-    try {
-      result = ReadLogBlock(block.bytes.view(), file, want_other, false);
-    } catch (const std::bad_alloc&) {
-      out_of_memory = true;  // reported once the file is done
-      result = LogBlockResult();
-    }
-    ShiftLines(result, lines_before);
-    for (LogStatement& statement : result.statements) statement.owner = static_cast<std::uint8_t>(me);
-    try {
-      if (run.tidies()) run.PrepareBlock(result.statements);
-    } catch (const std::bad_alloc&) {
-      out_of_memory = true;
-      result = LogBlockResult();
-    }
-    // The texts were read in place: the block's bytes go only now.
-    for (LogStatement& statement : result.statements) statement.held_text = std::string_view();
-    give_back(std::move(block.bytes));
-    return result;
-  };
-  LogBlockJoiner joiner(run, want_other);
-  auto join = [&joiner](LogBlockResult& result) { joiner.Add(result); };
-  const unsigned workers = options.workers();
-  std::uint64_t blocks = 0;
-  auto next_block = [&blocks](LogBytes bytes) { return FileBlock{std::move(bytes), blocks++}; };
-  InputResult read;
-  if (workers == 1) {
-    read.failed = !ReadLogBlocks(
-        input, *file, kReadBlockBytes,
-        [&](LogBytes bytes) {
-          FileBlock block = next_block(std::move(bytes));
-          LogBlockResult result = work(block);
-          join(result);
-        },
-        take_spare, progress_size);
-  } else {
-    // One thread reads, the workers read the blocks and tidy them, this one
-    // joins them and prints.
-    // Room for a few blocks per worker, so that one slow block holds no
-    // worker idle.
-    OrderedWorkers<FileBlock, LogBlockResult> pool(workers, 2 * std::size_t{workers}, work);
-    std::thread reader([&] {
-      try {
-        read.failed = !ReadLogBlocks(
-            input, *file, kReadBlockBytes, [&](LogBytes bytes) { pool.Put(next_block(std::move(bytes))); },
-            take_spare, progress_size);
-      } catch (const std::bad_alloc&) {
-        out_of_memory = true;
-      }
-      pool.Close();
-    });
-    while (std::optional<LogBlockResult> result = pool.Next()) join(*result);
-    reader.join();
-  }
-  joiner.Finish();
-  read.counts = joiner.counts();
-  if (out_of_memory) {
-    std::fprintf(stderr,
-                 "siebtidy: log: out of memory reading %s: some of its statements were left out (try --jobs 1)\n",
-                 InputName(*file).c_str());
-    read.out_of_memory = true;
-  }
-  return read;
-}
-
 // A pipe or terminal: line by line as it arrives; a pause puts out what is done.
-InputResult ReadStream(TextInput& input, const std::string* file, const LogOptions& options, LogRun& run) {
+LogFileResult ReadStream(TextInput& input, const std::string* file, const LogOptions& options, LogRun& run) {
   LogLineStream stream(file, run, options.listing == Listing::kOther);
   LogInputEvents events;
   events.line = [&stream](std::string_view line, std::uint64_t number) { stream.Line(line, number); };
@@ -181,7 +43,7 @@ InputResult ReadStream(TextInput& input, const std::string* file, const LogOptio
     stream.Pause();
     run.Flush();
   };
-  InputResult read;
+  LogFileResult read;
   read.failed = !ReadLogInput(input, *file, events, 0);
   stream.Finish();
   run.Flush();
@@ -289,8 +151,8 @@ int RunLog(const std::vector<std::string>& args) {
     const bool converted = IsConverted(input.encoding());
     // The bar counts text, which is the file's bytes only where nothing is converted.
     const std::int64_t progress_size = progress && !converted ? ProgressBarSize(path) : 0;
-    const InputResult read = input.streamed() ? ReadStream(input, &names.back(), options, run)
-                                              : ReadFileInBlocks(input, &names.back(), options, run, progress_size);
+    const LogFileResult read = input.streamed() ? ReadStream(input, &names.back(), options, run)
+                                                : ReadLogFile(input, &names.back(), options, run, progress_size);
     counts += read.counts;
     if (read.failed) ReportInputFailure(input, name, true);
     if (read.failed || read.out_of_memory) status = kExitInputFailed;

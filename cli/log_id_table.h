@@ -1,7 +1,7 @@
-// A hash table from cursor ids to the index of a statement, for the log
-// reader's timing lines. The ids themselves stay with the statements: the
-// table holds indices only, so adding and removing takes no memory of its own
-// once it has grown.
+// Hash tables from cursor ids to the index of a statement, for the log
+// reader's timing lines. The ids themselves stay with the statements: a
+// table holds indices only, so adding and removing takes no memory of its
+// own once it has grown.
 #ifndef SIEBTIDY_CLI_LOG_ID_TABLE_H_
 #define SIEBTIDY_CLI_LOG_ID_TABLE_H_
 
@@ -13,29 +13,30 @@
 
 namespace siebtidy::cli {
 
-class IdTable {
+// The slots alone: each call is told how to get the id of an index
+// (`id_of(index)`), so the table can move with statements that move.
+class IdSlots {
  public:
-  // `id_of(index)` gives the id of the statement at an index.
-  using IdOf = std::function<std::string_view(std::uint64_t)>;
-  explicit IdTable(IdOf id_of) : id_of_(std::move(id_of)) {}
+  static constexpr std::uint64_t kNone = UINT64_MAX;
 
   // The index filed under `id`, or kNone.
-  static constexpr std::uint64_t kNone = UINT64_MAX;
-  std::uint64_t Find(std::string_view id) const {
+  template <typename IdOf>
+  std::uint64_t Find(std::string_view id, const IdOf& id_of) const {
     if (slots_.empty()) return kNone;
     for (std::size_t slot = Home(id);; slot = (slot + 1) & Mask()) {
       if (slots_[slot] == kNone) return kNone;
-      if (id_of_(slots_[slot]) == id) return slots_[slot];
+      if (id_of(slots_[slot]) == id) return slots_[slot];
     }
   }
 
   // Files `index` under its id, in place of what was there.
-  void Put(std::uint64_t index) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
-    const std::string_view id = id_of_(index);
+  template <typename IdOf>
+  void Put(std::uint64_t index, const IdOf& id_of) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow(id_of);
+    const std::string_view id = id_of(index);
     std::size_t slot = Home(id);
     for (; slots_[slot] != kNone; slot = (slot + 1) & Mask()) {
-      if (id_of_(slots_[slot]) == id) {
+      if (id_of(slots_[slot]) == id) {
         slots_[slot] = index;
         return;
       }
@@ -45,9 +46,10 @@ class IdTable {
   }
 
   // Takes `index` out if it is what its id is filed under.
-  void Remove(std::uint64_t index) {
+  template <typename IdOf>
+  void Remove(std::uint64_t index, const IdOf& id_of) {
     if (slots_.empty()) return;
-    std::size_t slot = Home(id_of_(index));
+    std::size_t slot = Home(id_of(index));
     for (; slots_[slot] != index; slot = (slot + 1) & Mask()) {
       if (slots_[slot] == kNone) return;
     }
@@ -55,7 +57,7 @@ class IdTable {
     // move back into the gap.
     std::size_t gap = slot;
     for (std::size_t next = (gap + 1) & Mask(); slots_[next] != kNone; next = (next + 1) & Mask()) {
-      const std::size_t home = Home(id_of_(slots_[next]));
+      const std::size_t home = Home(id_of(slots_[next]));
       if (((next - home) & Mask()) >= ((next - gap) & Mask())) {
         slots_[gap] = slots_[next];
         gap = next;
@@ -74,18 +76,36 @@ class IdTable {
   std::size_t Mask() const { return slots_.size() - 1; }
   std::size_t Home(std::string_view id) const { return std::hash<std::string_view>{}(id) & Mask(); }
 
-  void Grow() {
+  template <typename IdOf>
+  void Grow(const IdOf& id_of) {
     std::vector<std::uint64_t> old = std::move(slots_);
     slots_.assign(old.empty() ? 64 : 2 * old.size(), kNone);
     count_ = 0;
     for (std::uint64_t index : old) {
-      if (index != kNone) Put(index);
+      if (index != kNone) Put(index, id_of);
     }
   }
 
-  IdOf id_of_;
   std::vector<std::uint64_t> slots_;
   std::size_t count_ = 0;
+};
+
+// A table that knows where its ids are.
+class IdTable {
+ public:
+  // `id_of(index)` gives the id of the statement at an index.
+  using IdOf = std::function<std::string_view(std::uint64_t)>;
+  explicit IdTable(IdOf id_of) : id_of_(std::move(id_of)) {}
+
+  static constexpr std::uint64_t kNone = IdSlots::kNone;
+  std::uint64_t Find(std::string_view id) const { return slots_.Find(id, id_of_); }
+  void Put(std::uint64_t index) { slots_.Put(index, id_of_); }
+  void Remove(std::uint64_t index) { slots_.Remove(index, id_of_); }
+  void Clear() { slots_.Clear(); }
+
+ private:
+  IdOf id_of_;
+  IdSlots slots_;
 };
 
 }  // namespace siebtidy::cli

@@ -13,48 +13,13 @@
 
 #include "cli/log_blocks.h"
 #include "cli/log_lines.h"
+#include "cli/progress_bar.h"
 
 namespace siebtidy::cli {
 namespace {
 
 constexpr std::size_t kReadSize = std::size_t{256} << 10;
 constexpr std::int64_t kProgressFrom = std::int64_t{16} << 20;
-
-// A one-line bar on standard error, redrawn at most ten times a second.
-class ProgressBar {
- public:
-  ProgressBar(const std::string& name, std::int64_t size) : name_(name), size_(size) {}
-  ~ProgressBar() {
-    if (shown_) std::fputs("\r\033[K", stderr);
-  }
-
-  void Update(std::int64_t done) {
-    const auto now = std::chrono::steady_clock::now();
-    if (shown_ && now - last_ < std::chrono::milliseconds(100)) return;
-    last_ = now;
-    shown_ = true;
-    constexpr int kWidth = 30;
-    const double part = size_ > 0 ? static_cast<double>(done) / static_cast<double>(size_) : 1.0;
-    const int filled = static_cast<int>(part * kWidth);
-    std::string bar(static_cast<std::size_t>(filled), '#');
-    bar.resize(kWidth, '.');
-    std::fprintf(stderr, "\r\033[Ksiebtidy log: %s [%s] %3d%% (%lld of %lld MB)", name_.c_str(), bar.c_str(),
-                 static_cast<int>(part * 100), static_cast<long long>(done >> 20),
-                 static_cast<long long>(size_ >> 20));
-    std::fflush(stderr);
-  }
-
- private:
-  std::string name_;
-  std::int64_t size_;
-  bool shown_ = false;
-  std::chrono::steady_clock::time_point last_;
-};
-
-// The bar, when one is wanted.
-std::unique_ptr<ProgressBar> BarFor(const std::string& name, std::int64_t size) {
-  return size > 0 ? std::make_unique<ProgressBar>(name, size) : nullptr;
-}
 
 }  // namespace
 

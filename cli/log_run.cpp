@@ -74,11 +74,6 @@ LogRun::LogRun(const LogOptions& options)
   summarise_ = options.listing == Listing::kSummary || !options.html.empty();
   tidy_ = print_ || keep_slowest_ != 0 || summarise_;
   write_each_ = listing;
-  const unsigned workers = options.workers();
-  if (tidy_ && workers > 1) {
-    pool_ = std::make_unique<OrderedWorkers<Batch, Batch>>(workers, 2 * std::size_t{workers},
-                                                            [this](Batch& batch) { return Work(batch); });
-  }
   ready_ = [this](Batch& batch) {
     if (batch.out_of_memory) out_of_memory_ = true;
     for (LogStatement& statement : batch.statements) Take(statement);
@@ -131,17 +126,56 @@ void LogRun::Statement(LogStatement&& statement) {
     if (batch_bytes_ >= kBatchBytes || batch_.statements.size() >= kBatchStatements) Submit();
     return;
   }
-  if (write_each_ && statement.output.empty()) {
-    // A timing came after it was written: written again, here.
-    try {
-      if (!converter_) converter_ = NewConverter();
-      Prepare(statement, converter_.get());
-    } catch (const std::bad_alloc&) {
-      out_of_memory_ = true;
-      return;
+  if (!PrepareAgain(statement)) return;
+  Take(statement);
+}
+
+void LogRun::Statements(std::vector<LogStatement>&& statements) {
+  if (!tidy_ || statements.empty()) return;
+  if (!printed_.empty()) WritePrinted();  // in log order
+  std::size_t printed_bytes = 0;
+  for (LogStatement& statement : statements) {
+    if (!Text(statement).empty()) {  // not tidied yet
+      Statement(std::move(statement));
+      continue;
+    }
+    if (!PrepareAgain(statement)) {
+      statement.output.clear();  // left out
+      continue;
+    }
+    const std::uint64_t order = order_++;
+    if (summarise_) {
+      summary_.Add(statement, statement.sql, statement.sql_hash);
+      timeline_.Add(statement, order);
+    }
+    if (print_) {
+      printed_bytes += statement.output.size();
+    } else if (keep_slowest_ != 0) {
+      Rank(statement, order);
     }
   }
-  Take(statement);
+  if (!print_) {
+    DiscardBlock(std::move(statements));
+    return;
+  }
+  printed_bytes_ += printed_bytes;
+  printed_pieces_ += statements.size();
+  printed_blocks_.push_back(std::move(statements));
+  if (printed_bytes_ >= kWriteBytes || printed_pieces_ >= kMaxPieces) WritePrinted();
+}
+
+// A timing came after the statement was written: it is written again, here.
+// False when there was no memory for it.
+bool LogRun::PrepareAgain(LogStatement& statement) {
+  if (!write_each_ || !statement.output.empty()) return true;
+  try {
+    if (!converter_) converter_ = NewConverter();
+    Prepare(statement, converter_.get());
+    return true;
+  } catch (const std::bad_alloc&) {
+    out_of_memory_ = true;
+    return false;
+  }
 }
 
 void LogRun::Other(std::string_view line, std::uint64_t number, OtherLine) {
@@ -160,6 +194,13 @@ void LogRun::Submit() {
   Batch batch = std::move(batch_);
   batch_ = Batch();
   batch_bytes_ = 0;
+  // The workers start with the first batch: a file's statements come tidied
+  // already, and threads that would wait idle cost their start.
+  const unsigned workers = options_.workers();
+  if (!pool_ && workers > 1) {
+    pool_ = std::make_unique<OrderedWorkers<Batch, Batch>>(workers, 2 * std::size_t{workers},
+                                                            [this](Batch& batch) { return Work(batch); });
+  }
   if (pool_) {
     pool_->Submit(std::move(batch), ready_);
   } else {
@@ -194,24 +235,36 @@ void LogRun::Take(LogStatement& statement) {
   }
   if (print_) {
     // Written from where it is, with many others in one call.
+    if (!printed_blocks_.empty()) WritePrinted();  // in log order
     printed_bytes_ += statement.output.size();
     printed_.push_back(std::move(statement));
-    if (printed_bytes_ >= kWriteBytes || printed_.size() >= kMaxPieces) WritePrinted();
+    ++printed_pieces_;
+    if (printed_bytes_ >= kWriteBytes || printed_pieces_ >= kMaxPieces) WritePrinted();
     return;
   }
   if (keep_slowest_ == 0) {
     Discard(std::move(statement));
     return;
   }
-  Ranked ranked{std::move(statement), order};
-  if (slowest_.size() < keep_slowest_) {
-    slowest_.push_back(std::move(ranked));
-    std::push_heap(slowest_.begin(), slowest_.end(), Costlier);
-  } else if (Costlier(ranked, slowest_.front())) {
+  Rank(statement, order);
+}
+
+// Keeps the statement, taken from where it is, while it is among the
+// costliest; the one it pushes out is done with.
+void LogRun::Rank(LogStatement& statement, std::uint64_t order) {
+  if (slowest_.size() == keep_slowest_) {
+    const Ranked& cheapest = slowest_.front();
+    const bool costlier = statement.cost_nanoseconds != cheapest.statement.cost_nanoseconds
+                              ? statement.cost_nanoseconds > cheapest.statement.cost_nanoseconds
+                              : order < cheapest.order;
+    if (!costlier) return;  // stays where it is, and goes with its block
     std::pop_heap(slowest_.begin(), slowest_.end(), Costlier);
-    slowest_.back() = std::move(ranked);
-    std::push_heap(slowest_.begin(), slowest_.end(), Costlier);
+    Discard(std::move(slowest_.back().statement));
+    slowest_.back() = Ranked{std::move(statement), order};
+  } else {
+    slowest_.push_back(Ranked{std::move(statement), order});
   }
+  std::push_heap(slowest_.begin(), slowest_.end(), Costlier);
 }
 
 void LogRun::Discard(LogStatement&& statement) {
@@ -230,22 +283,37 @@ void LogRun::Discard(LogStatement&& statement) {
   dying.reserve(kDyingBatch);  // room taken once, not grown statement by statement
 }
 
+void LogRun::DiscardBlock(std::vector<LogStatement>&& statements) {
+  const int owner = statements.empty() ? 0 : statements.front().owner % kOwners;
+  if (owner == 0) return;  // taken on no worker in particular: freed here, now
+  std::lock_guard<std::mutex> lock(done_mutex_);
+  std::vector<std::vector<LogStatement>>& done = done_[owner];
+  if (done.size() >= kMaxDone) done.clear();  // no one takes them: freed here
+  done.push_back(std::move(statements));
+}
+
 std::vector<std::vector<LogStatement>> LogRun::TakeDone(int owner) {
   std::lock_guard<std::mutex> lock(done_mutex_);
   return std::move(done_[owner % kOwners]);
 }
 
 void LogRun::WritePrinted() {
-  if (printed_.empty()) return;
+  if (printed_.empty() && printed_blocks_.empty()) return;
   if (!write_failed_) {
     std::vector<std::string_view> pieces;
-    pieces.reserve(printed_.size());
+    pieces.reserve(printed_pieces_);
+    for (const std::vector<LogStatement>& block : printed_blocks_) {
+      for (const LogStatement& statement : block) pieces.push_back(statement.output);
+    }
     for (const LogStatement& statement : printed_) pieces.push_back(statement.output);
     if (!WriteOutputPieces(pieces)) write_failed_ = true;
   }
+  for (std::vector<LogStatement>& block : printed_blocks_) DiscardBlock(std::move(block));
+  printed_blocks_.clear();
   for (LogStatement& statement : printed_) Discard(std::move(statement));
   printed_.clear();
   printed_bytes_ = 0;
+  printed_pieces_ = 0;
 }
 
 // Writes what waits, then `bytes`.

@@ -53,6 +53,9 @@ class LogRun : public LogSink {
   // A statement as the reading hands it on: prepared already (a file read in
   // blocks), or tidied here on all cores (a pipe).
   void Statement(LogStatement&& statement) override;
+  // A block of them, prepared on the worker that owns them: written from
+  // where they are, the block given back to that worker whole.
+  void Statements(std::vector<LogStatement>&& statements) override;
   void Other(std::string_view line, std::uint64_t number, OtherLine kind) override;
 
   // Everything handed on so far goes out now (a pause, or an input's end).
@@ -79,9 +82,12 @@ class LogRun : public LogSink {
   void Submit();
   Batch Work(Batch& batch) const;
   void Take(LogStatement& statement);
+  bool PrepareAgain(LogStatement& statement);
+  void Rank(LogStatement& statement, std::uint64_t order);
   void Write(std::string_view bytes);
   void WritePrinted();
   void Discard(LogStatement&& statement);
+  void DiscardBlock(std::vector<LogStatement>&& statements);
   bool WriteReport(const LogCounts& counts, const std::vector<std::string>& inputs);
 
   const LogOptions& options_;
@@ -100,7 +106,11 @@ class LogRun : public LogSink {
   std::size_t batch_bytes_ = 0;
   std::uint64_t order_ = 0;
   std::string out_;  // output waiting to be written
-  std::vector<LogStatement> printed_;  // statements whose output waits to be written
+  // Statements whose output waits to be written: alone (from a pipe) or in
+  // their blocks (from a file), never both.
+  std::vector<LogStatement> printed_;
+  std::vector<std::vector<LogStatement>> printed_blocks_;
+  std::size_t printed_pieces_ = 0;
   std::size_t printed_bytes_ = 0;
   std::vector<LogStatement> dying_[kOwners];  // done with, on this thread, by owner
   std::mutex done_mutex_;

@@ -2,15 +2,16 @@
 // and in blocks, and its JSON, text and report output.
 //
 // The first two input bytes pick how the bytes arrive (the size of the pieces
-// a pipe would hand over) and how small the blocks of a file are; the rest
-// is the log.
+// a pipe would hand over) and how small the blocks and parts of a file are;
+// the rest is the log.
 //
 // Checked for every input:
 //  - every line is accounted for exactly once, as statement text, bind,
 //    timing or other line, in line order, and the counts add up to the
 //    lines of a plain model of CR LF, LF and CR line ends;
-//  - read line by line and read in blocks give the same statements (every
-//    field), the same other lines and the same counts;
+//  - read line by line, read in blocks and read as a file in parts (each
+//    worker reading its own) give the same statements (every field), the
+//    same other lines and the same counts;
 //  - every statement's JSON line parses and is valid UTF-8 when read as
 //    windows-1252 and as UTF-8, holds the statement's binds and times, and
 //    is byte for byte the serializer's writing of the statement's object;
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/inline_binds.h"
+#include "cli/file_parts.h"
 #include "cli/log_blocks.h"
 #include "cli/log_encoding.h"
 #include "cli/log_html.h"
@@ -37,6 +40,7 @@
 #include "cli/log_text.h"
 #include "cli/log_timeline.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/memory_file.h"
 #include "library/startup.h"
 #include "siebtidy/siebtidy.hpp"
 
@@ -117,6 +121,30 @@ Read ReadAsBlocks(std::string_view log, std::size_t block_bytes) {
   }
   joiner.Finish();
   read.counts = joiner.counts();
+  return read;
+}
+
+// As a regular file read on several workers, each reading its own parts of
+// `part_bytes` (ReadPartRun); nothing when a byte-order mark starts it.
+std::optional<Read> ReadAsParts(std::string_view log, std::size_t part_bytes) {
+  siebtidy::fuzz::MemoryFile file(log);
+  TextInput input(file, "UTF-8");
+  if (input.Start(Wait::kForever) != TextInput::kText || input.PartsSize() != log.size()) return std::nullopt;
+  std::optional<Read> read(std::in_place);
+  LogBlockJoiner joiner(*read, true);
+  joiner.set_line_observer(read->Recorder());
+  std::uint64_t lines = 0;
+  TextBlock part;
+  for (std::size_t from = 0; from < log.size(); from += part_bytes) {
+    const FilePart where{from, std::min(log.size(), from + part_bytes)};
+    const std::string& block = read->blocks.emplace_back(ReadPartRun(input, log.size(), where, part, kLogBlockStartRule));
+    LogBlockResult result = ReadLogBlock(block, &kFile, true, true);
+    ShiftLines(result, lines);
+    lines += CountLineEnds(block);
+    joiner.Add(result);
+  }
+  joiner.Finish();
+  read->counts = joiner.counts();
   return read;
 }
 
@@ -236,14 +264,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FUZZ_CHECK(sum == statement.cost_nanoseconds);
   }
 
-  const Read blocks = ReadAsBlocks(log, block_bytes);
-  FUZZ_CHECK(blocks.uses == stream.uses);
-  FUZZ_CHECK(SameCounts(blocks.counts, stream.counts));
-  FUZZ_CHECK(blocks.others == stream.others);
-  FUZZ_CHECK(blocks.statements.size() == stream.statements.size());
-  for (std::size_t k = 0; k < blocks.statements.size(); ++k) {
-    FUZZ_CHECK(SameStatement(blocks.statements[k], stream.statements[k]));
-  }
+  auto check_same = [&stream](const Read& read) {
+    FUZZ_CHECK(read.uses == stream.uses);
+    FUZZ_CHECK(SameCounts(read.counts, stream.counts));
+    FUZZ_CHECK(read.others == stream.others);
+    FUZZ_CHECK(read.statements.size() == stream.statements.size());
+    for (std::size_t k = 0; k < read.statements.size(); ++k) {
+      FUZZ_CHECK(SameStatement(read.statements[k], stream.statements[k]));
+    }
+  };
+  check_same(ReadAsBlocks(log, block_bytes));
+  if (const std::optional<Read> parts = ReadAsParts(log, block_bytes)) check_same(*parts);
 
   CheckOutputs(stream);
   return 0;

@@ -22,6 +22,7 @@
 #include "cli/file_parts.h"
 #include "cli/statement_splitter.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/memory_file.h"
 
 namespace {
 
@@ -56,36 +57,9 @@ std::vector<std::string_view> ModelPieces(std::string_view text) {
   return pieces;
 }
 
-// The input as a regular file.
-class MemoryFile final : public siebtidy::cli::ByteSource {
- public:
-  explicit MemoryFile(std::string_view text) : text_(text) {}
-  siebtidy::cli::ReadResult Read(char* into, std::size_t capacity, siebtidy::cli::Wait) override {
-    const siebtidy::cli::ReadResult got = ReadAt(into, capacity, offset_);
-    offset_ += got.size;
-    return got;
-  }
-  bool streamed() const override { return false; }
-  bool SeekTo(std::size_t offset) override {
-    offset_ = offset;
-    return true;
-  }
-  std::optional<std::uint64_t> Size() const override { return text_.size(); }
-  siebtidy::cli::ReadResult ReadAt(char* into, std::size_t capacity, std::uint64_t offset) const override {
-    if (offset >= text_.size()) return {siebtidy::cli::ReadResult::kEnd};
-    const std::size_t size = std::min<std::size_t>({capacity, text_.size() - offset, 1000});
-    std::memcpy(into, text_.data() + offset, size);
-    return {siebtidy::cli::ReadResult::kData, size};
-  }
-
- private:
-  std::string_view text_;
-  std::size_t offset_ = 0;
-};
-
 void CheckParts(std::string_view text, const std::vector<std::string_view>& pieces) {
   using namespace siebtidy::cli;
-  MemoryFile file(text);
+  siebtidy::fuzz::MemoryFile file(text);
   TextInput input(file, "UTF-8");
   if (input.Start(Wait::kForever) != TextInput::kText || input.PartsSize() != text.size()) return;  // a mark
   std::vector<std::size_t> part_sizes = {1 + text.size() / 7, 1 + text.size() / 2};

@@ -91,6 +91,10 @@ TEST(LogGeneratedTest, EveryLineEndAndShape) {
       ExpectAsWritten(written, testing::ReadLogBlocks(log, 65536, block),
                       std::string(row.name) + ", blocks of " + std::to_string(block));
     }
+    // In parts read by several workers: small ones, some holding no header.
+    for (std::size_t part : {std::size_t{97}, std::size_t{4096}, std::size_t{256} << 10}) {
+      ExpectAsWritten(written, testing::ReadLogParts(log, part), std::string(row.name) + ", parts of " + std::to_string(part));
+    }
   }
 }
 

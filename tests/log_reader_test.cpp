@@ -172,11 +172,14 @@ TEST(LogReaderTest, CasesForEveryLineEndAndEveryCut) {
       for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}}) {
         const std::string where = c.name + " line end " + (line_end == "\r" ? "CR" : line_end == "\n" ? "LF" : "CRLF") +
                                   " pieces of " + std::to_string(piece);
-        // Line by line, and in blocks as small as can be.
-        for (bool blocks : {false, true}) {
+        // Line by line, in blocks as small as can be, and in parts of a
+        // file read by several workers, as small as can be.
+        for (int way : {0, 1, 2}) {
           const testing::ReadResult result =
-              blocks ? testing::ReadLogBlocks(text, std::max<std::size_t>(piece, 1), 1) : ReadLogText(text, piece);
-          const std::string how = where + (blocks ? " in blocks" : "");
+              way == 0   ? ReadLogText(text, piece)
+              : way == 1 ? testing::ReadLogBlocks(text, std::max<std::size_t>(piece, 1), 1)
+                         : testing::ReadLogParts(text, std::max<std::size_t>(piece, 1));
+          const std::string how = where + (way == 1 ? " in blocks" : way == 2 ? " in parts" : "");
           EXPECT_EQ(result.uses, c.uses) << how;
           ExpectStatements(result.statements, c.statements, how);
           EXPECT_EQ(result.counts.lines, c.lines.size()) << how;
@@ -229,7 +232,8 @@ TEST(LogReaderTest, TimingsReachBackAWindowOfStatements) {
   lines.push_back(Record(kStamp, Timing("Execute", "S1", "1")));  // the oldest in reach
   const std::string text = Lines(lines);
   for (const testing::ReadResult& result : {ReadLogText(text), testing::ReadLogBlocks(text, 100, 1),
-                                            testing::ReadLogBlocks(text, 4096, 3000)}) {
+                                            testing::ReadLogBlocks(text, 4096, 3000), testing::ReadLogParts(text, 1),
+                                            testing::ReadLogParts(text, 3000)}) {
     ASSERT_EQ(result.statements.size(), kOpenStatements + 1);
     EXPECT_TRUE(result.statements[0].times.empty());
     EXPECT_EQ(result.statements[1].cost_nanoseconds, 1'000'000'000);

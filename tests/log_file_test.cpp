@@ -1,0 +1,84 @@
+// A log file read on several workers, each reading its own parts of it: the
+// same counts as one thread reading it through, and a part that cannot be
+// read ends the input there, what came before it kept.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "cli/log_file.h"
+#include "cli/log_options.h"
+#include "cli/log_run.h"
+#include "cli/text_input.h"
+#include "tests/scripted_source.h"
+
+namespace siebtidy::cli {
+namespace {
+
+const std::string kFile = "server.log";
+
+// Statements of three lines each, and a timing for the one before: many of
+// them name a statement of the part before.
+std::string ThreeLineStatements(int count) {
+  std::string log;
+  for (int k = 0; k < count; ++k) {
+    log += "SqlLog\tDetail\t4\t1:0\t2005-07-14 10:30:00\tSELECT statement with ID: " + std::to_string(k) + "\r\n";
+    log += "SELECT B, A FROM T\r\n";
+    log += "SqlLog\tDetail\t4\t1:0\t2005-07-14 10:30:01\t***** SQL Statement Execute Time for SQL Cursor with ID " +
+           std::to_string(k == 0 ? 0 : k - 1) + ": 0.5 seconds *****\r\n";
+  }
+  return log;
+}
+
+struct FileRead {
+  LogFileResult result;
+  bool input_failed = false;
+  std::string error;
+};
+
+FileRead Read(const std::string& log, unsigned jobs, std::uint64_t fail_at = 0) {
+  ScriptedSource source({log}, false);
+  if (fail_at != 0) source.FailReadsReaching(fail_at);
+  TextInput input(source, "UTF-8");
+  EXPECT_EQ(input.Start(Wait::kForever), TextInput::kText);
+  LogOptions options;
+  options.listing = Listing::kSummary;  // nothing written while reading
+  options.jobs = jobs;
+  LogRun run(options);
+  run.set_file(&kFile, options.encoding);
+  FileRead read;
+  read.result = ReadLogFile(input, &kFile, options, run, 0);
+  read.input_failed = input.failed();
+  read.error = input.error();
+  return read;
+}
+
+TEST(LogFileTest, WorkersReadingTheirOwnPartsCountAsOneThread) {
+  const std::string log = ThreeLineStatements(20000);  // about 2 MB: several parts
+  const FileRead one = Read(log, 1);
+  const FileRead four = Read(log, 4);
+  ASSERT_FALSE(four.result.failed);
+  EXPECT_EQ(four.result.counts.lines, 60000u);
+  EXPECT_EQ(four.result.counts.statements, 20000u);
+  EXPECT_EQ(four.result.counts.timing_lines, 20000u);  // every timing reaches its statement, across parts too
+  EXPECT_EQ(four.result.counts.statement_lines, one.result.counts.statement_lines);
+  EXPECT_EQ(four.result.counts.other_lines, 0u);
+}
+
+TEST(LogFileTest, APartThatCannotBeReadEndsTheInput) {
+  const std::string log = ThreeLineStatements(20000);
+  const FileRead read = Read(log, 4, log.size() / 2);
+  EXPECT_TRUE(read.result.failed);
+  EXPECT_TRUE(read.input_failed);
+  EXPECT_EQ(read.error, std::strerror(EIO));
+  // Only the blocks before the bad place: whole statements, counted in order.
+  const LogCounts& counts = read.result.counts;
+  EXPECT_GT(counts.statements, 0u);
+  EXPECT_LT(counts.statements, 10000u);
+  EXPECT_EQ(counts.lines, 3 * counts.statements);
+  EXPECT_EQ(counts.timing_lines, counts.statements);
+}
+
+}  // namespace
+}  // namespace siebtidy::cli
