@@ -1,5 +1,7 @@
 #include "cli/log_blocks.h"
 
+#include <cstring>
+
 #include "cli/log_id_table.h"
 #include "cli/log_lines.h"
 #include "cli/log_record.h"
@@ -81,6 +83,38 @@ struct BlockEvents : LogReaderEvents {
   LogCounts decided;  // the timing lines decided here
 };
 
+// Hands the block's lines to the reader. Where a statement's text lies in
+// place, the lines up to the next one holding a TAB (the first that may be a
+// record) go in one call: most of a log's lines are statement text.
+void ReadBlockLines(std::string_view block, LogReader& reader) {
+  const char* at = block.data();
+  const char* const end = at + block.size();
+  const char* one_by_one_until = at;  // where lines in one call were refused
+  std::uint64_t number = 0;
+  while (at < end) {
+    if (at >= one_by_one_until && reader.takes_plain_lines()) {
+      const auto* tab = static_cast<const char*>(std::memchr(at, '\t', static_cast<std::size_t>(end - at)));
+      const char* stop = tab != nullptr ? tab : end;
+      while (stop > at && stop[-1] != '\n' && stop[-1] != '\r') --stop;  // the start of its line
+      if (stop > at) {
+        const std::uint64_t taken = reader.PlainLines(std::string_view(at, static_cast<std::size_t>(stop - at)), number + 1);
+        if (taken > 0) {
+          number += taken;
+          at = stop;
+          continue;
+        }
+        one_by_one_until = stop;
+      }
+    }
+    bool tab = false;
+    const char* const line_end = FindLineEnd(at, end, tab);
+    reader.Line(std::string_view(at, static_cast<std::size_t>(line_end - at)), ++number, tab);
+    if (line_end == end) return;
+    at = line_end + 1;
+    if (*line_end == '\r' && at < end && *at == '\n') ++at;
+  }
+}
+
 }  // namespace
 
 LogBlockResult ReadLogBlock(std::string_view block, const std::string* file, bool want_other, bool observe) {
@@ -92,9 +126,7 @@ LogBlockResult ReadLogBlock(std::string_view block, const std::string* file, boo
   if (observe) {
     reader.set_line_observer([&result](std::uint64_t number, LineUse use) { result.uses.emplace_back(number, use); });
   }
-  SplitLines(block, [&reader](std::string_view text, std::uint64_t number, bool has_tab) {
-    reader.Line(text, number, has_tab);
-  });
+  ReadBlockLines(block, reader);
   reader.Finish();
   result.counts = reader.counts();
   result.counts += events.decided;

@@ -127,6 +127,46 @@ inline std::uint64_t CountLineEnds(std::string_view text) {
   return ends;
 }
 
+// How many lines `text` holds when every line end in it is a CR LF and it
+// ends with one; 0 when any is not (a lone CR or LF), or it ends otherwise.
+inline std::uint64_t CountCrLfLines(std::string_view text) {
+  const std::size_t size = text.size();
+  if (size < 2 || text[size - 2] != '\r' || text[size - 1] != '\n' || text[0] == '\n') return 0;
+  const char* const begin = text.data();
+  std::uint64_t lines = 0;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  // A CR at a place and an LF at the next go together, 16 places at a time.
+  // The CRs are counted in byte lanes, summed before they can overflow.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lanes = zero;
+  int steps = 0;
+  auto sum = [&] {
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    lines += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+             static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    lanes = zero;
+    steps = 0;
+  };
+  for (; at + 17 <= size; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at + 1));
+    const __m128i returns = _mm_cmpeq_epi8(bytes, cr);
+    if (_mm_movemask_epi8(_mm_xor_si128(returns, _mm_cmpeq_epi8(next, lf))) != 0) return 0;
+    lanes = _mm_sub_epi8(lanes, returns);  // a match is -1
+    if (++steps == 255) sum();
+  }
+  sum();
+#endif
+  for (; at + 1 < size; ++at) {
+    if ((begin[at] == '\r') != (begin[at + 1] == '\n')) return 0;
+    lines += begin[at] == '\r';
+  }
+  return lines;
+}
+
 template <typename Sink>
 void LogLineSplitter::Push(std::string_view bytes, Sink&& sink) {
   const char* at = bytes.data();

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "cli/log_lines.h"
+
 namespace siebtidy::cli {
 namespace {
 
@@ -44,11 +46,9 @@ void LogReader::EndText() {
     return;
   }
   if (in_place_) {
-    const std::string_view last = lines_kept_ > 0 ? text_lines_[lines_kept_ - 1] : latest_->held_text;
-    latest_->held_text = std::string_view(latest_->held_text.data(),
-                                          static_cast<std::size_t>(last.data() + last.size() - latest_->held_text.data()));
-    text_lines_.clear();
-    lines_kept_ = 0;
+    const char* const start = latest_->held_text.data();
+    latest_->held_text = std::string_view(start, static_cast<std::size_t>(kept_end_ - start));
+    in_place_ = false;
     return;
   }
   text.assign(latest_->held_text);
@@ -62,6 +62,43 @@ void LogReader::EndText() {
   }
   text_lines_.clear();
   lines_kept_ = 0;
+}
+
+// A line that does not follow the text in place: the lines so far are kept
+// as views from now on. In place they are joined by CR LF and hold no CR.
+void LogReader::LeavePlace() {
+  in_place_ = false;
+  text_lines_.clear();
+  lines_kept_ = 0;
+  const char* at = latest_->held_text.data() + latest_->held_text.size();
+  while (at < text_end_) {
+    at += 2;  // the CR LF before the line
+    const auto* found = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(text_end_ - at)));
+    const char* const end = found != nullptr ? found : text_end_;
+    text_lines_.emplace_back(at, static_cast<std::size_t>(end - at));
+    if (end <= kept_end_) lines_kept_ = text_lines_.size();
+    at = end;
+  }
+}
+
+std::uint64_t LogReader::PlainLines(std::string_view lines, std::uint64_t first) {
+  if (!takes_plain_lines() || lines.data() != text_end_ + 2 || text_end_[0] != '\r' || text_end_[1] != '\n') return 0;
+  const std::uint64_t count = CountCrLfLines(lines);
+  if (count == 0) return 0;
+  // The last line that holds more than blanks ends the text kept.
+  for (std::size_t k = lines.size(); k-- > 0;) {
+    if (static_cast<unsigned char>(lines[k]) > ' ') {
+      kept_end_ = lines.data() + lines.find('\r', k);
+      break;
+    }
+  }
+  text_end_ = lines.data() + lines.size() - 2;
+  counts_.lines += count;
+  counts_.statement_lines += count;
+  if (observer_) {
+    for (std::uint64_t k = 0; k < count; ++k) observer_(first + k, LineUse::kStatement);
+  }
+  return count;
 }
 
 void LogReader::HandOnLatest() {
@@ -85,10 +122,18 @@ void LogReader::Line(std::string_view line, std::uint64_t number, bool has_tab) 
   if (!record) {
     if (current_ == Current::kStatement) {
       if (lines_stay_) {
-        in_place_ = in_place_ && line.data() == text_end_ + 2 && text_end_[0] == '\r' && text_end_[1] == '\n';
-        text_end_ = line.data() + line.size();
-        text_lines_.push_back(line);
-        if (!IsBlank(line)) lines_kept_ = text_lines_.size();
+        if (in_place_) {
+          if (line.data() == text_end_ + 2 && text_end_[0] == '\r' && text_end_[1] == '\n') {
+            text_end_ = line.data() + line.size();
+            if (!IsBlank(line)) kept_end_ = text_end_;
+          } else {
+            LeavePlace();
+          }
+        }
+        if (!in_place_) {
+          text_lines_.push_back(line);
+          if (!IsBlank(line)) lines_kept_ = text_lines_.size();
+        }
       } else {
         std::string& text = latest_->text;
         text += "\r\n";
@@ -147,6 +192,7 @@ void LogReader::Line(std::string_view line, std::uint64_t number, bool has_tab) 
       statement.held_text = record->message;
       in_place_ = true;
       text_end_ = record->message.data() + record->message.size();
+      kept_end_ = text_end_;
     } else {
       statement.text = record->message;
       text_kept_ = statement.text.size();

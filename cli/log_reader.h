@@ -95,6 +95,17 @@ class LogReader {
   // is no record.
   void Line(std::string_view line, std::uint64_t number, bool has_tab);
 
+  // Whether lines now would continue a statement's text where it lies (a
+  // block held whole, CR LF between its lines so far): PlainLines may take
+  // them.
+  bool takes_plain_lines() const { return current_ == Current::kStatement && in_place_; }
+  // Lines that hold no TAB (so none is a record), whole, each with its line
+  // end, numbered from `first`: taken as Line takes them one by one, where
+  // they continue a statement's text in place, every line end is CR LF and
+  // they follow its last line directly. Returns how many were taken: all of
+  // them, or none (then Line takes them).
+  std::uint64_t PlainLines(std::string_view lines, std::uint64_t first);
+
   // The input has paused: the latest statement goes on now if it has its
   // timings, else it waits for them.
   void Pause();
@@ -122,6 +133,7 @@ class LogReader {
 
   void HandOnLatest();
   void EndText();
+  void LeavePlace();
   void Use(std::uint64_t number, LineUse use) {
     if (observer_) observer_(number, use);
   }
@@ -136,10 +148,14 @@ class LogReader {
   std::optional<LogStatement> latest_;  // the latest statement, until it goes on
   std::size_t text_kept_ = 0;  // its text up to its last non-blank line
   bool lines_stay_ = false;
-  std::vector<std::string_view> text_lines_;  // where lines stay: the text's lines after the header
+  // Where lines stay, the text is left where it is while its lines follow
+  // the header in the bytes with CR LF between them (in place): it ends at
+  // kept_end_. Else its lines after the header are kept as views.
+  bool in_place_ = false;
+  const char* text_end_ = nullptr;  // in place: the end of the last line so far
+  const char* kept_end_ = nullptr;  // in place: the end of the last non-blank line, or of the header
+  std::vector<std::string_view> text_lines_;  // not in place: the text's lines after the header
   std::size_t lines_kept_ = 0;                // of them, up to the last non-blank one
-  bool in_place_ = false;                      // they follow the header in the bytes, CR LF between
-  const char* text_end_ = nullptr;             // the end of the last line so far
   std::function<void(std::uint64_t, LineUse)> observer_;
 };
 

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cli/log_statement.h"
 #include "siebtidy/siebtidy.hpp"
 
@@ -67,27 +71,69 @@ std::optional<std::int64_t> StampReader::Read(std::string_view field) {
   return seconds;
 }
 
+namespace {
+
+// The places of the TABs among the first 64 bytes of a line that has that
+// many, as bits: the fields before a record's message are short, so one
+// pass finds them all.
+std::uint64_t TabsOfFirst64(const char* line) {
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi8('\t');
+  std::uint64_t tabs = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * k));
+    tabs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tab))))
+            << (16 * k);
+  }
+  return tabs;
+#else
+  std::uint64_t tabs = 0;
+  for (int k = 0; k < 64; ++k) tabs |= static_cast<std::uint64_t>(line[k] == '\t') << k;
+  return tabs;
+#endif
+}
+
+}  // namespace
+
 std::optional<LogRecordLine> ParseRecordLine(std::string_view line, StampReader& stamps) {
-  // Fields are short: a plain walk finds their TABs sooner than a search
-  // per field would. The first field is never the stamp.
   const char* const begin = line.data();
   const char* const end = begin + line.size();
-  const char* at = begin;
-  while (at < end && *at != '\t') ++at;
-  while (at < end) {
-    const char* const field = at + 1;
-    const char* next = field;
-    while (next < end && *next != '\t') ++next;
-    if (next == end) return std::nullopt;  // a stamp needs a TAB after it
-    const std::string_view text(field, static_cast<std::size_t>(next - field));
+  // The field after the TAB at `at`, if a TAB at `next` ends it, as a stamp.
+  auto stamp_field = [&](const char* at, const char* next) -> std::optional<LogRecordLine> {
+    const std::string_view text(at + 1, static_cast<std::size_t>(next - at - 1));
     const std::string_view message(next + 1, static_cast<std::size_t>(end - next - 1));
     // Neighbouring records mostly share their stamp.
     if (stamps.IsLast(text)) return LogRecordLine{text, stamps.last_seconds(), message};
     if (LooksLikeStamp(text)) {
-      if (const std::optional<std::int64_t> seconds = stamps.Read(text)) {
-        return LogRecordLine{text, *seconds, message};
-      }
+      if (const std::optional<std::int64_t> seconds = stamps.Read(text)) return LogRecordLine{text, *seconds, message};
     }
+    return std::nullopt;
+  };
+  // The first field is never the stamp.
+  const char* at = begin;
+  if (line.size() >= 64) {
+    std::uint64_t tabs = TabsOfFirst64(begin);
+    if (tabs == 0) {
+      at = begin + 64;
+    } else {
+      at = begin + __builtin_ctzll(tabs);
+      tabs &= tabs - 1;
+      for (; tabs != 0; tabs &= tabs - 1) {
+        const char* const next = begin + __builtin_ctzll(tabs);
+        if (std::optional<LogRecordLine> record = stamp_field(at, next)) return record;
+        at = next;
+      }
+      // What follows the last TAB among them is looked at below.
+    }
+  }
+  // Fields are short: a plain walk finds their TABs sooner than a search
+  // per field would.
+  while (at < end && *at != '\t') ++at;
+  while (at < end) {
+    const char* next = at + 1;
+    while (next < end && *next != '\t') ++next;
+    if (next == end) return std::nullopt;  // a stamp needs a TAB after it
+    if (std::optional<LogRecordLine> record = stamp_field(at, next)) return record;
     at = next;
   }
   return std::nullopt;

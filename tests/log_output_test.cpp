@@ -406,5 +406,36 @@ TEST(CountLineEndsTest, AgreesWithTheSplitter) {
   }
 }
 
+// Lines counted where every line end must be a CR LF: the count when they
+// all are and the text ends with one, else 0; 16-byte steps that cut a CR
+// LF included.
+TEST(CountCrLfLinesTest, CountsOnlyTextsOfCrLfLines) {
+  std::uint64_t state = 7;
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const std::size_t lines = (state >> 33) % 12;
+    const bool spoil = (state >> 50) % 2 == 0;
+    for (std::size_t k = 0; k < lines; ++k) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      text += std::string((state >> 33) % 20, 'x') + "\r\n";
+    }
+    if (spoil && !text.empty()) {
+      // A lone CR or LF somewhere, or the last line end cut.
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      const std::size_t at = (state >> 33) % text.size();
+      text[at] = "\r\nx"[(state >> 45) % 3];
+    }
+    std::uint64_t expected = 0;
+    bool all_crlf = text.size() >= 2 && text.ends_with("\r\n");
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      if (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n')) all_crlf = false;
+      if (text[k] == '\n' && (k == 0 || text[k - 1] != '\r')) all_crlf = false;
+      if (text[k] == '\n') ++expected;
+    }
+    ASSERT_EQ(CountCrLfLines(text), all_crlf ? expected : 0) << ::testing::PrintToString(text);
+  }
+}
+
 }  // namespace
 }  // namespace siebtidy::cli
