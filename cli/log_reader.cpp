@@ -1,5 +1,6 @@
 #include "cli/log_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -159,7 +160,11 @@ void LogReader::Line(std::string_view line, std::uint64_t number, bool has_tab) 
       return;
     }
     auto& binds = latest_->binds;
-    if (binds.size() < bind->number) binds.resize(bind->number);
+    if (binds.size() < bind->number) {
+      // Room for a few values at once, not grown one by one.
+      if (binds.capacity() < bind->number) binds.reserve(std::max<std::size_t>(bind->number, 4));
+      binds.resize(bind->number);
+    }
     binds[bind->number - 1].emplace(bind->value);
     ++counts_.bind_lines;
     Use(number, LineUse::kBind);

@@ -82,7 +82,11 @@ inline void AddTiming(LogStatement& statement, std::string_view phase, std::int6
   for (LogTiming& time : statement.times) {
     if (time.phase == phase) found = &time;
   }
-  if (found == nullptr) found = &statement.times.emplace_back(LogTiming{std::string(phase), 0});
+  if (found == nullptr) {
+    // Room for the usual phases at once, not grown one by one.
+    if (statement.times.capacity() == 0) statement.times.reserve(4);
+    found = &statement.times.emplace_back(LogTiming{std::string(phase), 0});
+  }
   found->nanoseconds += nanoseconds;
   statement.cost_nanoseconds += nanoseconds;
 }
