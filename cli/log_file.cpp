@@ -32,27 +32,54 @@ constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 constexpr std::size_t kBlocksPerWorker = 2;
 
 // The number of lines before each block. Each worker counts its own block's
-// lines, then waits only for the block before to have added its count: no
-// thread counts for the others. Blocks are taken in order, so the block
-// waited for is being counted already.
+// lines as soon as it has read it (Add), reads its statements, and only then
+// asks for the lines before it (Before), waiting if a block before it is not
+// counted yet: by then the blocks before have mostly been counted, and no
+// thread counts for the others.
 class LineCounts {
  public:
-  std::uint64_t Before(std::uint64_t sequence, std::uint64_t lines) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    counted_.wait(lock, [&] { return next_ == sequence; });
-    const std::uint64_t before = lines_;
-    lines_ += lines;
-    ++next_;
-    lock.unlock();
+  // At most `window` blocks are in flight (read, not yet handed on) at once.
+  explicit LineCounts(std::size_t window) : slots_(std::max<std::size_t>(window, 1)) {}
+
+  // Block `sequence` (0, 1, ...) holds `lines` line ends. Never waits.
+  void Add(std::uint64_t sequence, std::uint64_t lines) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Slot& slot = slots_[sequence % slots_.size()];
+      slot.lines = lines;
+      slot.counted = true;
+      // The blocks counted in order so far get their lines before.
+      const std::uint64_t from = next_;
+      for (Slot* next = &slots_[next_ % slots_.size()]; next->counted; next = &slots_[next_ % slots_.size()]) {
+        next->counted = false;
+        next->before = lines_;
+        lines_ += next->lines;
+        ++next_;
+      }
+      if (next_ == from) return;
+    }
     counted_.notify_all();
-    return before;
+  }
+
+  // The lines before block `sequence`, once it and every block before it
+  // are counted.
+  std::uint64_t Before(std::uint64_t sequence) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    counted_.wait(lock, [&] { return next_ > sequence; });
+    return slots_[sequence % slots_.size()].before;
   }
 
  private:
+  struct Slot {
+    std::uint64_t lines = 0;
+    std::uint64_t before = 0;
+    bool counted = false;  // counted, not yet given its lines before
+  };
   std::mutex mutex_;
   std::condition_variable counted_;
-  std::uint64_t next_ = 0;  // the block whose count is to be added next
-  std::uint64_t lines_ = 0;
+  std::vector<Slot> slots_;  // by sequence, modulo the window: taken once
+  std::uint64_t next_ = 0;   // the first block not counted in order
+  std::uint64_t lines_ = 0;  // the lines of the blocks before it
 };
 
 // A number for each worker thread, 1 to LogRun::kOwners - 1.
@@ -66,21 +93,21 @@ int ThisWorker() {
 // lines in the whole file, tidy and print them.
 class BlockWork {
  public:
-  BlockWork(const std::string* file, const LogOptions& options, LogRun& run)
-      : file_(file), want_other_(options.listing == Listing::kOther), run_(run) {}
+  BlockWork(const std::string* file, const LogOptions& options, LogRun& run, std::size_t window)
+      : file_(file), want_other_(options.listing == Listing::kOther), run_(run), line_counts_(window) {}
 
   // The block of that place in the file (0, 1, ...). Never throws: a block
   // that cannot be held in memory is left out, and out_of_memory() says so.
   LogBlockResult Read(std::string_view text, std::uint64_t sequence) {
     const int me = ThisWorker();
-    const std::uint64_t lines_before = line_counts_.Before(sequence, CountLineEnds(text));
+    line_counts_.Add(sequence, CountLineEnds(text));
     // What this worker took for statements now done with goes first.
     std::vector<std::vector<LogStatement>> done = run_.TakeDone(me);
     done = std::vector<std::vector<LogStatement>>();
     LogBlockResult result;
     try {
       result = ReadLogBlock(text, file_, want_other_, false);
-      ShiftLines(result, lines_before);
+      ShiftLines(result, line_counts_.Before(sequence));
       for (LogStatement& statement : result.statements) statement.owner = static_cast<std::uint8_t>(me);
       if (run_.tidies()) run_.PrepareBlock(result.statements);
     } catch (const std::bad_alloc&) {
@@ -93,7 +120,7 @@ class BlockWork {
   }
 
   // A block that could not be read: the blocks after it are not held up.
-  void Skip(std::uint64_t sequence) { line_counts_.Before(sequence, 0); }
+  void Skip(std::uint64_t sequence) { line_counts_.Add(sequence, 0); }
 
   bool out_of_memory() const { return out_of_memory_; }
 
@@ -251,7 +278,7 @@ LogFileResult ReadInParts(TextInput& input, std::uint64_t size, const std::strin
 LogFileResult ReadLogFile(TextInput& input, const std::string* file, const LogOptions& options, LogRun& run,
                           std::int64_t progress_size) {
   const unsigned workers = options.workers();
-  BlockWork block_work(file, options, run);
+  BlockWork block_work(file, options, run, kBlocksPerWorker * workers);
   LogFileResult read;
   const std::optional<std::uint64_t> size = workers > 1 ? input.PartsSize() : std::nullopt;
   // A file that tells no size (as those of /proc do) is read to its end.
