@@ -57,7 +57,7 @@ const char kLogHelp[] =
     "                    or UTF-32 log is converted as 'siebtidy format'\n"
     "                    converts it.\n"
     "  --lf              print LF line ends instead of the library's CR LF\n"
-    "  -j, --jobs N      threads that tidy statements (default: one per core)\n"
+    "  -j, --jobs N      threads that tidy statements (default: one fewer than cores)\n"
     "  --                end of options: every later argument is a FILE\n"
     "  -h, --help        this text\n"
     "\n"

@@ -75,6 +75,12 @@ int ParseLogOptions(const std::vector<std::string>& args, LogOptions& options) {
   return -1;
 }
 
-unsigned LogOptions::workers() const { return jobs != 0 ? jobs : std::max(1u, std::thread::hardware_concurrency()); }
+// By default one worker fewer than cores: the thread that joins the workers'
+// blocks in order and writes them needs a core too.
+unsigned LogOptions::workers() const {
+  if (jobs != 0) return jobs;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::max(1u, cores - 1);
+}
 
 }  // namespace siebtidy::cli

@@ -20,7 +20,7 @@ struct LogOptions {
   bool lf = false;
   std::string html;  // the report's path, or empty
   std::string encoding = kDefaultLogEncoding;
-  unsigned jobs = 0;  // 0: one per core
+  unsigned jobs = 0;  // 0: one fewer than cores
   std::vector<std::string> inputs;  // "-" for standard input
 
   unsigned workers() const;
