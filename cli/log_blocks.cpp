@@ -207,7 +207,7 @@ void LogBlockJoiner::Timing(const LogTimingLine& timing, bool newest_is_current)
     if (index < oldest_ || index + kOpenStatements < timing.statements_before) break;  // handed on, or out of reach
     LogStatement& statement = block->statements[found];
     AddTiming(statement, timing.phase, timing.nanoseconds);
-    statement.output.clear();  // written before this timing came
+    Unwrite(statement);  // written before this timing came
     ++counts_.timing_lines;
     if (observer_) observer_(timing.line, LineUse::kTiming);
     return;

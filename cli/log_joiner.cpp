@@ -35,7 +35,7 @@ void LogJoiner::Timing(const LogTimingLine& timing) {
   if (latest != IdTable::kNone && latest + kOpenStatements >= timing.statements_before) {
     LogStatement& statement = Held(latest);
     AddTiming(statement, timing.phase, timing.nanoseconds);
-    statement.output.clear();  // written before this timing came
+    Unwrite(statement);  // written before this timing came
     ++counts_.timing_lines;
     if (observer_) observer_(timing.line, LineUse::kTiming);
     return;

@@ -74,6 +74,10 @@ LogRun::LogRun(const LogOptions& options)
   summarise_ = options.listing == Listing::kSummary || !options.html.empty();
   tidy_ = print_ || keep_slowest_ != 0 || summarise_;
   write_each_ = listing;
+  // Only the plain listing needs a statement's tidied text nowhere but in
+  // its printed form: it is tidied straight into it, not copied there.
+  sql_in_output_ = options.listing == Listing::kText && print_ && !options.lf && !options.inline_binds &&
+                   !summarise_;
   ready_ = [this](Batch& batch) {
     if (batch.out_of_memory) out_of_memory_ = true;
     for (LogStatement& statement : batch.statements) Take(statement);
@@ -95,6 +99,20 @@ std::unique_ptr<Utf8Converter> LogRun::NewConverter() const {
 }
 
 void LogRun::Prepare(LogStatement& statement, Utf8Converter* converter) const {
+  if (sql_in_output_ && !Text(statement).empty()) {
+    const std::string_view text = Text(statement);
+    std::string& output = statement.output;
+    output.clear();
+    AppendStatementTextHead(statement, text.size(), false, output);
+    statement.sql_at = output.size();
+    AppendFormattedStatement(text, output);
+    statement.sql_in_output = output.size() - statement.sql_at;
+    const char last = statement.sql_in_output != 0 ? output.back() : '\0';
+    AppendStatementTextTail(last == '\n' || last == '\r', false, output);
+    statement.text = std::string();
+    statement.held_text = std::string_view();
+    return;
+  }
   if (!Text(statement).empty()) {
     statement.sql = FormatStatement(Text(statement));
     statement.text = std::string();

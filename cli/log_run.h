@@ -96,6 +96,7 @@ class LogRun : public LogSink {
   bool summarise_ = false;        // summary and timeline kept
   bool tidy_ = false;             // statements are tidied at all
   bool write_each_ = false;       // each statement's output is written
+  bool sql_in_output_ = false;    // tidied straight into the listing (LogStatement::sql_at)
   std::unique_ptr<OrderedWorkers<Batch, Batch>> pool_;
   std::function<void(Batch&)> ready_;
   std::unique_ptr<Utf8Converter> converter_;  // for statements written again on this thread

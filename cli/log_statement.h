@@ -65,8 +65,13 @@ struct LogStatement {
   std::string sql;            // the tidied text, once tidied
   std::size_t sql_hash = 0;   // a hash of sql, where statements are summed up
   // The statement as printed (listing or JSON), once written; emptied when a
-  // timing arrives after, so that it is written again.
+  // timing arrives after, so that it is written again (Unwrite).
   std::string output;
+  // Where the plain listing alone is printed, the statement is tidied
+  // straight into `output` and `sql` stays empty: the tidied text is
+  // output[sql_at, sql_at + sql_in_output). 0 where `sql` holds it.
+  std::size_t sql_at = 0;
+  std::size_t sql_in_output = 0;
   // The worker thread whose memory its texts took (0: none in particular):
   // freeing it there costs no lock.
   std::uint8_t owner = 0;
@@ -89,6 +94,16 @@ inline void AddTiming(LogStatement& statement, std::string_view phase, std::int6
   }
   found->nanoseconds += nanoseconds;
   statement.cost_nanoseconds += nanoseconds;
+}
+
+// A timing arrived after the statement was written: its printed form goes,
+// to be written again, the tidied text kept in it taken out first.
+inline void Unwrite(LogStatement& statement) {
+  if (statement.sql_in_output != 0) {
+    statement.sql.assign(statement.output, statement.sql_at, statement.sql_in_output);
+    statement.sql_in_output = 0;
+  }
+  statement.output.clear();
 }
 
 // Nanoseconds as seconds, for JSON and the report.

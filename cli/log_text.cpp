@@ -52,9 +52,9 @@ std::string Location(const LogStatement& statement) {
   return location;
 }
 
-void AppendStatementText(const LogStatement& statement, std::string_view sql, bool lf, std::string& out) {
+void AppendStatementTextHead(const LogStatement& statement, std::size_t sql_size, bool lf, std::string& out) {
   const std::string_view line_end = lf ? "\n" : "\r\n";
-  std::size_t size = out.size() + sql.size() + 160 + statement.kind.size() + statement.id.size() +
+  std::size_t size = out.size() + sql_size + 160 + statement.kind.size() + statement.id.size() +
                      32 * statement.times.size();
   for (const auto& bind : statement.binds) size += bind ? bind->size() + 16 : 0;
   out.reserve(size);
@@ -88,9 +88,18 @@ void AppendStatementText(const LogStatement& statement, std::string_view sql, bo
     AppendSqlLiteral(out, *statement.binds[k]);
     out += line_end;
   }
-  AppendWithLineEnds(out, sql, lf);
-  if (!sql.ends_with('\n') && !sql.ends_with('\r')) out += line_end;
+}
+
+void AppendStatementTextTail(bool sql_ends_line, bool lf, std::string& out) {
+  const std::string_view line_end = lf ? "\n" : "\r\n";
+  if (!sql_ends_line) out += line_end;
   out += line_end;
+}
+
+void AppendStatementText(const LogStatement& statement, std::string_view sql, bool lf, std::string& out) {
+  AppendStatementTextHead(statement, sql.size(), lf, out);
+  AppendWithLineEnds(out, sql, lf);
+  AppendStatementTextTail(sql.ends_with('\n') || sql.ends_with('\r'), lf, out);
 }
 
 }  // namespace siebtidy::cli

@@ -32,6 +32,11 @@ void AppendLocation(std::string& out, const LogStatement& statement);
 //   <the tidied statement>
 //   <an empty line>
 void AppendStatementText(const LogStatement& statement, std::string_view sql, bool lf, std::string& out);
+// Its parts, for a statement tidied straight into `out` between them: the
+// comment lines (room taken for `sql_size` bytes of SQL after them), and
+// the line ends after the SQL (one more where it does not end a line).
+void AppendStatementTextHead(const LogStatement& statement, std::size_t sql_size, bool lf, std::string& out);
+void AppendStatementTextTail(bool sql_ends_line, bool lf, std::string& out);
 
 }  // namespace siebtidy::cli
 

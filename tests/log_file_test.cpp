@@ -66,6 +66,46 @@ TEST(LogFileTest, WorkersReadingTheirOwnPartsCountAsOneThread) {
   EXPECT_EQ(four.result.counts.other_lines, 0u);
 }
 
+// The listing, as standard output receives it.
+std::string Listing(const std::string& log, unsigned jobs, bool lf) {
+  ScriptedSource source({log}, false);
+  TextInput input(source, "UTF-8");
+  EXPECT_EQ(input.Start(Wait::kForever), TextInput::kText);
+  LogOptions options;
+  options.jobs = jobs;
+  options.lf = lf;
+  LogRun run(options);
+  run.set_file(&kFile, options.encoding);
+  ::testing::internal::CaptureStdout();
+  const LogFileResult read = ReadLogFile(input, &kFile, options, run, 0);
+  run.Finish(read.counts, {kFile});
+  return ::testing::internal::GetCapturedStdout();
+}
+
+// The last statement of each block gets its timing from the next block,
+// after its worker has written it: it is written again, with the timing,
+// whether the tidied text was kept apart or only in the printed form.
+TEST(LogFileTest, AStatementWrittenBeforeItsTimingIsWrittenAgain) {
+  const std::string log = ThreeLineStatements(20000);
+  for (bool lf : {false, true}) {
+    const std::string one = Listing(log, 1, lf);
+    const std::string four = Listing(log, 4, lf);
+    EXPECT_EQ(four, one);
+    std::size_t timed = 0;
+    for (std::size_t at = four.find("(Execute 0.500)"); at != std::string::npos; at = four.find("(Execute 0.500)", at + 1)) {
+      ++timed;
+    }
+    // The first statement is named by two timings, the last by none.
+    EXPECT_EQ(timed, 19998u);
+    EXPECT_NE(four.find("(Execute 1.000)"), std::string::npos);
+    // Every statement is there whole, those written again too.
+    const std::string sql = lf ? "\nSELECT\n\tA,\n\tB\n   FROM T\n\n" : "\r\nSELECT\r\n\tA,\r\n\tB\r\n   FROM T\r\n\r\n";
+    std::size_t whole = 0;
+    for (std::size_t at = four.find(sql); at != std::string::npos; at = four.find(sql, at + 1)) ++whole;
+    EXPECT_EQ(whole, 20000u);
+  }
+}
+
 TEST(LogFileTest, APartThatCannotBeReadEndsTheInput) {
   const std::string log = ThreeLineStatements(20000);
   const FileRead read = Read(log, 4, log.size() / 2);
