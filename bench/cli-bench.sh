@@ -17,7 +17,7 @@
 # time on the same statements (bench/library_rate) is set beside --jobs 1.
 # --quick: 2 MB, 100,000 stamps, 20,000 columns, one run each: only checks
 # that the script still works. The inputs are generated (bench/corpus) into a
-# temporary directory, removed at the end. Output goes to /dev/null, so the
+# temporary directory (in /dev/shm where it has room), removed at the end. Output goes to /dev/null, so the
 # figures are the tool's own, not the disk's.
 #
 # Peak memory needs GNU time (/usr/bin/time, Debian package "time"); without
@@ -53,7 +53,14 @@ else
   megabytes=200 stamps=10000000 columns=200000 runs=5
 fi
 
-work=$(mktemp -d)
+# The inputs are kept in memory where a tmpfs has room for them: on a
+# machine that reclaims cold page cache (as DAMON does here), a file in /tmp
+# can drop out of memory between runs, and a run then times the disk.
+if [[ -d /dev/shm && -w /dev/shm ]] && (($(df --output=avail -k /dev/shm 2> /dev/null | tail -n 1) > 2 * 1024 * 1024)); then
+  work=$(mktemp -d -p /dev/shm)
+else
+  work=$(mktemp -d)
+fi
 trap 'rm -rf "$work"' EXIT
 "$make_corpus" statements "$megabytes" > "$work/statements.sql"
 "$make_corpus" stamps "$stamps" > "$work/stamps.txt"
