@@ -197,6 +197,7 @@ void LogBlockJoiner::HandOnOldest() {
 void LogBlockJoiner::Timing(const LogTimingLine& timing, bool newest_is_current) {
   // The block the timing is in has no statement with its id before it: the
   // latest held with the id is in a block before.
+  LogStatement* target = nullptr;
   auto block = held_.end();
   if (newest_is_current) --block;
   while (block != held_.begin()) {
@@ -204,17 +205,11 @@ void LogBlockJoiner::Timing(const LogTimingLine& timing, bool newest_is_current)
     const std::uint64_t found = block->ids.Find(timing.id, IdsOf(block->statements));
     if (found == IdSlots::kNone) continue;
     const std::uint64_t index = block->first + found;
-    if (index < oldest_ || index + kOpenStatements < timing.statements_before) break;  // handed on, or out of reach
-    LogStatement& statement = block->statements[found];
-    AddTiming(statement, timing.phase, timing.nanoseconds);
-    Unwrite(statement);  // written before this timing came
-    ++counts_.timing_lines;
-    if (observer_) observer_(timing.line, LineUse::kTiming);
-    return;
+    // Not handed on, and in reach.
+    if (index >= oldest_ && index + kOpenStatements >= timing.statements_before) target = &block->statements[found];
+    break;
   }
-  counts_.CountOther(OtherLine::kUnmatchedTiming);
-  if (observer_) observer_(timing.line, LineUse::kOther);
-  if (want_other_) sink_.Other(timing.text, timing.line, OtherLine::kUnmatchedTiming);
+  DecideTiming(timing, target, counts_, observer_, want_other_, sink_);
 }
 
 void LogBlockJoiner::Finish() {

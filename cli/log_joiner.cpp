@@ -30,19 +30,24 @@ void LogJoiner::HandOnOldest() {
   sink_.Statement(std::move(oldest));
 }
 
-void LogJoiner::Timing(const LogTimingLine& timing) {
-  const std::uint64_t latest = latest_by_id_.Find(timing.id);
-  if (latest != IdTable::kNone && latest + kOpenStatements >= timing.statements_before) {
-    LogStatement& statement = Held(latest);
-    AddTiming(statement, timing.phase, timing.nanoseconds);
-    Unwrite(statement);  // written before this timing came
-    ++counts_.timing_lines;
-    if (observer_) observer_(timing.line, LineUse::kTiming);
+void DecideTiming(const LogTimingLine& timing, LogStatement* statement, LogCounts& counts,
+                  const std::function<void(std::uint64_t, LineUse)>& observer, bool want_other, LogSink& sink) {
+  if (statement != nullptr) {
+    AddTiming(*statement, timing.phase, timing.nanoseconds);
+    Unwrite(*statement);  // written before this timing came
+    ++counts.timing_lines;
+    if (observer) observer(timing.line, LineUse::kTiming);
     return;
   }
-  counts_.CountOther(OtherLine::kUnmatchedTiming);
-  if (observer_) observer_(timing.line, LineUse::kOther);
-  if (want_other_) sink_.Other(timing.text, timing.line, OtherLine::kUnmatchedTiming);
+  counts.CountOther(OtherLine::kUnmatchedTiming);
+  if (observer) observer(timing.line, LineUse::kOther);
+  if (want_other) sink.Other(timing.text, timing.line, OtherLine::kUnmatchedTiming);
+}
+
+void LogJoiner::Timing(const LogTimingLine& timing) {
+  const std::uint64_t latest = latest_by_id_.Find(timing.id);
+  const bool in_reach = latest != IdTable::kNone && latest + kOpenStatements >= timing.statements_before;
+  DecideTiming(timing, in_reach ? &Held(latest) : nullptr, counts_, observer_, want_other_, sink_);
 }
 
 void LogJoiner::HandOnAll() {

@@ -31,6 +31,12 @@ class LogSink {
   virtual void Other(std::string_view line, std::uint64_t number, OtherLine kind) = 0;
 };
 
+// What a joiner does with a timing line it has decided on: adds it to
+// `statement` (null: none in reach), which is then written again, or counts
+// it under other lines, passed to the sink when they are wanted.
+void DecideTiming(const LogTimingLine& timing, LogStatement* statement, LogCounts& counts,
+                  const std::function<void(std::uint64_t, LineUse)>& observer, bool want_other, LogSink& sink);
+
 // A timing line reaches the latest statement with its id among the last
 // kOpenStatements statements started before it, while the texts of those held
 // stay under kOpenBytes. Older statements are handed on, so memory stays

@@ -66,6 +66,36 @@ inline const char* FindLineEnd(const char* from, const char* to, bool& tab) {
   return to;
 }
 
+#if defined(__SSE2__)
+// Counts matching bytes 16 at a time, in byte lanes that are summed before
+// they can overflow (each lane gains at most one a step).
+class ByteLaneCounter {
+ public:
+  // `matches` holds 0xFF in each lane that matched, else 0.
+  void Add(__m128i matches) {
+    lanes_ = _mm_sub_epi8(lanes_, matches);  // a match is -1
+    if (++steps_ == 255) Sum();
+  }
+  std::uint64_t Total() {
+    Sum();
+    return total_;
+  }
+
+ private:
+  void Sum() {
+    const __m128i sums = _mm_sad_epu8(lanes_, _mm_setzero_si128());
+    total_ += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+              static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    lanes_ = _mm_setzero_si128();
+    steps_ = 0;
+  }
+
+  __m128i lanes_ = _mm_setzero_si128();
+  int steps_ = 0;
+  std::uint64_t total_ = 0;
+};
+#endif
+
 // The same for a text held whole in memory: every line is a view into `text`.
 // A sink that takes a third argument learns whether the line holds a TAB.
 template <typename Sink>
@@ -97,29 +127,17 @@ inline std::uint64_t CountLineEnds(std::string_view text) {
   const char* at = begin;
   std::uint64_t ends = 0;
 #if defined(__SSE2__)
-  // 16 bytes at a time, counted in byte lanes that are summed before they
-  // can overflow (each lane gains at most one a step).
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i zero = _mm_setzero_si128();
-  __m128i lanes = zero;
-  int steps = 0;
-  auto sum = [&] {
-    const __m128i sums = _mm_sad_epu8(lanes, zero);
-    ends += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
-            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-    lanes = zero;
-    steps = 0;
-  };
+  ByteLaneCounter counter;
   for (; end - at > 16; at += 16) {  // the byte after the 16 is read too
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
     const __m128i feeds = _mm_cmpeq_epi8(bytes, lf);
     const __m128i lone_returns = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(bytes, cr));
-    lanes = _mm_sub_epi8(lanes, _mm_or_si128(feeds, lone_returns));  // a match is -1
-    if (++steps == 255) sum();
+    counter.Add(_mm_or_si128(feeds, lone_returns));
   }
-  sum();
+  ends = counter.Total();
 #endif
   for (; at < end; ++at) {
     if (*at == '\n' || (*at == '\r' && (at + 1 == end || at[1] != '\n'))) ++ends;
@@ -137,28 +155,17 @@ inline std::uint64_t CountCrLfLines(std::string_view text) {
   std::size_t at = 0;
 #if defined(__SSE2__)
   // A CR at a place and an LF at the next go together, 16 places at a time.
-  // The CRs are counted in byte lanes, summed before they can overflow.
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i zero = _mm_setzero_si128();
-  __m128i lanes = zero;
-  int steps = 0;
-  auto sum = [&] {
-    const __m128i sums = _mm_sad_epu8(lanes, zero);
-    lines += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
-             static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-    lanes = zero;
-    steps = 0;
-  };
+  ByteLaneCounter counter;
   for (; at + 17 <= size; at += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at + 1));
     const __m128i returns = _mm_cmpeq_epi8(bytes, cr);
     if (_mm_movemask_epi8(_mm_xor_si128(returns, _mm_cmpeq_epi8(next, lf))) != 0) return 0;
-    lanes = _mm_sub_epi8(lanes, returns);  // a match is -1
-    if (++steps == 255) sum();
+    counter.Add(returns);
   }
-  sum();
+  lines = counter.Total();
 #endif
   for (; at + 1 < size; ++at) {
     if ((begin[at] == '\r') != (begin[at + 1] == '\n')) return 0;
