@@ -3,30 +3,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <memory>
-#include <mutex>
-#include <new>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "cli/byte_source.h"
 #include "cli/commands.h"
 #include "cli/message_text.h"
-#include "cli/output.h"
 #include "cli/log_file.h"
 #include "cli/log_input.h"
-#include "cli/log_lines.h"
 #include "cli/log_options.h"
-#include "cli/log_pool.h"
 #include "cli/log_run.h"
 #include "cli/log_stream.h"
 #include "cli/text_input.h"
