@@ -101,6 +101,10 @@ class PartText {
 
 }  // namespace
 
+unsigned WorkersForParts(unsigned workers, std::uint64_t size, std::uint64_t part_size) {
+  return static_cast<unsigned>(std::min<std::uint64_t>(workers, (size + part_size - 1) / part_size));
+}
+
 std::string_view ReadPartRun(const TextInput& input, std::uint64_t size, FilePart part, TextBlock& block,
                              const RunStartRule& rule) {
   const std::uint64_t to = std::min(part.to, size);

@@ -31,6 +31,10 @@ struct RunStartRule {
 };
 inline constexpr RunStartRule kStatementStartRule{ssqlutils::kHeaderMark, nullptr};
 
+// The workers for a text of `size` bytes in parts of `part_size`: no more
+// than there are parts, as each costs its start and its memory.
+unsigned WorkersForParts(unsigned workers, std::uint64_t size, std::uint64_t part_size);
+
 // Thrown when a part cannot be read.
 struct PartReadError {
   int error;  // errno

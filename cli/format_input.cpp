@@ -35,9 +35,7 @@ void PrintRun(std::string& out, bool lf, OutputSink& sink, InputReport& report) 
 InputReport FormatInParts(TextInput& input, std::uint64_t size, bool lf, unsigned workers,
                           std::size_t part_size, OutputSink& sink) {
   InputReport report;
-  // No more threads than parts: each costs its start and its memory.
-  const std::uint64_t part_count = (size + part_size - 1) / part_size;
-  workers = static_cast<unsigned>(std::min<std::uint64_t>(workers, part_count));
+  workers = WorkersForParts(workers, size, part_size);
   const std::size_t window = kRunsPerWorker * workers;
   auto print_run = [&report, &sink, lf](std::string& out) { PrintRun(out, lf, sink, report); };
   std::atomic<bool> out_of_memory{false};  // set by the pool's threads

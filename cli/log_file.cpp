@@ -204,8 +204,7 @@ LogFileResult ReadInBlocks(TextInput& input, const std::string* file, const LogO
 // (ReadPartRun), so the blocks of all parts lie end to end.
 LogFileResult ReadInParts(TextInput& input, std::uint64_t size, const std::string* file, const LogOptions& options,
                           LogRun& run, unsigned workers, std::int64_t progress_size, BlockWork& block_work) {
-  // No more threads than parts: each costs its start and its memory.
-  workers = static_cast<unsigned>(std::min<std::uint64_t>(workers, (size + kBlockBytes - 1) / kBlockBytes));
+  workers = WorkersForParts(workers, size, kBlockBytes);
   struct Part {
     FilePart part;
     std::uint64_t sequence = 0;

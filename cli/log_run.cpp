@@ -144,7 +144,7 @@ void LogRun::Statement(LogStatement&& statement) {
     if (batch_bytes_ >= kBatchBytes || batch_.statements.size() >= kBatchStatements) Submit();
     return;
   }
-  if (!PrepareAgain(statement)) return;
+  if (!PrepareHere(statement)) return;
   Take(statement);
 }
 
@@ -153,19 +153,11 @@ void LogRun::Statements(std::vector<LogStatement>&& statements) {
   if (!printed_.empty()) WritePrinted();  // in log order
   std::size_t printed_bytes = 0;
   for (LogStatement& statement : statements) {
-    if (!Text(statement).empty()) {  // not tidied yet
-      Statement(std::move(statement));
-      continue;
-    }
-    if (!PrepareAgain(statement)) {
+    if (!PrepareHere(statement)) {
       statement.output.clear();  // left out
       continue;
     }
-    const std::uint64_t order = order_++;
-    if (summarise_) {
-      summary_.Add(statement, statement.sql, statement.sql_hash);
-      timeline_.Add(statement, order);
-    }
+    const std::uint64_t order = Count(statement);
     if (print_) {
       printed_bytes += statement.output.size();
     } else if (keep_slowest_ != 0) {
@@ -182,10 +174,12 @@ void LogRun::Statements(std::vector<LogStatement>&& statements) {
   if (printed_bytes_ >= kWriteBytes || printed_pieces_ >= kMaxPieces) WritePrinted();
 }
 
-// A timing came after the statement was written: it is written again, here.
-// False when there was no memory for it.
-bool LogRun::PrepareAgain(LogStatement& statement) {
-  if (!write_each_ || !statement.output.empty()) return true;
+// Prepares here, on this thread, what is not prepared: a statement not
+// tidied yet, or one written before a timing that came after (written
+// again). False when there was no memory for it.
+bool LogRun::PrepareHere(LogStatement& statement) {
+  const bool tidied = Text(statement).empty();
+  if (tidied && (!write_each_ || !statement.output.empty())) return true;
   try {
     if (!converter_) converter_ = NewConverter();
     Prepare(statement, converter_.get());
@@ -245,12 +239,19 @@ bool LogRun::Costlier(const Ranked& a, const Ranked& b) {
   return a.order < b.order;
 }
 
-void LogRun::Take(LogStatement& statement) {
+// Adds the statement to the summary and the timeline where they are kept;
+// its place among the statements handed on.
+std::uint64_t LogRun::Count(const LogStatement& statement) {
   const std::uint64_t order = order_++;
   if (summarise_) {
     summary_.Add(statement, statement.sql, statement.sql_hash);
     timeline_.Add(statement, order);
   }
+  return order;
+}
+
+void LogRun::Take(LogStatement& statement) {
+  const std::uint64_t order = Count(statement);
   if (print_) {
     // Written from where it is, with many others in one call.
     if (!printed_blocks_.empty()) WritePrinted();  // in log order

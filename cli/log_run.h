@@ -82,7 +82,8 @@ class LogRun : public LogSink {
   void Submit();
   Batch Work(Batch& batch) const;
   void Take(LogStatement& statement);
-  bool PrepareAgain(LogStatement& statement);
+  std::uint64_t Count(const LogStatement& statement);
+  bool PrepareHere(LogStatement& statement);
   void Rank(LogStatement& statement, std::uint64_t order);
   void Write(std::string_view bytes);
   void WritePrinted();
