@@ -1,19 +1,23 @@
 #include "cli/log_text.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "cli/inline_binds.h"
 #include "cli/line_ends.h"
 
 namespace siebtidy::cli {
 
-void AppendSecondsText(std::string& out, std::int64_t nanoseconds) {
-  char text[40];
-  char* at = text;
+namespace {
+
+// Room enough for any seconds text: a sign, 20 digits, the point, 9 decimals.
+constexpr std::size_t kMaxSecondsText = 32;
+
+char* WriteSecondsText(char* at, std::int64_t nanoseconds) {
   if (nanoseconds < 0) *at++ = '-';
   const std::uint64_t magnitude = nanoseconds < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(nanoseconds)
                                                   : static_cast<std::uint64_t>(nanoseconds);
-  at = std::to_chars(at, text + sizeof text, magnitude / 1'000'000'000).ptr;
+  at = std::to_chars(at, at + 21, magnitude / 1'000'000'000).ptr;
   *at++ = '.';
   // Nine decimals, of which trailing zeros beyond the third go.
   std::uint64_t fraction = magnitude % 1'000'000'000;
@@ -24,7 +28,43 @@ void AppendSecondsText(std::string& out, std::int64_t nanoseconds) {
   }
   at = point + 9;
   while (at > point + 3 && at[-1] == '0') --at;
-  out.append(text, at);
+  return at;
+}
+
+// Writes pieces into room taken beforehand: the comment lines are many
+// small pieces, and a string's own append checks its room for each.
+class RoomWriter {
+ public:
+  explicit RoomWriter(char* at) : at_(at) {}
+  void Put(std::string_view text) {
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+  void Put(char c) { *at_++ = c; }
+  void PutNumber(std::uint64_t number) { at_ = std::to_chars(at_, at_ + 20, number).ptr; }
+  void PutSeconds(std::int64_t nanoseconds) { at_ = WriteSecondsText(at_, nanoseconds); }
+  // A value as an SQL literal: quoted, its quotes doubled.
+  void PutSqlLiteral(std::string_view value) {
+    Put('\'');
+    for (std::size_t quote = value.find('\''); quote != std::string_view::npos; quote = value.find('\'')) {
+      Put(value.substr(0, quote + 1));
+      Put('\'');
+      value.remove_prefix(quote + 1);
+    }
+    Put(value);
+    Put('\'');
+  }
+  char* at() const { return at_; }
+
+ private:
+  char* at_;
+};
+
+}  // namespace
+
+void AppendSecondsText(std::string& out, std::int64_t nanoseconds) {
+  char text[kMaxSecondsText];
+  out.append(text, WriteSecondsText(text, nanoseconds));
 }
 
 std::string SecondsText(std::int64_t nanoseconds) {
@@ -54,40 +94,50 @@ std::string Location(const LogStatement& statement) {
 
 void AppendStatementTextHead(const LogStatement& statement, std::size_t sql_size, bool lf, std::string& out) {
   const std::string_view line_end = lf ? "\n" : "\r\n";
-  std::size_t size = out.size() + sql_size + 160 + statement.kind.size() + statement.id.size() +
-                     32 * statement.times.size();
-  for (const auto& bind : statement.binds) size += bind ? bind->size() + 16 : 0;
-  out.reserve(size);
-  out += "-- ";
-  out += statement.stamp;
-  out += " | ";
-  out += statement.kind.empty() ? std::string_view("statement") : std::string_view(statement.kind);
+  const std::string_view kind = statement.kind.empty() ? std::string_view("statement") : std::string_view(statement.kind);
+  const std::string_view file = statement.file != nullptr ? std::string_view(*statement.file) : std::string_view("-");
+  // The most the comment lines can take: every fixed piece, every number at
+  // its longest, every bind value with each byte a quote.
+  std::size_t head = 64 + std::string_view(statement.stamp).size() + kind.size() + statement.id.size() +
+                     kMaxSecondsText + file.size() + 20;
+  for (const LogTiming& time : statement.times) head += 4 + time.phase.size() + kMaxSecondsText;
+  for (const auto& bind : statement.binds) head += bind ? 2 * bind->size() + 32 : 0;
+  const std::size_t start = out.size();
+  out.reserve(start + head + sql_size + 8);
+  out.resize(start + head);
+  RoomWriter to(out.data() + start);
+  to.Put("-- ");
+  to.Put(statement.stamp);
+  to.Put(" | ");
+  to.Put(kind);
   if (!statement.id.empty()) {
-    out += ' ';
-    out += statement.id;
+    to.Put(' ');
+    to.Put(statement.id);
   }
-  out += " | cost ";
-  AppendSecondsText(out, statement.cost_nanoseconds);
-  out += " s (";
-  if (statement.times.empty()) out += "no timing lines";
+  to.Put(" | cost ");
+  to.PutSeconds(statement.cost_nanoseconds);
+  to.Put(" s (");
+  if (statement.times.empty()) to.Put("no timing lines");
   for (std::size_t k = 0; k < statement.times.size(); ++k) {
-    if (k > 0) out += ", ";
-    out += statement.times[k].phase;
-    out += ' ';
-    AppendSecondsText(out, statement.times[k].nanoseconds);
+    if (k > 0) to.Put(", ");
+    to.Put(statement.times[k].phase);
+    to.Put(' ');
+    to.PutSeconds(statement.times[k].nanoseconds);
   }
-  out += ") | ";
-  AppendLocation(out, statement);
-  out += line_end;
+  to.Put(") | ");
+  to.Put(file);
+  to.Put(':');
+  to.PutNumber(statement.line);
+  to.Put(line_end);
   for (std::size_t k = 0; k < statement.binds.size(); ++k) {
     if (!statement.binds[k]) continue;
-    out += "-- :";
-    char number[24];
-    out.append(number, std::to_chars(number, number + sizeof number, k + 1).ptr);
-    out += " = ";
-    AppendSqlLiteral(out, *statement.binds[k]);
-    out += line_end;
+    to.Put("-- :");
+    to.PutNumber(k + 1);
+    to.Put(" = ");
+    to.PutSqlLiteral(*statement.binds[k]);
+    to.Put(line_end);
   }
+  out.resize(static_cast<std::size_t>(to.at() - out.data()));
 }
 
 void AppendStatementTextTail(bool sql_ends_line, bool lf, std::string& out) {
