@@ -144,7 +144,7 @@ void LogBlockJoiner::Add(LogBlockResult& block) {
   counts_ += block.counts;
   const std::uint64_t first = received_;  // the statements of the blocks before
   const bool holds_statements = !block.statements.empty();
-  if (holds_statements) held_.push_back(Held{std::move(block.statements), std::move(block.ids), first});
+  if (holds_statements) held_.push_back(Held{std::move(block.statements), std::move(block.printed), std::move(block.ids), first});
   std::size_t others = 0;
   std::size_t uses = 0;
   // Other lines and observed uses go out in line order, with the verdicts on
@@ -189,7 +189,7 @@ void LogBlockJoiner::HandOnOldest() {
   // The latest statement received is always held, so the block being
   // received never goes here.
   if (oldest_ == front.first + front.statements.size()) {
-    sink_.Statements(std::move(front.statements));
+    sink_.Statements(std::move(front.statements), std::move(front.printed));
     held_.pop_front();
   }
 }
@@ -213,7 +213,7 @@ void LogBlockJoiner::Timing(const LogTimingLine& timing, bool newest_is_current)
 }
 
 void LogBlockJoiner::Finish() {
-  for (Held& block : held_) sink_.Statements(std::move(block.statements));
+  for (Held& block : held_) sink_.Statements(std::move(block.statements), std::move(block.printed));
   held_.clear();
   oldest_ = received_;
   held_bytes_ = 0;

@@ -52,6 +52,9 @@ struct IdsOf {
 // What a block's reader found; line numbers count from the block's start.
 struct LogBlockResult {
   std::vector<LogStatement> statements;
+  // Where the statements are printed together: their printed forms, one
+  // after the other (LogStatement::printed_in_block).
+  std::string printed;
   IdSlots ids;  // each id to its latest statement in the block
   std::vector<LogTimingLine> timings;  // those that name no statement of the block before them
   std::vector<LogBlockOther> others;  // when other lines are wanted
@@ -90,6 +93,7 @@ class LogBlockJoiner {
  private:
   struct Held {
     std::vector<LogStatement> statements;
+    std::string printed;
     IdSlots ids;
     std::uint64_t first = 0;  // the index of its first statement in the input
   };

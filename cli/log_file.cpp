@@ -102,14 +102,14 @@ class BlockWork {
     const int me = ThisWorker();
     line_counts_.Add(sequence, CountLineEnds(text));
     // What this worker took for statements now done with goes first.
-    std::vector<std::vector<LogStatement>> done = run_.TakeDone(me);
-    done = std::vector<std::vector<LogStatement>>();
+    std::vector<LogRun::DoneBlock> done = run_.TakeDone(me);
+    done = std::vector<LogRun::DoneBlock>();
     LogBlockResult result;
     try {
       result = ReadLogBlock(text, file_, want_other_, false);
       ShiftLines(result, line_counts_.Before(sequence));
       for (LogStatement& statement : result.statements) statement.owner = static_cast<std::uint8_t>(me);
-      if (run_.tidies()) run_.PrepareBlock(result.statements);
+      if (run_.tidies()) run_.PrepareBlock(result.statements, result.printed);
     } catch (const std::bad_alloc&) {
       out_of_memory_ = true;  // reported once the file is done
       result = LogBlockResult();

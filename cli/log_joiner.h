@@ -23,9 +23,14 @@ class LogSink {
   virtual ~LogSink() = default;
   // A statement with all its timings; statements arrive in log order.
   virtual void Statement(LogStatement&& statement) = 0;
-  // The same for a block of them, handed on whole.
-  virtual void Statements(std::vector<LogStatement>&& statements) {
-    for (LogStatement& statement : statements) Statement(std::move(statement));
+  // The same for a block of them, handed on whole, with the text its
+  // statements were printed into where they were (LogStatement::printed_in_block).
+  virtual void Statements(std::vector<LogStatement>&& statements, std::string&& printed) {
+    for (LogStatement& statement : statements) {
+      OwnPrinted(statement);
+      Statement(std::move(statement));
+    }
+    printed = std::string();
   }
   // A line counted under other lines, when they are wanted.
   virtual void Other(std::string_view line, std::uint64_t number, OtherLine kind) = 0;

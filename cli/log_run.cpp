@@ -99,16 +99,21 @@ std::unique_ptr<Utf8Converter> LogRun::NewConverter() const {
 }
 
 void LogRun::Prepare(LogStatement& statement, Utf8Converter* converter) const {
+  statement.output.clear();
+  statement.printed_in_block = std::string_view();
+  PrepareInto(statement, converter, statement.output);
+}
+
+void LogRun::PrepareInto(LogStatement& statement, Utf8Converter* converter, std::string& out) const {
   if (sql_in_output_ && !Text(statement).empty()) {
     const std::string_view text = Text(statement);
-    std::string& output = statement.output;
-    output.clear();
-    AppendStatementTextHead(statement, text.size(), false, output);
-    statement.sql_at = output.size();
-    AppendFormattedStatement(text, output);
-    statement.sql_in_output = output.size() - statement.sql_at;
-    const char last = statement.sql_in_output != 0 ? output.back() : '\0';
-    AppendStatementTextTail(last == '\n' || last == '\r', false, output);
+    const std::size_t start = out.size();
+    AppendStatementTextHead(statement, text.size(), false, out);
+    statement.sql_at = out.size() - start;
+    AppendFormattedStatement(text, out);
+    statement.sql_in_output = out.size() - start - statement.sql_at;
+    const char last = statement.sql_in_output != 0 ? out.back() : '\0';
+    AppendStatementTextTail(last == '\n' || last == '\r', false, out);
     statement.text = std::string();
     statement.held_text = std::string_view();
     return;
@@ -120,20 +125,40 @@ void LogRun::Prepare(LogStatement& statement, Utf8Converter* converter) const {
   }
   if (summarise_) statement.sql_hash = SummaryHash(statement.sql);
   if (!write_each_) return;
-  statement.output.clear();
   std::string inlined;
   if (options_.inline_binds) inlined = InlineBinds(statement.sql, statement.binds);
   const std::string_view sql = options_.inline_binds ? std::string_view(inlined) : std::string_view(statement.sql);
   if (options_.listing == Listing::kJson) {
-    AppendStatementJson(statement, sql, *converter, statement.output);
+    AppendStatementJson(statement, sql, *converter, out);
   } else {
-    AppendStatementText(statement, sql, options_.lf, statement.output);
+    AppendStatementText(statement, sql, options_.lf, out);
   }
 }
 
-void LogRun::PrepareBlock(std::vector<LogStatement>& statements) const {
+void LogRun::PrepareBlock(std::vector<LogStatement>& statements, std::string& printed) const {
   const std::unique_ptr<Utf8Converter> converter = NewConverter();
-  for (LogStatement& statement : statements) Prepare(statement, converter.get());
+  if (!print_) {
+    for (LogStatement& statement : statements) Prepare(statement, converter.get());
+    return;
+  }
+  // Room for the usual case at once: a statement grows a little when
+  // tidied, and its comment lines come on top.
+  std::size_t room = 0;
+  for (const LogStatement& statement : statements) room += Text(statement).size() + 256;
+  printed.clear();
+  // Never less than a string holds in itself: the text is on the heap, and
+  // moving it with the block moves no byte the views see.
+  printed.reserve(room + room / 4);
+  std::vector<std::size_t> starts(statements.size() + 1);
+  for (std::size_t k = 0; k < statements.size(); ++k) {
+    starts[k] = printed.size();
+    PrepareInto(statements[k], converter.get(), printed);
+  }
+  starts[statements.size()] = printed.size();
+  // Views only once the text has stopped growing.
+  for (std::size_t k = 0; k < statements.size(); ++k) {
+    statements[k].printed_in_block = std::string_view(printed).substr(starts[k], starts[k + 1] - starts[k]);
+  }
 }
 
 void LogRun::Statement(LogStatement&& statement) {
@@ -148,29 +173,30 @@ void LogRun::Statement(LogStatement&& statement) {
   Take(statement);
 }
 
-void LogRun::Statements(std::vector<LogStatement>&& statements) {
+void LogRun::Statements(std::vector<LogStatement>&& statements, std::string&& printed) {
   if (!tidy_ || statements.empty()) return;
   if (!printed_.empty()) WritePrinted();  // in log order
   std::size_t printed_bytes = 0;
   for (LogStatement& statement : statements) {
     if (!PrepareHere(statement)) {
       statement.output.clear();  // left out
+      statement.printed_in_block = std::string_view();
       continue;
     }
     const std::uint64_t order = Count(statement);
     if (print_) {
-      printed_bytes += statement.output.size();
+      printed_bytes += Printed(statement).size();
     } else if (keep_slowest_ != 0) {
       Rank(statement, order);
     }
   }
   if (!print_) {
-    DiscardBlock(std::move(statements));
+    DiscardBlock(DoneBlock{std::move(statements), std::move(printed)});
     return;
   }
   printed_bytes_ += printed_bytes;
   printed_pieces_ += statements.size();
-  printed_blocks_.push_back(std::move(statements));
+  printed_blocks_.push_back(DoneBlock{std::move(statements), std::move(printed)});
   if (printed_bytes_ >= kWriteBytes || printed_pieces_ >= kMaxPieces) WritePrinted();
 }
 
@@ -179,7 +205,7 @@ void LogRun::Statements(std::vector<LogStatement>&& statements) {
 // again). False when there was no memory for it.
 bool LogRun::PrepareHere(LogStatement& statement) {
   const bool tidied = Text(statement).empty();
-  if (tidied && (!write_each_ || !statement.output.empty())) return true;
+  if (tidied && (!write_each_ || !Printed(statement).empty())) return true;
   try {
     if (!converter_) converter_ = NewConverter();
     Prepare(statement, converter_.get());
@@ -255,6 +281,7 @@ void LogRun::Take(LogStatement& statement) {
   if (print_) {
     // Written from where it is, with many others in one call.
     if (!printed_blocks_.empty()) WritePrinted();  // in log order
+    OwnPrinted(statement);  // alone from here on
     printed_bytes_ += statement.output.size();
     printed_.push_back(std::move(statement));
     ++printed_pieces_;
@@ -294,24 +321,24 @@ void LogRun::Discard(LogStatement&& statement) {
   if (dying.size() < kDyingBatch) return;
   {
     std::lock_guard<std::mutex> lock(done_mutex_);
-    std::vector<std::vector<LogStatement>>& done = done_[owner];
+    std::vector<DoneBlock>& done = done_[owner];
     if (done.size() >= kMaxDone) done.clear();  // no one takes them: freed here
-    done.push_back(std::move(dying));
+    done.push_back(DoneBlock{std::move(dying), {}});
   }
   dying = std::vector<LogStatement>();
   dying.reserve(kDyingBatch);  // room taken once, not grown statement by statement
 }
 
-void LogRun::DiscardBlock(std::vector<LogStatement>&& statements) {
-  const int owner = statements.empty() ? 0 : statements.front().owner % kOwners;
+void LogRun::DiscardBlock(DoneBlock&& block) {
+  const int owner = block.statements.empty() ? 0 : block.statements.front().owner % kOwners;
   if (owner == 0) return;  // taken on no worker in particular: freed here, now
   std::lock_guard<std::mutex> lock(done_mutex_);
-  std::vector<std::vector<LogStatement>>& done = done_[owner];
+  std::vector<DoneBlock>& done = done_[owner];
   if (done.size() >= kMaxDone) done.clear();  // no one takes them: freed here
-  done.push_back(std::move(statements));
+  done.push_back(std::move(block));
 }
 
-std::vector<std::vector<LogStatement>> LogRun::TakeDone(int owner) {
+std::vector<LogRun::DoneBlock> LogRun::TakeDone(int owner) {
   std::lock_guard<std::mutex> lock(done_mutex_);
   return std::move(done_[owner % kOwners]);
 }
@@ -321,13 +348,23 @@ void LogRun::WritePrinted() {
   if (!write_failed_) {
     std::vector<std::string_view> pieces;
     pieces.reserve(printed_pieces_);
-    for (const std::vector<LogStatement>& block : printed_blocks_) {
-      for (const LogStatement& statement : block) pieces.push_back(statement.output);
+    // Statements printed one after the other into their block's text go
+    // out as one piece.
+    auto add = [&pieces](std::string_view piece) {
+      if (piece.empty()) return;
+      if (!pieces.empty() && pieces.back().data() + pieces.back().size() == piece.data()) {
+        pieces.back() = std::string_view(pieces.back().data(), pieces.back().size() + piece.size());
+      } else {
+        pieces.push_back(piece);
+      }
+    };
+    for (const DoneBlock& block : printed_blocks_) {
+      for (const LogStatement& statement : block.statements) add(Printed(statement));
     }
-    for (const LogStatement& statement : printed_) pieces.push_back(statement.output);
+    for (const LogStatement& statement : printed_) add(statement.output);
     if (!WriteOutputPieces(pieces)) write_failed_ = true;
   }
-  for (std::vector<LogStatement>& block : printed_blocks_) DiscardBlock(std::move(block));
+  for (DoneBlock& block : printed_blocks_) DiscardBlock(std::move(block));
   printed_blocks_.clear();
   for (LogStatement& statement : printed_) Discard(std::move(statement));
   printed_.clear();

@@ -36,15 +36,23 @@ class LogRun : public LogSink {
   // ask. `converter` comes from NewConverter() and serves one thread.
   void Prepare(LogStatement& statement, Utf8Converter* converter) const;
   std::unique_ptr<Utf8Converter> NewConverter() const;
-  // The same for a block's statements.
-  void PrepareBlock(std::vector<LogStatement>& statements) const;
+  // The same for a block's statements. Where they are printed as they come,
+  // they are printed one after the other into `printed`, which the block
+  // keeps with them (LogStatement::printed_in_block): one text, not one for
+  // each statement.
+  void PrepareBlock(std::vector<LogStatement>& statements, std::string& printed) const;
 
+  // Statements done with, with the text they were printed into.
+  struct DoneBlock {
+    std::vector<LogStatement> statements;
+    std::string printed;
+  };
   // The statements done with whose memory worker `owner` took, for it to
   // free: there freeing takes no lock another thread holds. Any thread.
   static constexpr int kOwners = 64;
   // In batches as they were put out: each batch handed over whole, not moved
   // statement by statement.
-  std::vector<std::vector<LogStatement>> TakeDone(int owner);
+  std::vector<DoneBlock> TakeDone(int owner);
 
   // The input about to be read, and the encoding --json and --html read its
   // text in. Only between inputs: everything before has gone out (Flush).
@@ -55,7 +63,7 @@ class LogRun : public LogSink {
   void Statement(LogStatement&& statement) override;
   // A block of them, prepared on the worker that owns them: written from
   // where they are, the block given back to that worker whole.
-  void Statements(std::vector<LogStatement>&& statements) override;
+  void Statements(std::vector<LogStatement>&& statements, std::string&& printed) override;
   void Other(std::string_view line, std::uint64_t number, OtherLine kind) override;
 
   // Everything handed on so far goes out now (a pause, or an input's end).
@@ -81,6 +89,8 @@ class LogRun : public LogSink {
   static bool Costlier(const Ranked& a, const Ranked& b);
   void Submit();
   Batch Work(Batch& batch) const;
+  // Prepare's work, the printed form appended to `out`.
+  void PrepareInto(LogStatement& statement, Utf8Converter* converter, std::string& out) const;
   void Take(LogStatement& statement);
   std::uint64_t Count(const LogStatement& statement);
   bool PrepareHere(LogStatement& statement);
@@ -88,7 +98,7 @@ class LogRun : public LogSink {
   void Write(std::string_view bytes);
   void WritePrinted();
   void Discard(LogStatement&& statement);
-  void DiscardBlock(std::vector<LogStatement>&& statements);
+  void DiscardBlock(DoneBlock&& block);
   bool WriteReport(const LogCounts& counts, const std::vector<std::string>& inputs);
 
   const LogOptions& options_;
@@ -111,12 +121,12 @@ class LogRun : public LogSink {
   // Statements whose output waits to be written: alone (from a pipe) or in
   // their blocks (from a file), never both.
   std::vector<LogStatement> printed_;
-  std::vector<std::vector<LogStatement>> printed_blocks_;
+  std::vector<DoneBlock> printed_blocks_;
   std::size_t printed_pieces_ = 0;
   std::size_t printed_bytes_ = 0;
   std::vector<LogStatement> dying_[kOwners];  // done with, on this thread, by owner
   std::mutex done_mutex_;
-  std::vector<std::vector<LogStatement>> done_[kOwners];  // handed over to be freed, by owner
+  std::vector<DoneBlock> done_[kOwners];  // handed over to be freed, by owner
   LogSummary summary_;
   LogTimeline timeline_;
   std::vector<Ranked> slowest_;  // a heap, cheapest on top, until Finish sorts it

@@ -64,12 +64,15 @@ struct LogStatement {
   std::size_t text_size = 0;  // the text's size, kept when it is gone
   std::string sql;            // the tidied text, once tidied
   std::size_t sql_hash = 0;   // a hash of sql, where statements are summed up
-  // The statement as printed (listing or JSON), once written; emptied when a
-  // timing arrives after, so that it is written again (Unwrite).
+  // The statement as printed (listing or JSON), once written (Printed):
+  // its own text, or where a block's statements are printed one after the
+  // other into one text the block holds, its stretch of that text. Emptied
+  // when a timing arrives after, so that it is written again (Unwrite).
   std::string output;
+  std::string_view printed_in_block;
   // Where the plain listing alone is printed, the statement is tidied
-  // straight into `output` and `sql` stays empty: the tidied text is
-  // output[sql_at, sql_at + sql_in_output). 0 where `sql` holds it.
+  // straight into its printed form and `sql` stays empty: the tidied text is
+  // Printed()[sql_at, sql_at + sql_in_output). 0 where `sql` holds it.
   std::size_t sql_at = 0;
   std::size_t sql_in_output = 0;
   // The worker thread whose memory its texts took (0: none in particular):
@@ -96,14 +99,29 @@ inline void AddTiming(LogStatement& statement, std::string_view phase, std::int6
   statement.cost_nanoseconds += nanoseconds;
 }
 
+// The statement as printed, once written.
+inline std::string_view Printed(const LogStatement& statement) {
+  return statement.printed_in_block.data() != nullptr ? statement.printed_in_block
+                                                      : std::string_view(statement.output);
+}
+
 // A timing arrived after the statement was written: its printed form goes,
 // to be written again, the tidied text kept in it taken out first.
 inline void Unwrite(LogStatement& statement) {
   if (statement.sql_in_output != 0) {
-    statement.sql.assign(statement.output, statement.sql_at, statement.sql_in_output);
+    statement.sql = Printed(statement).substr(statement.sql_at, statement.sql_in_output);
     statement.sql_in_output = 0;
   }
   statement.output.clear();
+  statement.printed_in_block = std::string_view();
+}
+
+// The statement keeps its printed form in its own text, for a block whose
+// text goes before the statement does.
+inline void OwnPrinted(LogStatement& statement) {
+  if (statement.printed_in_block.data() == nullptr) return;
+  statement.output = statement.printed_in_block;
+  statement.printed_in_block = std::string_view();
 }
 
 // Nanoseconds as seconds, for JSON and the report.
