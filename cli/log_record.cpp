@@ -196,12 +196,19 @@ std::optional<TimingLine> ParseTimingLine(std::string_view message) {
   while (!message.empty() && (message.front() == '*' || message.front() == ' ')) message.remove_prefix(1);
   if (!message.starts_with(kStart)) return std::nullopt;
   message.remove_prefix(kStart.size());
-  const std::size_t middle = message.find(kMiddle);
-  if (middle == 0 || middle == std::string_view::npos) return std::nullopt;
+  // The phase is a word or two: a walk to each space, with a compare of
+  // known size there, beats a general search.
+  if (message.starts_with(kMiddle)) return std::nullopt;  // no phase
+  std::size_t middle = 1;
+  for (;; ++middle) {
+    if (middle + kMiddle.size() > message.size()) return std::nullopt;
+    if (message[middle] == ' ' && std::memcmp(message.data() + middle, kMiddle.data(), kMiddle.size()) == 0) break;
+  }
   const std::string_view phase = message.substr(0, middle);
   message.remove_prefix(middle + kMiddle.size());
-  const std::size_t colon = message.find(": ");
-  if (colon == std::string_view::npos) return std::nullopt;
+  std::size_t colon = 0;
+  while (colon + 1 < message.size() && (message[colon] != ':' || message[colon + 1] != ' ')) ++colon;
+  if (colon + 1 >= message.size()) return std::nullopt;
   const std::string_view id = TrimSpaces(message.substr(0, colon));
   message.remove_prefix(colon + 2);
   while (!message.empty() && message.front() == ' ') message.remove_prefix(1);

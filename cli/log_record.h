@@ -3,6 +3,7 @@
 #ifndef SIEBTIDY_CLI_LOG_RECORD_H_
 #define SIEBTIDY_CLI_LOG_RECORD_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -31,11 +32,26 @@ class StampReader {
   std::optional<std::int64_t> Read(std::string_view field);
   // Whether the field is the last stamp read, which then needs no other look.
   bool IsLast(std::string_view field) const {
-    return field.size() == last_size_ && last_size_ > 0 && std::memcmp(field.data(), last_, last_size_) == 0;
+    if (field.size() != last_size_ || last_size_ == 0) return false;
+    // Most stamps are 8 to 24 bytes: three words that overlap cover them,
+    // cheaper than a call to compare.
+    if (last_size_ >= 8 && last_size_ <= 24) {
+      const std::size_t middle = std::min<std::size_t>(8, last_size_ - 8);
+      const std::size_t tail = last_size_ - 8;
+      return Word(field.data()) == Word(last_) && Word(field.data() + middle) == Word(last_ + middle) &&
+             Word(field.data() + tail) == Word(last_ + tail);
+    }
+    return std::memcmp(field.data(), last_, last_size_) == 0;
   }
   std::int64_t last_seconds() const { return last_seconds_; }
 
  private:
+  static std::uint64_t Word(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  }
+
   char last_[48] = {};
   std::size_t last_size_ = 0;
   std::int64_t last_seconds_ = 0;

@@ -308,6 +308,23 @@ TEST(LogRecordTest, StampShapes) {
   }
 }
 
+TEST(LogRecordTest, StampReaderKnowsTheLastStampByEveryByte) {
+  // Short, word-sized and long stamps: a change in any byte is a new stamp.
+  for (const std::string stamp : {"1-3", "07-14 3 pm", "2005-7-1", "2005-07-14 10:30:00", "2005-07-14 10:30:00.5 pm",
+                                  "2005-07-14 10:30:00.500 PM"}) {
+    StampReader stamps;
+    ASSERT_TRUE(stamps.Read(stamp).has_value()) << stamp;
+    EXPECT_TRUE(stamps.IsLast(stamp)) << stamp;
+    EXPECT_FALSE(stamps.IsLast(stamp + " ")) << stamp;
+    EXPECT_FALSE(stamps.IsLast(stamp.substr(1))) << stamp;
+    for (std::size_t k = 0; k < stamp.size(); ++k) {
+      std::string changed = stamp;
+      changed[k] = static_cast<char>(changed[k] ^ 1);
+      EXPECT_FALSE(stamps.IsLast(changed)) << stamp << " changed at " << k;
+    }
+  }
+}
+
 TEST(LogRecordTest, TimingLines) {
   struct Row {
     std::string message;
@@ -326,6 +343,13 @@ TEST(LogRecordTest, TimingLines) {
       {Timing("", "X", "1"), std::nullopt, ""},
       {"***** SQL Statement Execute Time for SQL Cursor with ID X 1 seconds *****", std::nullopt, ""},
       {"***** SQL Statement Execute Time for SQL Cursor with ID X: 1 minutes *****", std::nullopt, ""},
+      // The phase ends at the first whole " Time for SQL Cursor with ID ".
+      {Timing("Odd Time", "X", "2"), std::make_pair("Odd Time", 2'000'000'000), "X"},
+      {Timing("Execute", "A:B", "2"), std::make_pair("Execute", 2'000'000'000), "A:B"},
+      {"SQL Statement  Time for SQL Cursor with ID  Time for SQL Cursor with ID X: 1 seconds", std::nullopt, ""},
+      {"SQL Statement Execute Time for SQL Cursor with I", std::nullopt, ""},
+      {"SQL Statement Execute Time for SQL Cursor with ID X:", std::nullopt, ""},
+      {"SQL Statement ", std::nullopt, ""},
   };
   for (const Row& row : rows) {
     const std::optional<TimingLine> timing = ParseTimingLine(row.message);
