@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -384,18 +385,35 @@ TEST(IdTableTest, AgreesWithAPlainMap) {
 namespace siebtidy::cli {
 namespace {
 
-// Line ends counted 16 bytes at a time agree with the line splitter, CR LF
-// pairs cut by the 16-byte steps included.
-TEST(CountLineEndsTest, AgreesWithTheSplitter) {
+// Random texts of CR, LF, TAB and letters, some long enough that the byte
+// lanes are summed on the way.
+std::vector<std::string> ScanTexts() {
+  std::vector<std::string> texts;
   std::uint64_t state = 99;
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     state = state * 6364136223846793005ull + 1442695040888963407ull;
-    const std::size_t size = (state >> 33) % 100;
+    const std::size_t size = round % 100 == 0 ? 9000 + (state >> 33) % 200 : (state >> 33) % 130;
+    // Short lines, and long ones with few TABs.
+    const std::string_view bytes =
+        round % 2 == 0 ? "\r\n\txxx" : "\r\n\txxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
     for (std::size_t k = 0; k < size; ++k) {
       state = state * 6364136223846793005ull + 1442695040888963407ull;
-      text += "\r\nx"[(state >> 40) % 3];
+      text += bytes[(state >> 40) % bytes.size()];
     }
+    texts.push_back(std::move(text));
+  }
+  texts.push_back(std::string(20000, '\n'));  // every lane counts to the full
+  std::string pairs;
+  for (int k = 0; k < 9000; ++k) pairs += "\r\n";
+  texts.push_back(pairs);
+  return texts;
+}
+
+// Line ends counted 16 bytes at a time agree with the line splitter, CR LF
+// pairs cut by the 16-byte steps included.
+TEST(CountLineEndsTest, AgreesWithTheSplitter) {
+  for (const std::string& text : ScanTexts()) {
     std::uint64_t lines = 0;
     LogLineSplitter splitter;
     auto count = [&lines](std::string_view, std::uint64_t) { ++lines; };
@@ -403,6 +421,24 @@ TEST(CountLineEndsTest, AgreesWithTheSplitter) {
     splitter.Finish(count);
     const bool open_end = !text.empty() && text.back() != '\n' && text.back() != '\r';
     ASSERT_EQ(CountLineEnds(text), lines - (open_end ? 1 : 0)) << ::testing::PrintToString(text);
+  }
+}
+
+// The end of the first line, and whether a TAB comes before it, from every
+// place in the text.
+TEST(FindLineEndTest, FindsTheFirstLineEndAndTheTabsBeforeIt) {
+  const std::vector<std::string> texts = ScanTexts();
+  for (std::size_t t = 0; t < texts.size(); t += 7) {
+    const std::string& text = texts[t];
+    const char* const end = text.data() + text.size();
+    for (std::size_t from = 0; from < std::min<std::size_t>(text.size(), 70); ++from) {
+      const std::size_t expected = std::min(text.find_first_of("\r\n", from), text.size());
+      const bool expected_tab = text.find('\t', from) < expected;
+      bool tab = !expected_tab;
+      const char* const found = FindLineEnd(text.data() + from, end, tab);
+      ASSERT_EQ(static_cast<std::size_t>(found - text.data()), expected) << "from " << from;
+      ASSERT_EQ(tab, expected_tab) << "from " << from;
+    }
   }
 }
 
