@@ -44,8 +44,15 @@ struct BlockEvents : LogReaderEvents {
       : result(result), want_other(want_other), observe(observe) {}
 
   void Statement(LogStatement&& statement) override {
-    bytes_before.push_back(bytes_before.back() + statement.text_size);
     result.statements.push_back(std::move(statement));
+    StatementInPlace();
+  }
+
+  // Built where it stays: no statement moved from the reader to the block.
+  LogStatement* PlaceForStatement() override { return &result.statements.emplace_back(); }
+
+  void StatementInPlace() override {
+    bytes_before.push_back(bytes_before.back() + result.statements.back().text_size);
     result.ids.Put(result.statements.size() - 1, IdsOf(result.statements));
   }
 

@@ -109,8 +109,13 @@ void LogReader::HandOnLatest() {
     current_ = Current::kOther;
   }
   latest_->text_size = Text(*latest_).size();
-  events_.Statement(std::move(*latest_));
-  latest_.reset();
+  if (in_their_place_) {
+    events_.StatementInPlace();
+  } else {
+    events_.Statement(std::move(*latest_));
+    own_latest_.reset();
+  }
+  latest_ = nullptr;
 }
 
 void LogReader::Line(std::string_view line, std::uint64_t number) {
@@ -185,7 +190,9 @@ void LogReader::Line(std::string_view line, std::uint64_t number, bool has_tab) 
   }
   if (const std::optional<StatementHeader> header = ParseStatementHeader(record->message)) {
     HandOnLatest();
-    latest_.emplace();
+    latest_ = events_.PlaceForStatement();
+    in_their_place_ = latest_ != nullptr;
+    if (!in_their_place_) latest_ = &own_latest_.emplace();
     LogStatement& statement = *latest_;
     statement.file = file_;
     statement.line = number;

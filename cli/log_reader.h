@@ -72,6 +72,11 @@ class LogReaderEvents {
   // A statement whose text and binds are complete: when the next statement
   // starts, or at the end. In the order of their headers.
   virtual void Statement(LogStatement&& statement) = 0;
+  // Where the next statement is built: a new one, kept by these events, that
+  // no one else touches until StatementInPlace() hands it on instead of
+  // Statement(). Null (the default): the reader builds it in its own place.
+  virtual LogStatement* PlaceForStatement() { return nullptr; }
+  virtual void StatementInPlace() {}
   virtual void Timing(LogTimingLine timing) = 0;
   // A line counted under other lines, when they are wanted.
   virtual void Other(std::string_view line, std::uint64_t number, OtherLine kind) = 0;
@@ -145,7 +150,11 @@ class LogReader {
   StampReader stamps_;
   LogCounts counts_;
   Current current_ = Current::kNothing;
-  std::optional<LogStatement> latest_;  // the latest statement, until it goes on
+  // The latest statement, until it goes on: in the place the events gave
+  // (in_their_place_), or in own_latest_.
+  LogStatement* latest_ = nullptr;
+  bool in_their_place_ = false;
+  std::optional<LogStatement> own_latest_;
   std::size_t text_kept_ = 0;  // its text up to its last non-blank line
   bool lines_stay_ = false;
   // Where lines stay, the text is left where it is while its lines follow
