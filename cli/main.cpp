@@ -49,11 +49,6 @@ int main(int argc, char** argv) {
   // would leave every smaller copy resident.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  // A worker's heap grows in steps of some megabytes, not a few pages at a
-  // time: each step changes the process's mappings, which holds up the page
-  // faults of every other worker, and workers grow their heaps together at
-  // the start. The room is only reserved: pages never written cost nothing.
-  mallopt(M_TOP_PAD, 8 << 20);
 #endif
   // The locale's encoding is what UTF-16 input is converted to, and what
   // messages may print as it is.
