@@ -1,5 +1,7 @@
 #include "cli/inline_binds.h"
 
+#include <cstring>
+
 namespace siebtidy::cli {
 namespace {
 
@@ -30,15 +32,24 @@ std::size_t SkipOpaque(std::string_view sql, std::size_t at) {
 
 }  // namespace
 
-void AppendSqlLiteral(std::string& out, std::string_view value) {
-  out += '\'';
+char* WriteSqlLiteral(char* at, std::string_view value) {
+  *at++ = '\'';
   for (std::size_t quote = value.find('\''); quote != std::string_view::npos; quote = value.find('\'')) {
-    out.append(value, 0, quote + 1);
-    out += '\'';
+    std::memcpy(at, value.data(), quote + 1);
+    at += quote + 1;
+    *at++ = '\'';
     value.remove_prefix(quote + 1);
   }
-  out += value;
-  out += '\'';
+  std::memcpy(at, value.data(), value.size());
+  at += value.size();
+  *at++ = '\'';
+  return at;
+}
+
+void AppendSqlLiteral(std::string& out, std::string_view value) {
+  const std::size_t start = out.size();
+  out.resize(start + SqlLiteralRoom(value));
+  out.resize(static_cast<std::size_t>(WriteSqlLiteral(out.data() + start, value) - out.data()));
 }
 
 std::string SqlLiteral(std::string_view value) {

@@ -1,6 +1,7 @@
 #ifndef SIEBTIDY_CLI_INLINE_BINDS_H_
 #define SIEBTIDY_CLI_INLINE_BINDS_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@ namespace siebtidy::cli {
 // A value as an SQL string literal: in single quotes, each quote doubled.
 std::string SqlLiteral(std::string_view value);
 void AppendSqlLiteral(std::string& out, std::string_view value);
+// The same written at `at`, which has room for SqlLiteralRoom(value) bytes;
+// returns where it ends.
+inline std::size_t SqlLiteralRoom(std::string_view value) { return 2 * value.size() + 2; }
+char* WriteSqlLiteral(char* at, std::string_view value);
 
 // The statement with each placeholder :N (N from 1, no leading zero, not
 // followed by a letter, digit or '_') replaced by its value from `binds`

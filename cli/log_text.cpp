@@ -43,17 +43,7 @@ class RoomWriter {
   void Put(char c) { *at_++ = c; }
   void PutNumber(std::uint64_t number) { at_ = std::to_chars(at_, at_ + 20, number).ptr; }
   void PutSeconds(std::int64_t nanoseconds) { at_ = WriteSecondsText(at_, nanoseconds); }
-  // A value as an SQL literal: quoted, its quotes doubled.
-  void PutSqlLiteral(std::string_view value) {
-    Put('\'');
-    for (std::size_t quote = value.find('\''); quote != std::string_view::npos; quote = value.find('\'')) {
-      Put(value.substr(0, quote + 1));
-      Put('\'');
-      value.remove_prefix(quote + 1);
-    }
-    Put(value);
-    Put('\'');
-  }
+  void PutSqlLiteral(std::string_view value) { at_ = WriteSqlLiteral(at_, value); }
   char* at() const { return at_; }
 
  private:
@@ -79,8 +69,17 @@ std::string RoundedSecondsText(std::int64_t nanoseconds) {
   return SecondsText((nanoseconds + half) / unit * unit);
 }
 
+namespace {
+
+// The input's name where the statement's location is given; standard input is "-".
+std::string_view LocationFile(const LogStatement& statement) {
+  return statement.file != nullptr ? std::string_view(*statement.file) : std::string_view("-");
+}
+
+}  // namespace
+
 void AppendLocation(std::string& out, const LogStatement& statement) {
-  out += statement.file != nullptr ? std::string_view(*statement.file) : std::string_view("-");
+  out += LocationFile(statement);
   out += ':';
   char number[24];
   out.append(number, std::to_chars(number, number + sizeof number, statement.line).ptr);
@@ -95,13 +94,13 @@ std::string Location(const LogStatement& statement) {
 void AppendStatementTextHead(const LogStatement& statement, std::size_t sql_size, bool lf, std::string& out) {
   const std::string_view line_end = lf ? "\n" : "\r\n";
   const std::string_view kind = statement.kind.empty() ? std::string_view("statement") : std::string_view(statement.kind);
-  const std::string_view file = statement.file != nullptr ? std::string_view(*statement.file) : std::string_view("-");
+  const std::string_view file = LocationFile(statement);
   // The most the comment lines can take: every fixed piece, every number at
   // its longest, every bind value with each byte a quote.
   std::size_t head = 64 + std::string_view(statement.stamp).size() + kind.size() + statement.id.size() +
                      kMaxSecondsText + file.size() + 20;
   for (const LogTiming& time : statement.times) head += 4 + time.phase.size() + kMaxSecondsText;
-  for (const auto& bind : statement.binds) head += bind ? 2 * bind->size() + 32 : 0;
+  for (const auto& bind : statement.binds) head += bind ? SqlLiteralRoom(*bind) + 30 : 0;
   const std::size_t start = out.size();
   out.reserve(start + head + sql_size + 8);
   out.resize(start + head);
