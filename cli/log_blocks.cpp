@@ -151,7 +151,9 @@ void LogBlockJoiner::Add(LogBlockResult& block) {
   counts_ += block.counts;
   const std::uint64_t first = received_;  // the statements of the blocks before
   const bool holds_statements = !block.statements.empty();
-  if (holds_statements) held_.push_back(Held{std::move(block.statements), std::move(block.printed), std::move(block.ids), first});
+  if (holds_statements) {
+    held_.push_back(Held{std::move(block.statements), std::move(block.printed), std::move(block.ids), first});
+  }
   std::size_t others = 0;
   std::size_t uses = 0;
   // Other lines and observed uses go out in line order, with the verdicts on

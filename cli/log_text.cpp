@@ -93,7 +93,8 @@ std::string Location(const LogStatement& statement) {
 
 void AppendStatementTextHead(const LogStatement& statement, std::size_t sql_size, bool lf, std::string& out) {
   const std::string_view line_end = lf ? "\n" : "\r\n";
-  const std::string_view kind = statement.kind.empty() ? std::string_view("statement") : std::string_view(statement.kind);
+  const std::string_view kind =
+      statement.kind.empty() ? std::string_view("statement") : std::string_view(statement.kind);
   const std::string_view file = LocationFile(statement);
   // The most the comment lines can take: every fixed piece, every number at
   // its longest, every bind value with each byte a quote.
