@@ -93,9 +93,8 @@ std::uint64_t TabsOfFirst64(const char* line) {
 #endif
 }
 
-}  // namespace
-
-std::optional<LogRecordLine> ParseRecordLine(std::string_view line, StampReader& stamps) {
+// The fields of a line that is not known to begin as the last record did.
+std::optional<LogRecordLine> FindRecordFields(std::string_view line, StampReader& stamps) {
   const char* const begin = line.data();
   const char* const end = begin + line.size();
   // The field after the TAB at `at`, if a TAB at `next` ends it, as a stamp.
@@ -137,6 +136,15 @@ std::optional<LogRecordLine> ParseRecordLine(std::string_view line, StampReader&
     at = next;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<LogRecordLine> ParseRecordLine(std::string_view line, StampReader& stamps) {
+  if (std::optional<LogRecordLine> same = stamps.SameBeginning(line)) return same;
+  std::optional<LogRecordLine> record = FindRecordFields(line, stamps);
+  if (record) stamps.KeepBeginning(line, *record);
+  return record;
 }
 
 std::optional<StatementHeader> ParseStatementHeader(std::string_view message) {

@@ -45,6 +45,30 @@ class StampReader {
   }
   std::int64_t last_seconds() const { return last_seconds_; }
 
+  // Neighbouring records mostly begin alike up to their stamp's TAB (the
+  // same names, session and stamp): the last record's beginning is kept,
+  // and a line that begins with the same bytes is a record with the same
+  // stamp at the same place, as the same fields make it.
+  std::optional<LogRecordLine> SameBeginning(std::string_view line) const {
+    if (head_size_ == 0 || line.size() < head_size_ || std::memcmp(line.data(), head_, head_size_) != 0) {
+      return std::nullopt;
+    }
+    return LogRecordLine{line.substr(head_stamp_at_, head_stamp_size_), head_seconds_, line.substr(head_size_)};
+  }
+  // The record just read: `line` up to its message, the stamp within it.
+  void KeepBeginning(std::string_view line, const LogRecordLine& record) {
+    const auto size = static_cast<std::size_t>(record.message.data() - line.data());
+    if (size > sizeof head_) {
+      head_size_ = 0;
+      return;
+    }
+    std::memcpy(head_, line.data(), size);
+    head_size_ = size;
+    head_stamp_at_ = static_cast<std::size_t>(record.stamp.data() - line.data());
+    head_stamp_size_ = record.stamp.size();
+    head_seconds_ = record.seconds;
+  }
+
  private:
   static std::uint64_t Word(const char* at) {
     std::uint64_t word;
@@ -55,6 +79,11 @@ class StampReader {
   char last_[48] = {};
   std::size_t last_size_ = 0;
   std::int64_t last_seconds_ = 0;
+  char head_[96] = {};
+  std::size_t head_size_ = 0;  // 0: none kept
+  std::size_t head_stamp_at_ = 0;
+  std::size_t head_stamp_size_ = 0;
+  std::int64_t head_seconds_ = 0;
 };
 
 // A record is a line of TAB-separated fields in which some field after the
