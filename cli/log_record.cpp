@@ -201,12 +201,22 @@ std::optional<std::int64_t> ParseSecondsText(std::string_view text) {
 std::optional<TimingLine> ParseTimingLine(std::string_view message) {
   constexpr std::string_view kStart = "SQL Statement ";
   constexpr std::string_view kMiddle = " Time for SQL Cursor with ID ";
-  while (!message.empty() && (message.front() == '*' || message.front() == ' ')) message.remove_prefix(1);
-  if (!message.starts_with(kStart)) return std::nullopt;
-  message.remove_prefix(kStart.size());
+  // How the server writes it, taken in one compare; else any stars and
+  // spaces before "SQL Statement ".
+  constexpr std::string_view kUsualStart = "***** SQL Statement ";
+  if (message.size() >= kUsualStart.size() &&
+      std::memcmp(message.data(), kUsualStart.data(), kUsualStart.size()) == 0) {
+    message.remove_prefix(kUsualStart.size());
+  } else {
+    while (!message.empty() && (message.front() == '*' || message.front() == ' ')) message.remove_prefix(1);
+    if (!message.starts_with(kStart)) return std::nullopt;
+    message.remove_prefix(kStart.size());
+  }
   // The phase is a word or two: a walk to each space, with a compare of
   // known size there, beats a general search.
-  if (message.starts_with(kMiddle)) return std::nullopt;  // no phase
+  if (message.size() >= kMiddle.size() && std::memcmp(message.data(), kMiddle.data(), kMiddle.size()) == 0) {
+    return std::nullopt;  // no phase
+  }
   std::size_t middle = 1;
   for (;; ++middle) {
     if (middle + kMiddle.size() > message.size()) return std::nullopt;

@@ -93,7 +93,8 @@ inline void AddTiming(LogStatement& statement, std::string_view phase, std::int6
   if (found == nullptr) {
     // Room for the usual phases at once, not grown one by one.
     if (statement.times.capacity() == 0) statement.times.reserve(4);
-    found = &statement.times.emplace_back(LogTiming{std::string(phase), 0});
+    found = &statement.times.emplace_back();
+    found->phase.assign(phase.data(), phase.size());
   }
   found->nanoseconds += nanoseconds;
   statement.cost_nanoseconds += nanoseconds;
