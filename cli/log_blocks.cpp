@@ -127,6 +127,7 @@ void ReadBlockLines(std::string_view block, LogReader& reader) {
 LogBlockResult ReadLogBlock(std::string_view block, const std::string* file, bool want_other, bool observe) {
   LogBlockResult result;
   result.statements.reserve(block.size() / 512 + 4);  // about what a statement takes in a log
+  result.ids.Reserve(result.statements.capacity());
   BlockEvents events(result, want_other, observe);
   LogReader reader(file, events, want_other);
   reader.set_lines_stay(true);  // the block is held whole: texts are put together once

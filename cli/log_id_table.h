@@ -72,6 +72,15 @@ class IdSlots {
     count_ = 0;
   }
 
+  // Room for about `count` ids at once, for an empty table: not grown, and
+  // its ids filed again, on the way.
+  void Reserve(std::size_t count) {
+    if (count_ != 0) return;
+    std::size_t size = 64;
+    while (size < 2 * count) size *= 2;
+    if (size > slots_.size()) slots_.assign(size, kNone);
+  }
+
  private:
   std::size_t Mask() const { return slots_.size() - 1; }
   std::size_t Home(std::string_view id) const { return std::hash<std::string_view>{}(id) & Mask(); }

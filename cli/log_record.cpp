@@ -238,7 +238,10 @@ std::optional<TimingLine> ParseTimingLine(std::string_view message) {
   if (!nanoseconds) return std::nullopt;
   message.remove_prefix(number_end);
   while (!message.empty() && message.front() == ' ') message.remove_prefix(1);
-  if (!message.starts_with("second")) return std::nullopt;
+  constexpr std::string_view kUnit = "second";
+  if (message.size() < kUnit.size() || std::memcmp(message.data(), kUnit.data(), kUnit.size()) != 0) {
+    return std::nullopt;
+  }
   return TimingLine{phase, id, *nanoseconds};
 }
 
