@@ -19,14 +19,24 @@ char* WriteSecondsText(char* at, std::int64_t nanoseconds) {
                                                   : static_cast<std::uint64_t>(nanoseconds);
   at = std::to_chars(at, at + 21, magnitude / 1'000'000'000).ptr;
   *at++ = '.';
-  // Nine decimals, of which trailing zeros beyond the third go.
+  // Nine decimals, of which trailing zeros beyond the third go. Timings
+  // mostly come in whole milliseconds: only the digits that can be other
+  // than zero are worked out.
   std::uint64_t fraction = magnitude % 1'000'000'000;
+  int digits = 9;
+  if (fraction % 1'000'000 == 0) {
+    fraction /= 1'000'000;
+    digits = 3;
+  } else if (fraction % 1'000 == 0) {
+    fraction /= 1'000;
+    digits = 6;
+  }
   char* const point = at;
-  for (int digit = 8; digit >= 0; --digit) {
+  for (int digit = digits - 1; digit >= 0; --digit) {
     point[digit] = static_cast<char>('0' + fraction % 10);
     fraction /= 10;
   }
-  at = point + 9;
+  at = point + digits;
   while (at > point + 3 && at[-1] == '0') --at;
   return at;
 }

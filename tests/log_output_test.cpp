@@ -104,6 +104,13 @@ TEST(LogTextTest, SecondsKeepThreeDecimalsAtLeast) {
   EXPECT_EQ(SecondsText(500'000), "0.0005");
   EXPECT_EQ(SecondsText(1), "0.000000001");
   EXPECT_EQ(SecondsText(-1'500'000'000), "-1.500");
+  // Whole milliseconds, whole microseconds and the rest, zeros inside kept.
+  EXPECT_EQ(SecondsText(100'000'000), "0.100");
+  EXPECT_EQ(SecondsText(123'456'000), "0.123456");
+  EXPECT_EQ(SecondsText(120'000), "0.00012");
+  EXPECT_EQ(SecondsText(1'000'001), "0.001000001");
+  EXPECT_EQ(SecondsText(9'999'999'999), "9.999999999");
+  EXPECT_EQ(SecondsText(-20'000), "-0.00002");
 }
 
 LogStatement Example() {
