@@ -325,6 +325,41 @@ TEST(LogRecordTest, StampReaderKnowsTheLastStampByEveryByte) {
   }
 }
 
+// A line read after a record that began the same way is read as it would be
+// on its own: the same stamp, the same place, the same message.
+TEST(LogRecordTest, ALineReadAfterARecordIsReadAsOnItsOwn) {
+  const std::string head = "SqlLog\tDetail\t4\t0003a2f1:0\t2005-07-14 10:30:00\t";
+  struct Pair {
+    std::string before;
+    std::string line;
+  };
+  const Pair pairs[] = {
+      {head + "Bind variable 1: A", head + "Bind variable 2: B"},
+      {head + "x", head},                                        // the same beginning, no message
+      {head + "x", head.substr(0, head.size() - 1)},             // no TAB after the stamp
+      {head + "x", "SqlLog\tDetail\t4\t0003a2f1:1\t2005-07-14 10:30:00\ty"},  // another session
+      {head + "x", "SqlLog\t2005-07-14\t4\t0003a2f1:0\t2005-07-14 10:30:00\ty"},  // a stamp before
+      {"A\t07-14 3 pm\tB\t2005-07-14 10:30:00\tx", "A\t07-14 3 pm\tB\tC"},
+      {"A\t2005-13-45 10:30:00\tx", "A\t2005-13-45 10:30:00\ty"},  // no readable stamp
+      {"A\t2005-07-14 10:30:00\t\tx", "A\t2005-07-14 10:30:00\t\ty"},
+      {head + "x", std::string(head.size() - 3, 'x')},
+  };
+  for (const Pair& pair : pairs) {
+    StampReader warm;
+    ParseRecordLine(pair.before, warm);
+    StampReader cold;
+    const std::optional<LogRecordLine> expected = ParseRecordLine(pair.line, cold);
+    const std::optional<LogRecordLine> got = ParseRecordLine(pair.line, warm);
+    ASSERT_EQ(got.has_value(), expected.has_value()) << pair.line;
+    if (!got) continue;
+    EXPECT_EQ(got->stamp.data(), expected->stamp.data()) << pair.line;
+    EXPECT_EQ(got->stamp.size(), expected->stamp.size()) << pair.line;
+    EXPECT_EQ(got->seconds, expected->seconds) << pair.line;
+    EXPECT_EQ(got->message.data(), expected->message.data()) << pair.line;
+    EXPECT_EQ(got->message.size(), expected->message.size()) << pair.line;
+  }
+}
+
 TEST(LogRecordTest, TimingLines) {
   struct Row {
     std::string message;
