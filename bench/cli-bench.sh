@@ -207,8 +207,11 @@ fi
 # commands of a ratio run one after the other, again and again, and the
 # ratio is the median of each pair's quotient. On a shared machine whose
 # speed drifts over minutes, the medians above come from different moments;
-# a pair's two runs come from the same one.
-pairs=$( ((quick)) && echo 1 || echo 11)
+# a pair's two runs come from the same one. Every other pair runs the
+# denominator first, so that neither side always follows the other (and
+# finds the cache and the clock as the other left them); 21 pairs, as one
+# run's time on a shared machine wanders by a fifth.
+pairs=$( ((quick)) && echo 1 || echo 21)
 shell_ns=0
 one_run_ns() {  # COMMAND: one run's wall time in ns, less a shell's start
   local start end
@@ -233,7 +236,11 @@ paired_ratio() {
   }
   run_ns "$2" > /dev/null && run_ns "$3" > /dev/null  # warm-up
   for ((k = 0; k < pairs; ++k)); do
-    a=$(run_ns "$2") && b=$(run_ns "$3") || return 1
+    if ((k % 2 == 0)); then
+      a=$(run_ns "$2") && b=$(run_ns "$3") || return 1
+    else
+      b=$(run_ns "$3") && a=$(run_ns "$2") || return 1
+    fi
     quotients+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.6f", a / b }')")
   done
   local median
