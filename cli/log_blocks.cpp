@@ -1,5 +1,6 @@
 #include "cli/log_blocks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cli/log_id_table.h"
@@ -127,7 +128,9 @@ void ReadBlockLines(std::string_view block, LogReader& reader) {
 LogBlockResult ReadLogBlock(std::string_view block, const std::string* file, bool want_other, bool observe) {
   LogBlockResult result;
   result.statements.reserve(block.size() / 512 + 4);  // about what a statement takes in a log
-  result.ids.Reserve(result.statements.capacity());
+  // As many ids as a usual block holds; a block of a few long statements
+  // takes no more.
+  result.ids.Reserve(std::min<std::size_t>(result.statements.capacity(), 1024));
   BlockEvents events(result, want_other, observe);
   LogReader reader(file, events, want_other);
   reader.set_lines_stay(true);  // the block is held whole: texts are put together once
