@@ -72,6 +72,7 @@ LogRun::LogRun(const LogOptions& options)
     keep_slowest_ = std::max(keep_slowest_, options.slowest != 0 ? options.slowest : kReportSlowest);
   }
   summarise_ = options.listing == Listing::kSummary || !options.html.empty();
+  draw_timeline_ = !options.html.empty();  // only the report draws it
   tidy_ = print_ || keep_slowest_ != 0 || summarise_;
   write_each_ = listing;
   // Only the plain listing needs a statement's tidied text nowhere but in
@@ -269,10 +270,8 @@ bool LogRun::Costlier(const Ranked& a, const Ranked& b) {
 // its place among the statements handed on.
 std::uint64_t LogRun::Count(const LogStatement& statement) {
   const std::uint64_t order = order_++;
-  if (summarise_) {
-    summary_.Add(statement, statement.sql, statement.sql_hash);
-    timeline_.Add(statement, order);
-  }
+  if (summarise_) summary_.Add(statement, statement.sql, statement.sql_hash);
+  if (draw_timeline_) timeline_.Add(statement, order);
   return order;
 }
 

@@ -104,7 +104,8 @@ class LogRun : public LogSink {
   const LogOptions& options_;
   bool print_ = false;            // listing or JSON printed as it comes
   std::size_t keep_slowest_ = 0;  // how many of the costliest are kept
-  bool summarise_ = false;        // summary and timeline kept
+  bool summarise_ = false;        // summary kept
+  bool draw_timeline_ = false;    // timeline kept, for the report
   bool tidy_ = false;             // statements are tidied at all
   bool write_each_ = false;       // each statement's output is written
   bool sql_in_output_ = false;    // tidied straight into the listing (LogStatement::sql_at)
