@@ -14,9 +14,12 @@ std::int64_t FloorTo(std::int64_t seconds, std::int64_t width) {
 
 // The heap keeps the costliest points: the cheapest, and of equal ones the
 // latest, is the first to go.
-bool Costlier(const TimelinePoint& a, const TimelinePoint& b) {
-  if (a.cost_nanoseconds != b.cost_nanoseconds) return a.cost_nanoseconds > b.cost_nanoseconds;
-  return a.order < b.order;
+bool CostlierThan(std::int64_t cost_nanoseconds, std::uint64_t order, const LogTimeline::Kept& b) {
+  if (cost_nanoseconds != b.cost_nanoseconds) return cost_nanoseconds > b.cost_nanoseconds;
+  return order < b.order;
+}
+bool Costlier(const LogTimeline::Kept& a, const LogTimeline::Kept& b) {
+  return CostlierThan(a.cost_nanoseconds, a.order, b);
 }
 
 // The next wider stretch: each a multiple of the one before, so that buckets
@@ -71,17 +74,30 @@ void LogTimeline::Add(const LogStatement& statement, std::uint64_t order) {
   ++bucket.count;
   bucket.cost_nanoseconds += statement.cost_nanoseconds;
 
-  TimelinePoint point{statement.seconds, statement.cost_nanoseconds, order, statement.kind, statement.id,
-                      statement.file, statement.line};
-  if (points_.size() < max_points_) {
-    points_.push_back(std::move(point));
-    if (points_.size() == max_points_) std::make_heap(points_.begin(), points_.end(), Costlier);
+  // Once the points are full, a statement no costlier than the cheapest kept
+  // is not made a point at all. The heap orders small entries that name
+  // their point's place: a point itself never moves.
+  if (kept_.size() < max_points_) {
+    points_.push_back(TimelinePoint{statement.seconds, statement.cost_nanoseconds, order, statement.kind, statement.id,
+                                    statement.file, statement.line});
+    kept_.push_back(Kept{statement.cost_nanoseconds, order, points_.size() - 1});
+    if (kept_.size() == max_points_) std::make_heap(kept_.begin(), kept_.end(), Costlier);
     return;
   }
-  if (max_points_ == 0 || !Costlier(point, points_.front())) return;
-  std::pop_heap(points_.begin(), points_.end(), Costlier);
-  points_.back() = std::move(point);
-  std::push_heap(points_.begin(), points_.end(), Costlier);
+  if (max_points_ == 0 || !CostlierThan(statement.cost_nanoseconds, order, kept_.front())) return;
+  std::pop_heap(kept_.begin(), kept_.end(), Costlier);
+  Kept& replaced = kept_.back();
+  TimelinePoint& point = points_[replaced.point];
+  point.seconds = statement.seconds;
+  point.cost_nanoseconds = statement.cost_nanoseconds;
+  point.order = order;
+  point.kind = statement.kind;
+  point.id = statement.id;
+  point.file = statement.file;
+  point.line = statement.line;
+  replaced.cost_nanoseconds = statement.cost_nanoseconds;
+  replaced.order = order;
+  std::push_heap(kept_.begin(), kept_.end(), Costlier);
 }
 
 std::vector<TimelinePoint> LogTimeline::Points() const {

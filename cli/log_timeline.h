@@ -36,6 +36,13 @@ class LogTimeline {
 
   explicit LogTimeline(std::size_t max_points = kMaxPoints) : max_points_(max_points) {}
 
+  // A point kept: what ranks it, and its place among the points.
+  struct Kept {
+    std::int64_t cost_nanoseconds = 0;
+    std::uint64_t order = 0;
+    std::size_t point = 0;
+  };
+
   void Add(const LogStatement& statement, std::uint64_t order);
 
   // The points kept, in time order (then log order).
@@ -51,7 +58,8 @@ class LogTimeline {
   void Fit(std::int64_t seconds);
 
   std::size_t max_points_;
-  std::vector<TimelinePoint> points_;  // a heap, cheapest (then latest) on top, once full
+  std::vector<TimelinePoint> points_;  // in no order
+  std::vector<Kept> kept_;             // a heap of them, cheapest (then latest) on top, once full
   std::uint64_t statements_ = 0;
   std::int64_t first_seconds_ = 0;
   std::int64_t last_seconds_ = 0;

@@ -315,6 +315,25 @@ TEST(LogSummaryTest, RowsPerTidiedTextRankedByTotal) {
   EXPECT_NE(text.find("-- lines: 20 ("), std::string::npos);
 }
 
+// Of points that cost the same, the earliest stay; a costlier one takes the
+// place of the cheapest, with its own kind and id.
+TEST(LogTimelineTest, KeepsTheCostliestThenTheEarliest) {
+  LogTimeline timeline(3);
+  const std::int64_t costs[] = {5, 5, 5, 5, 7, 5, 1, 9};
+  for (std::uint64_t order = 0; order < std::size(costs); ++order) {
+    LogStatement statement;
+    statement.seconds = static_cast<std::int64_t>(100 - order);  // later in the log, earlier in time
+    statement.cost_nanoseconds = costs[order];
+    statement.id = "ID" + std::to_string(order);
+    timeline.Add(statement, order);
+  }
+  std::vector<std::pair<std::uint64_t, std::string>> kept;
+  for (const TimelinePoint& point : timeline.Points()) kept.emplace_back(point.order, point.id);
+  // In time order: order 7 (9 ns), 4 (7 ns), 0 (5 ns, the earliest of the fives).
+  const std::vector<std::pair<std::uint64_t, std::string>> expected = {{7, "ID7"}, {4, "ID4"}, {0, "ID0"}};
+  EXPECT_EQ(kept, expected);
+}
+
 TEST(LogTimelineTest, BoundedPointsAndBucketsThatCountEverything) {
   LogTimeline timeline(100);
   std::uint64_t order = 0;
