@@ -17,8 +17,8 @@
 # time on the same statements (bench/library_rate) is set beside --jobs 1.
 # --quick: 2 MB, 100,000 stamps, 20,000 columns, one run each: only checks
 # that the script still works. The inputs are generated (bench/corpus) into a
-# temporary directory (in /dev/shm where it has room), removed at the end. Output goes to /dev/null, so the
-# figures are the tool's own, not the disk's.
+# temporary directory (in /dev/shm where it has room), removed at the end.
+# Output goes to /dev/null, so the figures are the tool's own, not the disk's.
 #
 # Peak memory needs GNU time (/usr/bin/time, Debian package "time"); without
 # it the column reads n/a. "RSS over base" subtracts the peak of the same

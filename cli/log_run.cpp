@@ -100,8 +100,7 @@ std::unique_ptr<Utf8Converter> LogRun::NewConverter() const {
 }
 
 void LogRun::Prepare(LogStatement& statement, Utf8Converter* converter) const {
-  statement.output.clear();
-  statement.printed_in_block = std::string_view();
+  ClearPrinted(statement);
   PrepareInto(statement, converter, statement.output);
 }
 
@@ -180,8 +179,7 @@ void LogRun::Statements(std::vector<LogStatement>&& statements, std::string&& pr
   std::size_t printed_bytes = 0;
   for (LogStatement& statement : statements) {
     if (!PrepareHere(statement)) {
-      statement.output.clear();  // left out
-      statement.printed_in_block = std::string_view();
+      ClearPrinted(statement);  // left out
       continue;
     }
     const std::uint64_t order = Count(statement);
@@ -259,12 +257,15 @@ LogRun::Batch LogRun::Work(Batch& batch) const {
   return std::move(batch);
 }
 
-bool LogRun::Costlier(const Ranked& a, const Ranked& b) {
-  if (a.statement.cost_nanoseconds != b.statement.cost_nanoseconds) {
-    return a.statement.cost_nanoseconds > b.statement.cost_nanoseconds;
+// The costliest first; of equal ones the earliest.
+bool LogRun::CostlierThan(const LogStatement& statement, std::uint64_t order, const Ranked& other) {
+  if (statement.cost_nanoseconds != other.statement.cost_nanoseconds) {
+    return statement.cost_nanoseconds > other.statement.cost_nanoseconds;
   }
-  return a.order < b.order;
+  return order < other.order;
 }
+
+bool LogRun::Costlier(const Ranked& a, const Ranked& b) { return CostlierThan(a.statement, a.order, b); }
 
 // Adds the statement to the summary and the timeline where they are kept;
 // its place among the statements handed on.
@@ -298,11 +299,7 @@ void LogRun::Take(LogStatement& statement) {
 // costliest; the one it pushes out is done with.
 void LogRun::Rank(LogStatement& statement, std::uint64_t order) {
   if (slowest_.size() == keep_slowest_) {
-    const Ranked& cheapest = slowest_.front();
-    const bool costlier = statement.cost_nanoseconds != cheapest.statement.cost_nanoseconds
-                              ? statement.cost_nanoseconds > cheapest.statement.cost_nanoseconds
-                              : order < cheapest.order;
-    if (!costlier) return;  // stays where it is, and goes with its block
+    if (!CostlierThan(statement, order, slowest_.front())) return;  // stays where it is, and goes with its block
     std::pop_heap(slowest_.begin(), slowest_.end(), Costlier);
     Discard(std::move(slowest_.back().statement));
     slowest_.back() = Ranked{std::move(statement), order};
@@ -318,12 +315,7 @@ void LogRun::Discard(LogStatement&& statement) {
   std::vector<LogStatement>& dying = dying_[owner];
   dying.push_back(std::move(statement));
   if (dying.size() < kDyingBatch) return;
-  {
-    std::lock_guard<std::mutex> lock(done_mutex_);
-    std::vector<DoneBlock>& done = done_[owner];
-    if (done.size() >= kMaxDone) done.clear();  // no one takes them: freed here
-    done.push_back(DoneBlock{std::move(dying), {}});
-  }
+  DiscardBlock(DoneBlock{std::move(dying), {}});
   dying = std::vector<LogStatement>();
   dying.reserve(kDyingBatch);  // room taken once, not grown statement by statement
 }

@@ -86,6 +86,7 @@ class LogRun : public LogSink {
     bool out_of_memory = false;
   };
 
+  static bool CostlierThan(const LogStatement& statement, std::uint64_t order, const Ranked& other);
   static bool Costlier(const Ranked& a, const Ranked& b);
   void Submit();
   Batch Work(Batch& batch) const;

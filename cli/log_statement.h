@@ -106,6 +106,12 @@ inline std::string_view Printed(const LogStatement& statement) {
                                                       : std::string_view(statement.output);
 }
 
+// The statement's printed form goes, its own or its stretch of its block's.
+inline void ClearPrinted(LogStatement& statement) {
+  statement.output.clear();
+  statement.printed_in_block = std::string_view();
+}
+
 // A timing arrived after the statement was written: its printed form goes,
 // to be written again, the tidied text kept in it taken out first.
 inline void Unwrite(LogStatement& statement) {
@@ -113,8 +119,7 @@ inline void Unwrite(LogStatement& statement) {
     statement.sql = Printed(statement).substr(statement.sql_at, statement.sql_in_output);
     statement.sql_in_output = 0;
   }
-  statement.output.clear();
-  statement.printed_in_block = std::string_view();
+  ClearPrinted(statement);
 }
 
 // The statement keeps its printed form in its own text, for a block whose

@@ -41,6 +41,11 @@ char* WriteSecondsText(char* at, std::int64_t nanoseconds) {
   return at;
 }
 
+// The input's name where the statement's location is given; standard input is "-".
+std::string_view LocationFile(const LogStatement& statement) {
+  return statement.file != nullptr ? std::string_view(*statement.file) : std::string_view("-");
+}
+
 // Writes pieces into room taken beforehand: the comment lines are many
 // small pieces, and a string's own append checks its room for each.
 class RoomWriter {
@@ -78,15 +83,6 @@ std::string RoundedSecondsText(std::int64_t nanoseconds) {
   const std::int64_t half = nanoseconds < 0 ? -unit / 2 : unit / 2;
   return SecondsText((nanoseconds + half) / unit * unit);
 }
-
-namespace {
-
-// The input's name where the statement's location is given; standard input is "-".
-std::string_view LocationFile(const LogStatement& statement) {
-  return statement.file != nullptr ? std::string_view(*statement.file) : std::string_view("-");
-}
-
-}  // namespace
 
 void AppendLocation(std::string& out, const LogStatement& statement) {
   out += LocationFile(statement);
