@@ -51,8 +51,12 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
   // The locale's encoding is what UTF-16 input is converted to, and what
-  // messages may print as it is.
-  std::setlocale(LC_ALL, "");
+  // messages may print as it is; the C library's own messages (the reason a
+  // file cannot be opened) come in the user's language. Only those two
+  // categories are taken from the environment: the others would cost a
+  // file each at start-up, and numbers are always printed the same way.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   // The commands report what fails with each input and go on; what still
   // arrives here ends the program with a message, never an abort.
   try {

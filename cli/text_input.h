@@ -89,7 +89,7 @@ class TextInput {
 };
 
 // The locale's encoding, as nl_langinfo(CODESET) names it (the program calls
-// setlocale(LC_ALL, "") first).
+// setlocale(LC_CTYPE, "") first).
 std::string LocaleCodeset();
 
 }  // namespace siebtidy::cli
