@@ -269,6 +269,32 @@ if [[ -x $make_sql_log ]]; then
 fi
 echo
 
+# The CPUs one by one: the same one-thread run pinned to each CPU in turn. On
+# a virtual machine whose CPUs share the host with other guests, one CPU can
+# be much slower than another; eight workers then do at most the sum of the
+# CPUs' speeds, and a one-thread run is as fast as the CPU it lands on. The
+# ceiling printed is that sum over the fastest CPU's speed, and over the
+# median CPU's: what 8 workers could give over --jobs 1 at best.
+if ((!quick)) && command -v taskset > /dev/null && "$siebtidy" format --jobs 1 "$work/tiny.sql" > /dev/null 2>&1; then
+  mapfile -t cpus < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)), sep="\n")')
+  cpu_ns=()
+  for cpu in "${cpus[@]}"; do  # the faster of two runs on each
+    a=$(one_run_ns "taskset -c $cpu '$siebtidy' format --jobs 1 '$statements' > /dev/null")
+    b=$(one_run_ns "taskset -c $cpu '$siebtidy' format --jobs 1 '$statements' > /dev/null")
+    cpu_ns+=("$((a < b ? a : b))")
+  done
+  read -r fastest median slowest over_fastest over_median < <(printf '%s\n' "${cpu_ns[@]}" | sort -n | awk '
+    { t[NR] = $1 } END {
+      m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
+      for (k = 1; k <= NR; ++k) { f += t[1] / t[k]; g += m / t[k] }
+      printf "%.6f %.6f %.6f %.2f %.2f\n", t[1] / 1e9, m / 1e9, t[NR] / 1e9, f, g }')
+  echo "format, 1 thread on each CPU in turn: fastest ${fastest} s, median ${median} s, slowest ${slowest} s;"
+  echo "  all ${#cpus[@]} CPUs together do ${over_fastest}x the fastest one's work, ${over_median}x the median one's"
+  seconds_list=$(printf '%s\n' "${cpu_ns[@]}" | awk '{ printf "%s%.6f", (NR > 1 ? ", " : ""), $1 / 1e9 }')
+  records+=("  {\"name\": \"format 1 thread on each CPU\", \"cpu_seconds\": [$seconds_list], \"ceiling_over_fastest\": $over_fastest, \"ceiling_over_median\": $over_median}")
+  echo
+fi
+
 # The ratios of the medians above.
 ratio() {  # NUMERATOR DENOMINATOR: their quotient, or n/a
   if [[ -n ${seconds_of[$1]:-} && -n ${seconds_of[$2]:-} ]]; then

@@ -372,6 +372,15 @@ def target_rows(native, scaling_points, memory, cli):
             text += (f"; one thread {single:.2f} GB/s; eight give {speed_up:.2f}× its speed ({how}; "
                      f"{rate / single:.2f}× by the medians)")
             ok = ok and speed_up >= 5.5
+        cpus = by_name.get("format 1 thread on each CPU")
+        if cpus:
+            # How far this machine's CPUs allow it: a one-thread run is as
+            # fast as the CPU it lands on, eight workers at most the sum.
+            seconds = sorted(cpus["cpu_seconds"])
+            text += (f"; this machine's {len(seconds)} CPUs took {fmt_seconds(seconds[0])} to "
+                     f"{fmt_seconds(seconds[-1])} for the same one-thread run, pinned to each in turn: "
+                     f"together they do at most {cpus['ceiling_over_fastest']:.2f}× the fastest one's work, "
+                     f"{cpus['ceiling_over_median']:.2f}× the median one's")
         rows.append([f"command line ≥ 1 GB/s for format on 8 workers ({os.cpu_count()} CPUs here), "
                      "and ≥ 5.5× its own --jobs 1", text, verdict(ok)])
 
