@@ -326,8 +326,8 @@ def target_rows(native, scaling_points, memory, cli):
                  f"{mixed * 1e9:.0f} ns vs {strptime * 1e9:.0f} ns: {strptime / mixed:.2f}× faster",
                  verdict(strptime / mixed >= 4)])
     rate = native["Format/siebtidy/multi-line"]["bytes_per_second"] / 1e6
-    rows.append(["formatter ≥ 300 MB/s on the realistic multi-line corpus",
-                 f"{rate:.0f} MB/s (in-process, one thread)", verdict(rate >= 300)])
+    rows.append(["formatter ≥ 350 MB/s on the realistic multi-line corpus",
+                 f"{rate:.0f} MB/s (in-process, one thread)", verdict(rate >= 350)])
     wide = dict(scaling_points).get(200000)
     if wide is not None:
         rows.append(["200,000-column statement (about 5 MB) in under 0.1 s",
