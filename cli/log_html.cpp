@@ -99,22 +99,37 @@ void AppendTile(std::string& page, const std::string& value, const std::string& 
 }
 
 // Data for the script: the timeline, and the summary and slowest statements
-// once more, for other programs that read the page.
-std::string ReportData(const ReportInput& input, const std::vector<const SummaryRow*>& rows,
-                       InputConverters& converters) {
-  Json data;
+// once more, for other programs that read the page. Appended to `page`,
+// which takes room for it and for what ends the page (`tail`) at once.
+void AppendReportData(std::string& page, const ReportInput& input, const std::vector<const SummaryRow*>& rows,
+                      InputConverters& converters, std::string_view tail) {
+  // The object's keys are const: were its room to grow once a key holds the
+  // points, every point would be copied. Room for all six at once.
+  Json data = Json::object();
+  data.get_ref<Json::object_t&>().reserve(6);
   Json kinds = Json::array();
   Json points = Json::array();
-  const std::vector<TimelinePoint> kept = input.timeline->Points();
+  const std::vector<const TimelinePoint*> kept = input.timeline->PointsInOrder();
   std::vector<std::string> kind_names;
-  for (const TimelinePoint& point : kept) {
-    Utf8Converter& converter = converters.For(point.file);
-    const std::string kind = converter.ToUtf8(point.kind);
+  // Points come from few files: each file's converter and name are found
+  // once for a run of its points.
+  const std::string* file = nullptr;
+  Utf8Converter* converter = nullptr;
+  std::string file_name;
+  std::string kind_scratch;
+  std::string id_scratch;
+  for (const TimelinePoint* kept_point : kept) {
+    const TimelinePoint& point = *kept_point;
+    if (converter == nullptr || point.file != file) {
+      file = point.file;
+      converter = &converters.For(file);
+      file_name = FileNameUtf8(file, *converter) + ":";
+    }
+    const std::string_view kind = converter->Utf8View(point.kind, kind_scratch);
     auto found = std::find(kind_names.begin(), kind_names.end(), kind);
-    if (found == kind_names.end()) found = kind_names.insert(kind_names.end(), kind);
-    const std::string file = FileNameUtf8(point.file, converter);
+    if (found == kind_names.end()) found = kind_names.insert(kind_names.end(), std::string(kind));
     points.push_back(Json::array({point.seconds, Seconds(point.cost_nanoseconds), found - kind_names.begin(),
-                                  converter.ToUtf8(point.id), file + ":" + std::to_string(point.line)}));
+                                  converter->Utf8View(point.id, id_scratch), file_name + std::to_string(point.line)}));
   }
   for (const std::string& kind : kind_names) kinds.push_back(kind);
   data["statements"] = input.timeline->statements();
@@ -159,16 +174,16 @@ std::string ReportData(const ReportInput& input, const std::vector<const Summary
   std::string text = data.dump(-1, ' ', false, Json::error_handler_t::replace);
   // Inside a script element "</script>" or "<!--" would end or confuse it;
   // '<' appears only within JSON strings, where \u003c means the same.
-  std::string safe;
-  safe.reserve(text.size());
-  for (char c : text) {
-    if (c == '<') {
-      safe += "\\u003c";
-    } else {
-      safe += c;
-    }
+  constexpr std::string_view kLessThan = "\\u003c";
+  const auto less_thans = static_cast<std::size_t>(std::count(text.begin(), text.end(), '<'));
+  page.reserve(page.size() + text.size() + less_thans * (kLessThan.size() - 1) + tail.size());
+  std::size_t start = 0;
+  for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', start)) {
+    page.append(text, start, at - start);
+    page += kLessThan;
+    start = at + 1;
   }
-  return safe;
+  page.append(text, start, std::string::npos);
 }
 
 void AppendSummaryTable(std::string& page, const ReportInput& input, const std::vector<const SummaryRow*>& rows,
@@ -318,10 +333,9 @@ std::string HtmlReport(const ReportInput& input, InputConverters& converters) {
   AppendCounts(page, *input.counts);
 
   page += "<script type=\"application/json\" id=\"report-data\">";
-  page += ReportData(input, rows, converters);
-  page += "</script>\n<script>\n";
-  page += kReportScript;
-  page += "</script>\n</body>\n</html>\n";
+  const std::string tail = std::string("</script>\n<script>\n") + kReportScript + "</script>\n</body>\n</html>\n";
+  AppendReportData(page, input, rows, converters, tail);
+  page += tail;
   return page;
 }
 

@@ -100,11 +100,19 @@ void LogTimeline::Add(const LogStatement& statement, std::uint64_t order) {
   std::push_heap(kept_.begin(), kept_.end(), Costlier);
 }
 
-std::vector<TimelinePoint> LogTimeline::Points() const {
-  std::vector<TimelinePoint> points = points_;
-  std::sort(points.begin(), points.end(), [](const TimelinePoint& a, const TimelinePoint& b) {
-    return a.seconds != b.seconds ? a.seconds < b.seconds : a.order < b.order;
+std::vector<const TimelinePoint*> LogTimeline::PointsInOrder() const {
+  std::vector<const TimelinePoint*> order(points_.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = &points_[k];
+  std::sort(order.begin(), order.end(), [](const TimelinePoint* a, const TimelinePoint* b) {
+    return a->seconds != b->seconds ? a->seconds < b->seconds : a->order < b->order;
   });
+  return order;
+}
+
+std::vector<TimelinePoint> LogTimeline::Points() const {
+  std::vector<TimelinePoint> points;
+  points.reserve(points_.size());
+  for (const TimelinePoint* point : PointsInOrder()) points.push_back(*point);
   return points;
 }
 

@@ -47,6 +47,8 @@ class LogTimeline {
 
   // The points kept, in time order (then log order).
   std::vector<TimelinePoint> Points() const;
+  // The same order, without copying the points: valid until the next Add.
+  std::vector<const TimelinePoint*> PointsInOrder() const;
   // The buckets from the first to the last that holds a statement.
   std::vector<TimelineBucket> Buckets() const;
   std::int64_t bucket_seconds() const { return width_; }

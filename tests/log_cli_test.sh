@@ -118,6 +118,27 @@ run html 0 "$siebtidy" log --html "$work/report.html" "$work/a.log"
 [[ ! -s $work/out && -s $work/report.html ]] || fail "html: output or page missing"
 grep -q 'data-report="loading"' "$work/report.html" || fail "html: no body mark"
 ! grep -qE 'https?://|src=' "$work/report.html" || fail "html: refers to something elsewhere"
+# Text that would end or confuse the page's script (in the statement, its
+# id and a bind value, more than once) stays inside the page's data.
+{
+  record '2005-07-14 10:30:00' 'SELECT statement with ID: </script>'
+  printf "SELECT\r\n      T1.A\r\n   FROM T1\r\n   WHERE T1.B < :1 AND T1.C = '</script><!--'\r\n"
+  record '2005-07-14 10:30:00' 'Bind variable 1: <!-- </script> <'
+  record '2005-07-14 10:30:01' '***** SQL Statement Execute Time for SQL Cursor with ID </script>: 0.5 seconds *****'
+} >"$work/script.log"
+run html_script 0 "$siebtidy" log --html "$work/script.html" "$work/script.log"
+python3 - "$work/script.html" <<'PY' || fail "html_script: the page's data does not hold the text whole"
+import json, sys
+page = open(sys.argv[1], encoding="utf-8").read()
+mark = '<script type="application/json" id="report-data">'
+start = page.index(mark) + len(mark)
+data = json.loads(page[start:page.index("</script>", start)])
+statement = data["slowest"][0]
+assert statement["id"] == "</script>", statement["id"]
+assert statement["binds"] == ["<!-- </script> <"], statement["binds"]
+assert "T1.B < :1 AND T1.C = '</script><!--'" in statement["sql"], statement["sql"]
+assert data["points"][0][3] == "</script>", data["points"][0]
+PY
 # A report that cannot be written is named before any log is read.
 for page in "$work/no/such/dir/r.html" "$work" "$work/a.log/r.html"; do
   run "html_unwritable $page" 1 "$siebtidy" log --html "$page" "$work/a.log"
