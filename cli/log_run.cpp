@@ -259,10 +259,7 @@ LogRun::Batch LogRun::Work(Batch& batch) const {
 
 // The costliest first; of equal ones the earliest.
 bool LogRun::CostlierThan(const LogStatement& statement, std::uint64_t order, const Ranked& other) {
-  if (statement.cost_nanoseconds != other.statement.cost_nanoseconds) {
-    return statement.cost_nanoseconds > other.statement.cost_nanoseconds;
-  }
-  return order < other.order;
+  return CostlierFirst(statement.cost_nanoseconds, order, other.statement.cost_nanoseconds, other.order);
 }
 
 bool LogRun::Costlier(const Ranked& a, const Ranked& b) { return CostlierThan(a.statement, a.order, b); }

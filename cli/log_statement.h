@@ -130,6 +130,15 @@ inline void OwnPrinted(LogStatement& statement) {
   statement.printed_in_block = std::string_view();
 }
 
+// How statements rank wherever the costliest are kept (--slowest, the
+// report's timeline): the costlier first; of equal costs the earlier, by
+// its place among the statements handed on.
+inline bool CostlierFirst(std::int64_t cost_nanoseconds, std::uint64_t order, std::int64_t other_cost_nanoseconds,
+                          std::uint64_t other_order) {
+  if (cost_nanoseconds != other_cost_nanoseconds) return cost_nanoseconds > other_cost_nanoseconds;
+  return order < other_order;
+}
+
 // Nanoseconds as seconds, for JSON and the report.
 inline double Seconds(std::int64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e9; }
 

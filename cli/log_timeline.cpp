@@ -15,8 +15,7 @@ std::int64_t FloorTo(std::int64_t seconds, std::int64_t width) {
 // The heap keeps the costliest points: the cheapest, and of equal ones the
 // latest, is the first to go.
 bool CostlierThan(std::int64_t cost_nanoseconds, std::uint64_t order, const LogTimeline::Kept& b) {
-  if (cost_nanoseconds != b.cost_nanoseconds) return cost_nanoseconds > b.cost_nanoseconds;
-  return order < b.order;
+  return CostlierFirst(cost_nanoseconds, order, b.cost_nanoseconds, b.order);
 }
 bool Costlier(const LogTimeline::Kept& a, const LogTimeline::Kept& b) {
   return CostlierThan(a.cost_nanoseconds, a.order, b);
