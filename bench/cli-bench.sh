@@ -271,10 +271,9 @@ echo
 
 # The CPUs one by one: the same one-thread run pinned to each CPU in turn. On
 # a virtual machine whose CPUs share the host with other guests, one CPU can
-# be much slower than another; eight workers then do at most the sum of the
-# CPUs' speeds, and a one-thread run is as fast as the CPU it lands on. The
-# ceiling printed is that sum over the fastest CPU's speed, and over the
-# median CPU's: what 8 workers could give over --jobs 1 at best.
+# be much slower than another, and a one-thread run is as fast as the CPU it
+# lands on. Printed: the sum of the CPUs' speeds alone over the fastest CPU's
+# speed, and over the median CPU's.
 if ((!quick)) && command -v taskset > /dev/null && "$siebtidy" format --jobs 1 "$work/tiny.sql" > /dev/null 2>&1; then
   mapfile -t cpus < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)), sep="\n")')
   cpu_ns=()
@@ -289,9 +288,32 @@ if ((!quick)) && command -v taskset > /dev/null && "$siebtidy" format --jobs 1 "
       for (k = 1; k <= NR; ++k) { f += t[1] / t[k]; g += m / t[k] }
       printf "%.6f %.6f %.6f %.2f %.2f\n", t[1] / 1e9, m / 1e9, t[NR] / 1e9, f, g }')
   echo "format, 1 thread on each CPU in turn: fastest ${fastest} s, median ${median} s, slowest ${slowest} s;"
-  echo "  all ${#cpus[@]} CPUs together do ${over_fastest}x the fastest one's work, ${over_median}x the median one's"
+  echo "  their speeds alone add up to ${over_fastest}x the fastest one's, ${over_median}x the median one's"
   seconds_list=$(printf '%s\n' "${cpu_ns[@]}" | awk '{ printf "%s%.6f", (NR > 1 ? ", " : ""), $1 / 1e9 }')
   records+=("  {\"name\": \"format 1 thread on each CPU\", \"cpu_seconds\": [$seconds_list], \"ceiling_over_fastest\": $over_fastest, \"ceiling_over_median\": $over_median}")
+
+  # The same runs all at once, one pinned to each CPU. Two CPUs of a guest
+  # may be the two threads of one host core, and a busy host slows them all:
+  # a CPU's speed alone says little of its speed while the others work. What
+  # they do at once, over the fastest CPU's run alone, is what this machine
+  # gives separate one-thread runs: the yardstick for 8 workers over
+  # --jobs 1. Three rounds; the middle one by that sum.
+  fastest_ns=$(printf '%s\n' "${cpu_ns[@]}" | sort -n | head -1)
+  rounds=()
+  for round in 1 2 3; do
+    for cpu in "${cpus[@]}"; do
+      one_run_ns "taskset -c $cpu '$siebtidy' format --jobs 1 '$statements' > /dev/null" > "$work/together.$cpu" &
+    done
+    wait
+    rounds+=("$(for cpu in "${cpus[@]}"; do cat "$work/together.$cpu"; done | awk -v fastest="$fastest_ns" '
+      { t[NR] = $1; sum += fastest / $1; if (NR == 1 || $1 > worst) worst = $1 } END {
+        printf "%.2f %.6f", sum, worst / 1e9; for (k = 1; k <= NR; ++k) printf " %.6f", t[k] / 1e9 }')")
+  done
+  read -r together worst_together together_seconds < <(printf '%s\n' "${rounds[@]}" | sort -g | sed -n 2p)
+  echo "  the same runs all at once, one on each CPU: the slowest took ${worst_together} s;"
+  echo "  together they do ${together}x the fastest CPU's work alone"
+  together_list=$(tr ' ' '\n' <<< "$together_seconds" | awk '{ printf "%s%s", (NR > 1 ? ", " : ""), $1 }')
+  records+=("  {\"name\": \"format 1 thread on every CPU at once\", \"cpu_seconds\": [$together_list], \"ceiling_over_fastest\": $together}")
   echo
 fi
 

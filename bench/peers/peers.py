@@ -374,13 +374,20 @@ def target_rows(native, scaling_points, memory, cli):
             ok = ok and speed_up >= 5.5
         cpus = by_name.get("format 1 thread on each CPU")
         if cpus:
-            # How far this machine's CPUs allow it: a one-thread run is as
-            # fast as the CPU it lands on, eight workers at most the sum.
+            # A one-thread run is as fast as the CPU it lands on.
             seconds = sorted(cpus["cpu_seconds"])
             text += (f"; this machine's {len(seconds)} CPUs took {fmt_seconds(seconds[0])} to "
-                     f"{fmt_seconds(seconds[-1])} for the same one-thread run, pinned to each in turn: "
-                     f"together they do at most {cpus['ceiling_over_fastest']:.2f}× the fastest one's work, "
-                     f"{cpus['ceiling_over_median']:.2f}× the median one's")
+                     f"{fmt_seconds(seconds[-1])} for the same one-thread run, pinned to each in turn "
+                     f"(their speeds alone add up to {cpus['ceiling_over_fastest']:.2f}× the fastest one's, "
+                     f"{cpus['ceiling_over_median']:.2f}× the median one's)")
+        at_once = by_name.get("format 1 thread on every CPU at once")
+        if at_once and one:
+            # Alone, a CPU may have a host core to itself; with every CPU
+            # busy it shares it with another CPU or with the host's work.
+            together = at_once["ceiling_over_fastest"]
+            text += (f"; the same run on all {len(at_once['cpu_seconds'])} CPUs at once, one on each, does "
+                     f"{together:.2f}× the fastest CPU's work alone: 8 workers in one process give "
+                     f"{100 * speed_up / together:.0f}% of what those separate runs do together")
         rows.append([f"command line ≥ 1 GB/s for format on 8 workers ({os.cpu_count()} CPUs here), "
                      "and ≥ 5.5× its own --jobs 1", text, verdict(ok)])
 
