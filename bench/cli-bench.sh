@@ -313,7 +313,7 @@ if ((!quick)) && command -v taskset > /dev/null && "$siebtidy" format --jobs 1 "
   echo "  the same runs all at once, one on each CPU: the slowest took ${worst_together} s;"
   echo "  together they do ${together}x the fastest CPU's work alone"
   together_list=$(tr ' ' '\n' <<< "$together_seconds" | awk '{ printf "%s%s", (NR > 1 ? ", " : ""), $1 }')
-  records+=("  {\"name\": \"format 1 thread on every CPU at once\", \"cpu_seconds\": [$together_list], \"ceiling_over_fastest\": $together}")
+  records+=("  {\"name\": \"format 1 thread on every CPU at once\", \"cpu_seconds\": [$together_list], \"together_over_fastest\": $together}")
   echo
 fi
 

@@ -384,7 +384,7 @@ def target_rows(native, scaling_points, memory, cli):
         if at_once and one:
             # Alone, a CPU may have a host core to itself; with every CPU
             # busy it shares it with another CPU or with the host's work.
-            together = at_once["ceiling_over_fastest"]
+            together = at_once["together_over_fastest"]
             text += (f"; the same run on all {len(at_once['cpu_seconds'])} CPUs at once, one on each, does "
                      f"{together:.2f}× the fastest CPU's work alone: 8 workers in one process give "
                      f"{100 * speed_up / together:.0f}% of what those separate runs do together")
