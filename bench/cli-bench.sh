@@ -298,15 +298,14 @@ if ((!quick)) && command -v taskset > /dev/null && "$siebtidy" format --jobs 1 "
   # they do at once, over the fastest CPU's run alone, is what this machine
   # gives separate one-thread runs: the yardstick for 8 workers over
   # --jobs 1. Three rounds; the middle one by that sum.
-  fastest_ns=$(printf '%s\n' "${cpu_ns[@]}" | sort -n | head -1)
   rounds=()
   for round in 1 2 3; do
     for cpu in "${cpus[@]}"; do
       one_run_ns "taskset -c $cpu '$siebtidy' format --jobs 1 '$statements' > /dev/null" > "$work/together.$cpu" &
     done
     wait
-    rounds+=("$(for cpu in "${cpus[@]}"; do cat "$work/together.$cpu"; done | awk -v fastest="$fastest_ns" '
-      { t[NR] = $1; sum += fastest / $1; if (NR == 1 || $1 > worst) worst = $1 } END {
+    rounds+=("$(for cpu in "${cpus[@]}"; do cat "$work/together.$cpu"; done | awk -v fastest="$fastest" '
+      { t[NR] = $1; sum += fastest * 1e9 / $1; if (NR == 1 || $1 > worst) worst = $1 } END {
         printf "%.2f %.6f", sum, worst / 1e9; for (k = 1; k <= NR; ++k) printf " %.6f", t[k] / 1e9 }')")
   done
   read -r together worst_together together_seconds < <(printf '%s\n' "${rounds[@]}" | sort -g | sed -n 2p)

@@ -21,6 +21,18 @@ bool Costlier(const LogTimeline::Kept& a, const LogTimeline::Kept& b) {
   return CostlierThan(a.cost_nanoseconds, a.order, b);
 }
 
+// Makes `point` the statement's; the strings are copied into the room the
+// point already has, so a point that is taken over allocates nothing.
+void SetPoint(TimelinePoint& point, const LogStatement& statement, std::uint64_t order) {
+  point.seconds = statement.seconds;
+  point.cost_nanoseconds = statement.cost_nanoseconds;
+  point.order = order;
+  point.kind = statement.kind;
+  point.id = statement.id;
+  point.file = statement.file;
+  point.line = statement.line;
+}
+
 // The next wider stretch: each a multiple of the one before, so that buckets
 // fold whole, and each a span people read at a glance.
 std::int64_t WiderStretch(std::int64_t seconds) {
@@ -77,8 +89,7 @@ void LogTimeline::Add(const LogStatement& statement, std::uint64_t order) {
   // is not made a point at all. The heap orders small entries that name
   // their point's place: a point itself never moves.
   if (kept_.size() < max_points_) {
-    points_.push_back(TimelinePoint{statement.seconds, statement.cost_nanoseconds, order, statement.kind, statement.id,
-                                    statement.file, statement.line});
+    SetPoint(points_.emplace_back(), statement, order);
     kept_.push_back(Kept{statement.cost_nanoseconds, order, points_.size() - 1});
     if (kept_.size() == max_points_) std::make_heap(kept_.begin(), kept_.end(), Costlier);
     return;
@@ -86,14 +97,7 @@ void LogTimeline::Add(const LogStatement& statement, std::uint64_t order) {
   if (max_points_ == 0 || !CostlierThan(statement.cost_nanoseconds, order, kept_.front())) return;
   std::pop_heap(kept_.begin(), kept_.end(), Costlier);
   Kept& replaced = kept_.back();
-  TimelinePoint& point = points_[replaced.point];
-  point.seconds = statement.seconds;
-  point.cost_nanoseconds = statement.cost_nanoseconds;
-  point.order = order;
-  point.kind = statement.kind;
-  point.id = statement.id;
-  point.file = statement.file;
-  point.line = statement.line;
+  SetPoint(points_[replaced.point], statement, order);
   replaced.cost_nanoseconds = statement.cost_nanoseconds;
   replaced.order = order;
   std::push_heap(kept_.begin(), kept_.end(), Costlier);
