@@ -100,9 +100,10 @@ void AppendTile(std::string& page, const std::string& value, const std::string& 
 
 // Data for the script: the timeline, and the summary and slowest statements
 // once more, for other programs that read the page. Appended to `page`,
-// which takes room for it and for what ends the page (`tail`) at once.
+// which takes room at once for it and for the `room_after` bytes that end
+// the page.
 void AppendReportData(std::string& page, const ReportInput& input, const std::vector<const SummaryRow*>& rows,
-                      InputConverters& converters, std::string_view tail) {
+                      InputConverters& converters, std::size_t room_after) {
   // The object's keys are const: were its room to grow once a key holds the
   // points, every point would be copied. Room for all six at once.
   Json data = Json::object();
@@ -176,7 +177,7 @@ void AppendReportData(std::string& page, const ReportInput& input, const std::ve
   // '<' appears only within JSON strings, where \u003c means the same.
   constexpr std::string_view kLessThan = "\\u003c";
   const auto less_thans = static_cast<std::size_t>(std::count(text.begin(), text.end(), '<'));
-  page.reserve(page.size() + text.size() + less_thans * (kLessThan.size() - 1) + tail.size());
+  page.reserve(page.size() + text.size() + less_thans * (kLessThan.size() - 1) + room_after);
   std::size_t start = 0;
   for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', start)) {
     page.append(text, start, at - start);
@@ -333,9 +334,13 @@ std::string HtmlReport(const ReportInput& input, InputConverters& converters) {
   AppendCounts(page, *input.counts);
 
   page += "<script type=\"application/json\" id=\"report-data\">";
-  const std::string tail = std::string("</script>\n<script>\n") + kReportScript + "</script>\n</body>\n</html>\n";
-  AppendReportData(page, input, rows, converters, tail);
-  page += tail;
+  constexpr std::string_view kDataEnd = "</script>\n<script>\n";
+  const std::string_view script = kReportScript;
+  constexpr std::string_view kPageEnd = "</script>\n</body>\n</html>\n";
+  AppendReportData(page, input, rows, converters, kDataEnd.size() + script.size() + kPageEnd.size());
+  page += kDataEnd;
+  page += script;
+  page += kPageEnd;
   return page;
 }
 
