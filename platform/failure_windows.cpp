@@ -28,8 +28,10 @@
 namespace siebtidy::platform {
 namespace {
 
-static_assert(sizeof(void*) == 4 && sizeof(SiebtidyFailure) == 12,
-              "hosts read the failure object as three 32-bit words");
+// Three 32-bit words in the DLL hosts load; three 64-bit words in the
+// 64-bit build that tests the same sources.
+static_assert(sizeof(SiebtidyFailure) == 3 * sizeof(void*),
+              "hosts read the failure object as three words");
 
 constexpr DWORD kParameterCount = 7;
 
@@ -161,6 +163,15 @@ const char* StoredFailureMessage() noexcept {
       "movl %%edi, %2\n\t"
       "movl %%ebp, %3\n\t"
       "movl %%esp, %4"
+      : "=m"(parameters[2]), "=m"(parameters[3]), "=m"(parameters[4]), "=m"(parameters[5]),
+        "=m"(parameters[6]));
+#elif defined(__x86_64__)
+  __asm__ volatile(
+      "movq %%rbx, %0\n\t"
+      "movq %%rsi, %1\n\t"
+      "movq %%rdi, %2\n\t"
+      "movq %%rbp, %3\n\t"
+      "movq %%rsp, %4"
       : "=m"(parameters[2]), "=m"(parameters[3]), "=m"(parameters[4]), "=m"(parameters[5]),
         "=m"(parameters[6]));
 #endif

@@ -18,12 +18,22 @@ if [[ ${1:-} != --core ]]; then
   packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686)
   # 32-bit Wine runs what it builds, where the kernel can run 32-bit programs.
   # Elsewhere the i386 packages' own install scripts fail with "Exec format
-  # error" and would leave dpkg half-configured, so they are not installed.
-  if reason=$(scripts/can-run-32bit.sh); then
+  # error" and would leave dpkg half-configured, so they are not installed:
+  # the same sources are built for 64-bit Windows and run under 64-bit Wine
+  # instead (scripts/windows-mode.sh decides, SIEBTIDY_WINDOWS=64 forces it).
+  if ! mode=$(scripts/windows-mode.sh); then
+    echo "setup: not installing Wine: $mode" >&2
+    exit 1
+  fi
+  mode=${mode%%$'\t'*}
+  # SIEBTIDY_REQUIRE_WINE=1 with a forced 64-bit run makes both runs.
+  if [[ $mode == 32 ]] ||
+     { [[ ${SIEBTIDY_REQUIRE_WINE:-0} == 1 ]] && scripts/can-run-32bit.sh >/dev/null; }; then
     wine_packages=(wine wine32:i386)
     packages+=("${wine_packages[@]}")
-  else
-    echo "setup: not installing 32-bit Wine: $reason; the Windows host tests will be skipped"
+  fi
+  if [[ $mode == 64 ]]; then
+    packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
   fi
   # The fuzz targets: clang's libFuzzer and sanitizer run times, and the symbolizer.
   packages+=(clang libclang-rt-14-dev llvm)

@@ -3,27 +3,30 @@
 #   release    optimised, warnings are errors: the whole suite
 #   sanitize   address and undefined-behaviour sanitizers: the whole suite
 #   windows    the 32-bit DLL cross-built with mingw-w64: its export table and
-#              calling convention from the file, then, where this machine can
-#              run 32-bit programs, the host tests and the parity check under
-#              Wine (SIEBTIDY_REQUIRE_WINE=1 makes a machine that cannot fail)
+#              calling convention from the file, then the host tests and the
+#              parity check under Wine: 32-bit where this machine can run
+#              32-bit programs, else the same sources built for 64-bit Windows
+#              under 64-bit Wine (SIEBTIDY_WINDOWS=64 forces that fallback;
+#              SIEBTIDY_REQUIRE_WINE=1 makes the 32-bit run a must)
 #   consumers  the package installed into a temporary prefix and built against
 #   fuzz       each libFuzzer target for a minute ($SIEBTIDY_FUZZ_SECONDS)
 #   tsan       ThreadSanitizer: the whole suite
 #   bench      every benchmark once, in a quick mode
-# Each stage prints its time; the last lines list what ran and what was skipped.
+# Each stage prints its time; the last lines list what ran, and how the Windows
+# parts ran or why they did not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 summary=()
-skipped=()
+details=()  # lines a stage adds under its own: how the Windows parts ran
 started=$SECONDS
 windows_log=$(mktemp)
 report() {
   local status=$?
   rm -f "$windows_log"
-  if ((${#summary[@]} + ${#skipped[@]} > 0)); then
+  if ((${#summary[@]} > 0)); then
     echo "==== summary ($((SECONDS - started)) s in all)"
-    printf '%s\n' "${summary[@]}" "${skipped[@]}"
+    printf '%s\n' "${summary[@]}"
   fi
   if ((status == 0)); then
     echo "==== all tests passed"
@@ -42,10 +45,11 @@ stage() {
   local took=$((SECONDS - start))
   echo "==== $name: $took s"
   if ((status != 0)); then
-    summary+=("failed   $name ($took s)")
+    summary+=("failed   $name ($took s)" "${details[@]}")
     exit "$status"
   fi
-  summary+=("ran      $name ($took s)")
+  summary+=("ran      $name ($took s)" "${details[@]}")
+  details=()
 }
 
 suite() {  # preset
@@ -53,20 +57,21 @@ suite() {  # preset
   ctest --preset "$1" --parallel "$(nproc)"
 }
 
+# The Windows stage's own lines name each part and how it ran (32-bit,
+# 64-bit or not at all, and why).
 windows() {
-  local status=0
+  local status=0 line
   scripts/test-windows.sh | tee "$windows_log" || status=$?
-  if ((status == 3)); then
-    skipped+=("skipped  Windows host tests and parity check: $(sed -n 's/^test-windows: skipped [^:]*: //p' "$windows_log")")
-    return 0
-  fi
+  while IFS= read -r line; do
+    details+=("         Windows: $line")
+  done < <(sed -n 's/^test-windows: summary: //p' "$windows_log")
   return "$status"
 }
 
 stage "setup" scripts/setup.sh
 stage "release build and suite" suite release
 stage "sanitizer build and suite" suite sanitize
-stage "Windows DLL (cross-built; host tests and parity under Wine where possible)" windows
+stage "Windows DLL (cross-built; host tests and parity under 32-bit Wine, or 64-bit where 32-bit programs cannot run)" windows
 stage "installed package and its consumers" scripts/test-consumers.sh
 stage "fuzzing (${SIEBTIDY_FUZZ_SECONDS:-60} s per target)" scripts/test-fuzz.sh
 stage "ThreadSanitizer build and suite" scripts/test-tsan.sh

@@ -203,7 +203,8 @@ SIEBTIDY_API int32_t SIEBTIDY_CALL TryStrDateToSystemTime(const char* text, int6
  *               the call that raised; [1] the address of the failure object
  *               (SiebtidyFailure); [2] to [6] the raising code's ebx, esi,
  *               edi, ebp and esp, for debugging only.
- * The failure object is three 32-bit words: its class record, which names
+ * The failure object is three 32-bit words (three 64-bit words in a 64-bit
+ * build of the same sources, which only tests them): its class record, which names
  * the class "Exception"; the NUL-terminated message ("abcXXX", or "Out of
  * memory"); a help context, always 0. The object and its message belong to
  * the raising thread and are reused by its next failure: they stay valid
@@ -216,13 +217,13 @@ SIEBTIDY_API int32_t SIEBTIDY_CALL TryStrDateToSystemTime(const char* text, int6
 
 typedef struct SiebtidyFailureClass {
   const char* class_name; /* "Exception" */
-  uint32_t instance_size; /* of the failure object: 12 */
+  uint32_t instance_size; /* of the failure object: 12 (24 in a 64-bit build) */
 } SiebtidyFailureClass;
 
 typedef struct SiebtidyFailure {
   const SiebtidyFailureClass* failure_class;
   const char* message;
-  uint32_t help_context; /* 0 */
+  uintptr_t help_context; /* 0; a 32-bit word in the 32-bit DLL */
 } SiebtidyFailure;
 #endif
 

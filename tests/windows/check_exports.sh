@@ -6,11 +6,14 @@
 # the code itself: every return of an exported function pops its arguments
 # ("ret $0xc" for three 4-byte arguments), where cdecl would leave them to
 # the caller. The mingw objdump is a 64-bit program, so this runs on machines
-# that cannot run the DLL.
-#   check_exports.sh OBJDUMP DLL
+# that cannot run the DLL. The 64-bit build of the same sources, which only
+# tests them, has one calling convention: its image is checked for the same
+# names, ordinals and imports.
+#   check_exports.sh OBJDUMP DLL [POINTER_SIZE]    POINTER_SIZE: 4 (default) or 8
 set -euo pipefail
 objdump=$1
 dll=$2
+pointer_size=${3:-4}
 headers=$("$objdump" -p "$dll")
 status=0
 
@@ -19,8 +22,13 @@ fail() {
   status=1
 }
 
-grep -q "file format pei-i386" <<<"$headers" || fail "not a 32-bit PE image"
-grep -q "^Magic.*010b.*(PE32)" <<<"$headers" || fail "not PE32"
+if ((pointer_size == 4)); then
+  grep -q "file format pei-i386" <<<"$headers" || fail "not a 32-bit PE image"
+  grep -q "^Magic.*010b.*(PE32)" <<<"$headers" || fail "not PE32"
+else
+  grep -q "file format pei-x86-64" <<<"$headers" || fail "not a 64-bit PE image"
+  grep -q "^Magic.*020b.*(PE32+)" <<<"$headers" || fail "not PE32+"
+fi
 
 # "[Ordinal/Name Pointer] Table" rows: "[   0] FormatSiebSQL", 0-based from
 # the ordinal base 1.
@@ -59,9 +67,11 @@ check_stdcall() {  # ordinal name argument-bytes
     echo "stdcall: $2 returns with ret \$0x$(printf %x "$3") ($(wc -l <<<"$returns") return(s))"
   fi
 }
-check_stdcall 1 FormatSiebSQL 12
-check_stdcall 2 StrDateToSystemTime 4
-check_stdcall 3 TryStrDateToSystemTime 16
+if ((pointer_size == 4)); then
+  check_stdcall 1 FormatSiebSQL 12
+  check_stdcall 2 StrDateToSystemTime 4
+  check_stdcall 3 TryStrDateToSystemTime 16
+fi
 
 if ((status == 0)); then
   sed -n 's/^\s*DLL Name: /imports: /p' <<<"$headers"

@@ -4,6 +4,7 @@
 #define SIEBTIDY_TESTS_WINDOWS_DATE_CALLS_H_
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "tests/windows/dll_under_test.h"
@@ -20,10 +21,8 @@ struct DateOutcome {
 
 DateOutcome CallDate(const DllUnderTest& dll, const char* text, Catcher catcher);
 
-// The catcher for the i-th call of a loop: the two ways alternate.
-inline Catcher AlternateCatcher(std::size_t i) {
-  return i % 2 == 0 ? Catcher::kVectoredHandler : Catcher::kFrameHandler;
-}
+// The catcher for the i-th call of a loop: the ways alternate.
+inline Catcher AlternateCatcher(std::size_t i) { return kCatchers[i % std::size(kCatchers)]; }
 
 }  // namespace host
 

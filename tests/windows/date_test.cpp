@@ -56,13 +56,12 @@ HOST_TEST(EpochCases) {
 // flags, 7 parameters, where it was raised, and the failure object. The
 // message is read after the catch: it outlives the exception.
 HOST_TEST(FailureRecordAndFailureObject) {
-  // The thread's stack, from its information block (fs:4 base, fs:8 limit).
-  ULONG_PTR stack_high = 0;
+  // The thread's stack.
   ULONG_PTR stack_low = 0;
-  __asm__("movl %%fs:4, %0" : "=r"(stack_high));
-  __asm__("movl %%fs:8, %0" : "=r"(stack_low));
+  ULONG_PTR stack_high = 0;
+  GetCurrentThreadStackLimits(&stack_low, &stack_high);
   const void* first_object = nullptr;
-  for (Catcher catcher : {Catcher::kVectoredHandler, Catcher::kFrameHandler}) {
+  for (Catcher catcher : host::kCatchers) {
     for (const auto& row : siebtidy_cases::kFailureMessageCases) {
       const DateOutcome outcome = CallDate(dll, row.text, catcher);
       const host::CaughtFailure& caught = outcome.caught;
@@ -72,12 +71,13 @@ HOST_TEST(FailureRecordAndFailureObject) {
       CHECK_EQ(caught.parameter_count, 7ul);
       CHECK(dll.CodeContains(caught.parameters[0])) << "raised at " << caught.parameters[0];
       CHECK(caught.parameters[6] >= stack_low && caught.parameters[6] < stack_high)
-          << "esp " << caught.parameters[6];
+          << "stack pointer " << caught.parameters[6];
 
       const host::FailureObjectView view = host::ReadFailureObject(caught);
       CHECK_EQ(view.class_name, "Exception");
       CHECK(dll.ImageContains(reinterpret_cast<ULONG_PTR>(view.class_record)));
-      CHECK_EQ(static_cast<const SiebtidyFailureClass*>(view.class_record)->instance_size, 12u);
+      CHECK_EQ(static_cast<const SiebtidyFailureClass*>(view.class_record)->instance_size,
+               3 * sizeof(void*));
       CHECK_EQ(outcome.message, row.message);
       CHECK_EQ(view.third_word, 0ul);
       // One object per thread, reused by each of its failures.
@@ -96,6 +96,7 @@ HOST_TEST(NullTextFailsAsTheEmptyText) {
   CHECK_EQ(std::string(message), "XXX");
 }
 
+#if defined(__i386__)
 // A handler that asks to continue is refused by the system: the failure is
 // non-continuable, so the call can never come back without a value.
 HOST_TEST(FailureCannotBeContinued) {
@@ -104,6 +105,7 @@ HOST_TEST(FailureCannotBeContinued) {
   CHECK_EQ(outcome.caught.code, static_cast<DWORD>(0x0EEDFADE));
   CHECK_EQ(outcome.caught.refusal_code, static_cast<DWORD>(EXCEPTION_NONCONTINUABLE_EXCEPTION));
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // Floating point. The DLL computes its double steps in SSE2 registers, so the

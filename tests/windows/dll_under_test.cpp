@@ -4,6 +4,7 @@
 
 #include "tests/windows/host_check.h"
 
+#if defined(__i386__)
 // StdcallProbe, by hand: only assembly controls the stack pointer around a
 // call. ebx holds the stack pointer the callee must leave behind, esi the
 // frame to return to; both are callee-saved, so a well-behaved callee keeps
@@ -40,10 +41,12 @@ __asm__(
     "  popl %ebx\n"
     "  popl %ebp\n"
     "  ret\n");
+#endif
 
 namespace host {
 namespace {
 
+#if defined(__i386__)
 // Each call of a thread lands on the next of the four misalignments.
 thread_local std::uint32_t next_misalign = 0;
 
@@ -60,6 +63,13 @@ std::uint32_t Call(FARPROC function, const char* name, const std::uint32_t (&arg
 }
 
 std::uint32_t Word(const void* pointer) { return reinterpret_cast<std::uint32_t>(pointer); }
+#else
+// 64-bit Windows has one calling convention, which the compiler keeps.
+template <typename Function>
+Function As(FARPROC function) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(function));
+}
+#endif
 
 }  // namespace
 
@@ -76,20 +86,33 @@ DllUnderTest::~DllUnderTest() {
 }
 
 std::int32_t DllUnderTest::FormatSiebSQL(char* src, char* dest, std::int32_t size) const {
+#if defined(__i386__)
   const std::uint32_t arguments[] = {Word(src), Word(dest), static_cast<std::uint32_t>(size)};
   return static_cast<std::int32_t>(Call(format_, "FormatSiebSQL", arguments));
+#else
+  return As<std::int32_t (*)(char*, char*, std::int32_t)>(format_)(src, dest, size);
+#endif
 }
 
 std::int32_t DllUnderTest::StrDateToSystemTime(const char* text) const {
+#if defined(__i386__)
   const std::uint32_t arguments[] = {Word(text)};
   return static_cast<std::int32_t>(Call(str_date_, "StrDateToSystemTime", arguments));
+#else
+  return As<std::int32_t (*)(const char*)>(str_date_)(text);
+#endif
 }
 
 std::int32_t DllUnderTest::TryStrDateToSystemTime(const char* text, std::int64_t* seconds,
                                                   char* message, std::int32_t message_size) const {
+#if defined(__i386__)
   const std::uint32_t arguments[] = {Word(text), Word(seconds), Word(message),
                                      static_cast<std::uint32_t>(message_size)};
   return static_cast<std::int32_t>(Call(try_str_date_, "TryStrDateToSystemTime", arguments));
+#else
+  return As<std::int32_t (*)(const char*, std::int64_t*, char*, std::int32_t)>(try_str_date_)(
+      text, seconds, message, message_size);
+#endif
 }
 
 bool DllUnderTest::ImageContains(ULONG_PTR address) const {

@@ -1,8 +1,9 @@
 // The DLL as a host meets it: loaded with LoadLibraryA, its entry points
-// found with GetProcAddress, and called with the stdcall convention. Every
-// call goes through a stack probe that first knocks the stack off its
-// 16-byte alignment (a host owes the DLL only 4) and afterwards checks that
-// the callee removed its own arguments.
+// found with GetProcAddress, and called with the stdcall convention. In the
+// 32-bit build every call goes through a stack probe that first knocks the
+// stack off its 16-byte alignment (a host owes the DLL only 4) and
+// afterwards checks that the callee removed its own arguments; the 64-bit
+// build, which has one calling convention, calls them directly.
 #ifndef SIEBTIDY_TESTS_WINDOWS_DLL_UNDER_TEST_H_
 #define SIEBTIDY_TESTS_WINDOWS_DLL_UNDER_TEST_H_
 
@@ -45,6 +46,7 @@ class DllUnderTest {
   FARPROC try_str_date_ = nullptr;
 };
 
+#if defined(__i386__)
 // Calls `function` with `count` 32-bit arguments, pushed right to left,
 // after lowering the stack pointer by `misalign` bytes. *stack_delta gets
 // how far the stack pointer is off after the call: 0 when the callee removed
@@ -52,6 +54,7 @@ class DllUnderTest {
 extern "C" std::uint32_t StdcallProbe(const void* function, const std::uint32_t* arguments,
                                       std::uint32_t count, std::uint32_t misalign,
                                       std::int32_t* stack_delta);
+#endif
 
 }  // namespace host
 

@@ -90,6 +90,7 @@ HOST_TEST(ImportsComeFromSystemDllsOnly) {
   CHECK(count > 0);
 }
 
+#if defined(__i386__)
 extern "C" std::int32_t __cdecl CdeclTwoArguments(std::int32_t a, std::int32_t b) { return a - b; }
 
 // The probe itself: a cdecl callee leaves its arguments behind, which the
@@ -114,6 +115,7 @@ HOST_TEST(StackProbeTellsStdcallFromCdecl) {
     CHECK_EQ(dll.TryStrDateToSystemTime("1970-01-01 00:00:10", &seconds, nullptr, 0), -1);
   }
 }
+#endif
 
 HOST_TEST(VersionResourceCarriesTheProjectVersion) {
   DWORD ignored = 0;

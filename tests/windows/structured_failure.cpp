@@ -52,6 +52,7 @@ CaughtFailure CallWithVectoredCatcher(void (*call)(void*), void* context) {
   return caught;
 }
 
+#if defined(__i386__)
 // ---------------------------------------------------------------------------
 // Frame handler: an EXCEPTION_REGISTRATION_RECORD on the stack, linked into
 // fs:[0] for the duration of the call, as compiled __try blocks do.
@@ -103,6 +104,7 @@ CaughtFailure CallWithFrameCatcher(void (*call)(void*), void* context, bool cont
   __asm__ volatile("movl %0, %%fs:0" : : "r"(frame.previous) : "memory");
   return caught;
 }
+#endif
 
 }  // namespace
 
@@ -115,10 +117,12 @@ CaughtFailure CallCatchingFailure(void (*call)(void*), void* context, Catcher ca
   switch (catcher) {
     case Catcher::kVectoredHandler:
       return CallWithVectoredCatcher(call, context);
+#if defined(__i386__)
     case Catcher::kFrameHandler:
       return CallWithFrameCatcher(call, context, false);
     case Catcher::kFrameHandlerThatContinues:
       return CallWithFrameCatcher(call, context, true);
+#endif
   }
   return {};
 }

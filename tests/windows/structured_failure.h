@@ -2,7 +2,9 @@
 // code SIEBTIDY_FAILURE_CODE. A mingw program has no __try/__except, so the
 // host catches it two ways that real hosts use: a vectored handler, and a
 // handler frame registered on the thread's fs:[0] chain that unwinds with
-// RtlUnwind. Both leave by longjmp to the point before the call.
+// RtlUnwind. Both leave by longjmp to the point before the call. The frame
+// chain is the 32-bit one: 64-bit Windows finds handlers in unwind tables,
+// so the 64-bit build catches with the vectored handler alone.
 #ifndef SIEBTIDY_TESTS_WINDOWS_STRUCTURED_FAILURE_H_
 #define SIEBTIDY_TESTS_WINDOWS_STRUCTURED_FAILURE_H_
 
@@ -14,11 +16,20 @@ namespace host {
 
 enum class Catcher {
   kVectoredHandler,
+#if defined(__i386__)
   kFrameHandler,
   // A frame handler that first asks to continue the exception; the system
   // must refuse with EXCEPTION_NONCONTINUABLE_EXCEPTION, which is caught.
   kFrameHandlerThatContinues,
+#endif
 };
+
+// Every way this build catches a failure.
+#if defined(__i386__)
+inline constexpr Catcher kCatchers[] = {Catcher::kVectoredHandler, Catcher::kFrameHandler};
+#else
+inline constexpr Catcher kCatchers[] = {Catcher::kVectoredHandler};
+#endif
 
 // What the exception record held. The failure object is read while the
 // handler runs, so later failures on the thread cannot change the copy.
