@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_NUVTIME_NUVTIME_H_
-#define SIEBTIDY_NUVTIME_NUVTIME_H_
+#ifndef SQLGLEAN_NUVTIME_NUVTIME_H_
+#define SQLGLEAN_NUVTIME_NUVTIME_H_
 
 // Date-time text: the module's date-format settings, the scanner that reads a
 // date and a time of day, and the conversion of a date-time text into seconds
@@ -27,7 +27,7 @@
 #include <string>
 #include <string_view>
 
-namespace siebtidy::NuvTime {
+namespace sqlglean::NuvTime {
 
 // ---------------------------------------------------------------------------
 // Settings
@@ -205,6 +205,6 @@ std::int32_t LowThirtyTwoBits(std::int64_t n) noexcept;
 // The message of an unreadable text: the text followed directly by "XXX".
 std::string FailureMessage(std::string_view text);
 
-}  // namespace siebtidy::NuvTime
+}  // namespace sqlglean::NuvTime
 
-#endif  // SIEBTIDY_NUVTIME_NUVTIME_H_
+#endif  // SQLGLEAN_NUVTIME_NUVTIME_H_

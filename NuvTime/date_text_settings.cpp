@@ -3,7 +3,7 @@
 
 #include "NuvTime/NuvTime.h"
 
-namespace siebtidy::NuvTime {
+namespace sqlglean::NuvTime {
 namespace {
 
 constexpr DateTextSettings kInitialSettings{"AM", "PM", ':', '/', "mm/dd/yy", '.'};
@@ -35,4 +35,4 @@ void RestoreInitialSettingsForTesting() noexcept {
   NoteSettingsChanged();
 }
 
-}  // namespace siebtidy::NuvTime
+}  // namespace sqlglean::NuvTime

@@ -3,7 +3,7 @@
 
 #include "NuvTime/NuvTime.h"
 
-namespace siebtidy::NuvTime {
+namespace sqlglean::NuvTime {
 namespace {
 
 // The proleptic Gregorian rule, for every year from 1 to 9999. A multiple of
@@ -58,4 +58,4 @@ ValueRead TimeToDayFraction(std::uint16_t hour, std::uint16_t minute, std::uint1
   return {true, DayFractionOf(of_day)};
 }
 
-}  // namespace siebtidy::NuvTime
+}  // namespace sqlglean::NuvTime

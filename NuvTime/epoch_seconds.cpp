@@ -8,7 +8,7 @@
 #include "NuvTime/NuvTime.h"
 #include "platform/rounding_mode.h"
 
-namespace siebtidy::NuvTime {
+namespace sqlglean::NuvTime {
 
 double EpochSecondsOf(const DateTimeParts& parts) noexcept {
   // Day plus fraction on every day, so before 1899-12-30 the time counts
@@ -61,4 +61,4 @@ std::string FailureMessage(std::string_view text) {
   return message;
 }
 
-}  // namespace siebtidy::NuvTime
+}  // namespace sqlglean::NuvTime

@@ -9,7 +9,7 @@
 #include "NuvTime/NuvTime.h"
 #include "platform/mark_compare.h"
 
-namespace siebtidy::NuvTime {
+namespace sqlglean::NuvTime {
 namespace {
 
 using platform::SameMark;
@@ -85,4 +85,4 @@ bool TakeFixedForm(std::string_view text, DateTimeParts& parts) noexcept {
   return true;
 }
 
-}  // namespace siebtidy::NuvTime
+}  // namespace sqlglean::NuvTime

@@ -3,7 +3,7 @@
 #include "NuvTime/NuvTime.h"
 #include "platform/mark_compare.h"
 
-namespace siebtidy::NuvTime {
+namespace sqlglean::NuvTime {
 namespace {
 
 // '0' to '9' only: no locale digits.
@@ -53,4 +53,4 @@ NumberRead TakeNumber(std::string_view text, std::size_t& pos) noexcept {
   return {true, value, digit_count};
 }
 
-}  // namespace siebtidy::NuvTime
+}  // namespace sqlglean::NuvTime

@@ -4,7 +4,7 @@
 #include "NuvTime/NuvTime.h"
 #include "platform/clock.h"
 
-namespace siebtidy::NuvTime {
+namespace sqlglean::NuvTime {
 namespace {
 
 char FoldToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -92,4 +92,4 @@ ValueRead TakeDate(std::string_view text, std::size_t& pos) noexcept {
   return DateToDayStamp(static_cast<std::uint16_t>(year), month, day);
 }
 
-}  // namespace siebtidy::NuvTime
+}  // namespace sqlglean::NuvTime

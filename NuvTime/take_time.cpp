@@ -3,7 +3,7 @@
 
 #include "NuvTime/NuvTime.h"
 
-namespace siebtidy::NuvTime {
+namespace sqlglean::NuvTime {
 namespace {
 
 enum class DayHalf { kNone, kMorning, kAfternoon };
@@ -59,4 +59,4 @@ ValueRead TakeTime(std::string_view text, std::size_t& pos) noexcept {
   return TimeToDayFraction(hour, minute, second, millisecond);
 }
 
-}  // namespace siebtidy::NuvTime
+}  // namespace sqlglean::NuvTime

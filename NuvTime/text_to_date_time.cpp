@@ -3,7 +3,7 @@
 
 #include "NuvTime/NuvTime.h"
 
-namespace siebtidy::NuvTime {
+namespace sqlglean::NuvTime {
 
 DateTimeParts TextToDateTime(std::string_view text) noexcept {
   DateTimeParts parts;
@@ -33,4 +33,4 @@ ValueRead TextToTime(std::string_view text) noexcept {
   return time;
 }
 
-}  // namespace siebtidy::NuvTime
+}  // namespace sqlglean::NuvTime

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The command line end to end: times `siebtidy format` over a file of logged
+# The command line end to end: times `sqlglean format` over a file of logged
 # statements (on all cores and on one thread, from the file and from a pipe)
-# and over one very wide statement, and `siebtidy epoch` over a file of time
+# and over one very wide statement, and `sqlglean epoch` over a file of time
 # stamps (from the file and from a pipe), and takes each run's peak resident
-# memory; and `siebtidy log` over a generated server log (against format on
+# memory; and `sqlglean log` over a generated server log (against format on
 # its statements alone).
 #
 #   bench/cli-bench.sh [--quick] [--json FILE] [BUILD_DIR]     (default build/release)
@@ -38,9 +38,9 @@ while (($# > 0)); do
   shift
 done
 
-siebtidy=$build/cli/siebtidy
+sqlglean=$build/cli/sqlglean
 make_corpus=$build/bench/make_corpus
-for tool in "$siebtidy" "$make_corpus"; do
+for tool in "$sqlglean" "$make_corpus"; do
   if [[ ! -x $tool ]]; then
     echo "cli-bench: $tool is missing; build first (scripts/build.sh release)" >&2
     exit 1
@@ -104,45 +104,45 @@ peak_kib() {
 }
 
 # The runs must succeed and give whole results; this is no timed assertion.
-"$siebtidy" epoch --wide < "$work/stamps.txt" > "$work/seconds.txt"
+"$sqlglean" epoch --wide < "$work/stamps.txt" > "$work/seconds.txt"
 if [[ $(wc -l < "$work/seconds.txt") -ne $stamps ]]; then
-  echo "cli-bench: siebtidy epoch did not give one line per stamp" >&2
+  echo "cli-bench: sqlglean epoch did not give one line per stamp" >&2
   exit 1
 fi
-"$siebtidy" format "$work/statements.sql" > "$work/formatted.sql"
+"$sqlglean" format "$work/statements.sql" > "$work/formatted.sql"
 if [[ $(grep -c 'FROM' "$work/formatted.sql") -lt $(grep -c 'statement with ID' "$work/statements.sql") ]]; then
-  echo "cli-bench: siebtidy format lost statements" >&2
+  echo "cli-bench: sqlglean format lost statements" >&2
   exit 1
 fi
 rm -f "$work/seconds.txt" "$work/formatted.sql"
 
-format_base="'$siebtidy' format '$work/tiny.sql' > /dev/null"
-epoch_base="'$siebtidy' epoch < '$work/tiny.txt' > /dev/null"
+format_base="'$sqlglean' format '$work/tiny.sql' > /dev/null"
+epoch_base="'$sqlglean' epoch < '$work/tiny.txt' > /dev/null"
 
 statement_bytes=$(stat -c %s "$work/statements.sql")
 statement_count=$(grep -c 'statement with ID' "$work/statements.sql")
 # name ^ input bytes ^ items ^ unit of the items ^ command ^ its one-line base (commands hold pipes)
 cases=(
-  "format statements^$statement_bytes^$statement_count^statements^'$siebtidy' format '$work/statements.sql' > /dev/null^$format_base"
-  "format wide statement^$(stat -c %s "$work/wide.sql")^$columns^columns^'$siebtidy' format '$work/wide.sql' > /dev/null^$format_base"
-  "format wide statement, twice the columns^$(stat -c %s "$work/wider.sql")^$((2 * columns))^columns^'$siebtidy' format '$work/wider.sql' > /dev/null^$format_base"
-  "epoch stamps^$(stat -c %s "$work/stamps.txt")^$stamps^stamps^'$siebtidy' epoch < '$work/stamps.txt' > /dev/null^$epoch_base"
+  "format statements^$statement_bytes^$statement_count^statements^'$sqlglean' format '$work/statements.sql' > /dev/null^$format_base"
+  "format wide statement^$(stat -c %s "$work/wide.sql")^$columns^columns^'$sqlglean' format '$work/wide.sql' > /dev/null^$format_base"
+  "format wide statement, twice the columns^$(stat -c %s "$work/wider.sql")^$((2 * columns))^columns^'$sqlglean' format '$work/wider.sql' > /dev/null^$format_base"
+  "epoch stamps^$(stat -c %s "$work/stamps.txt")^$stamps^stamps^'$sqlglean' epoch < '$work/stamps.txt' > /dev/null^$epoch_base"
 )
 
 # With a choice of threads, one thread too: what the others add; and the
 # rate against the number of workers (1, 2, 4, 8).
-if "$siebtidy" format --jobs 1 "$work/tiny.sql" > /dev/null 2>&1; then
-  cases+=("format statements, 1 thread^$statement_bytes^$statement_count^statements^'$siebtidy' format --jobs 1 '$work/statements.sql' > /dev/null^$format_base^1")
+if "$sqlglean" format --jobs 1 "$work/tiny.sql" > /dev/null 2>&1; then
+  cases+=("format statements, 1 thread^$statement_bytes^$statement_count^statements^'$sqlglean' format --jobs 1 '$work/statements.sql' > /dev/null^$format_base^1")
   for jobs in 2 4 8; do
-    cases+=("format statements, $jobs threads^$statement_bytes^$statement_count^statements^'$siebtidy' format --jobs $jobs '$work/statements.sql' > /dev/null^$format_base^$jobs")
+    cases+=("format statements, $jobs threads^$statement_bytes^$statement_count^statements^'$sqlglean' format --jobs $jobs '$work/statements.sql' > /dev/null^$format_base^$jobs")
   done
 fi
 # From a pipe the input is streamed: read as it arrives, each statement
 # printed once complete, on all cores or one.
 cases+=(
-  "format statements, pipe^$statement_bytes^$statement_count^statements^cat '$work/statements.sql' | '$siebtidy' format > /dev/null^$format_base"
-  "format statements, pipe, 1 thread^$statement_bytes^$statement_count^statements^cat '$work/statements.sql' | '$siebtidy' format --jobs 1 > /dev/null^$format_base"
-  "epoch stamps, pipe^$(stat -c %s "$work/stamps.txt")^$stamps^stamps^cat '$work/stamps.txt' | '$siebtidy' epoch > /dev/null^$epoch_base"
+  "format statements, pipe^$statement_bytes^$statement_count^statements^cat '$work/statements.sql' | '$sqlglean' format > /dev/null^$format_base"
+  "format statements, pipe, 1 thread^$statement_bytes^$statement_count^statements^cat '$work/statements.sql' | '$sqlglean' format --jobs 1 > /dev/null^$format_base"
+  "epoch stamps, pipe^$(stat -c %s "$work/stamps.txt")^$stamps^stamps^cat '$work/stamps.txt' | '$sqlglean' epoch > /dev/null^$epoch_base"
 )
 
 # The log command on a whole generated server log (bench/corpus/sql_log.cpp),
@@ -155,18 +155,18 @@ if [[ -x $make_sql_log ]]; then
   "$make_sql_log" --statements 0 --megabytes "$log_megabytes" --statements-only > "$work/alone.sql"
   "$make_sql_log" --statements 1 --whole > "$work/tiny.log"
   log_statements=$(grep -c 'statement with ID' "$work/alone.sql")
-  if [[ $("$siebtidy" log --lf "$work/server.log" | grep -c ' | cost ') -ne $log_statements ]]; then
-    echo "cli-bench: siebtidy log did not list every statement" >&2
+  if [[ $("$sqlglean" log --lf "$work/server.log" | grep -c ' | cost ') -ne $log_statements ]]; then
+    echo "cli-bench: sqlglean log did not list every statement" >&2
     exit 1
   fi
-  log_base="'$siebtidy' log '$work/tiny.log' > /dev/null"
+  log_base="'$sqlglean' log '$work/tiny.log' > /dev/null"
   log_bytes=$(stat -c %s "$work/server.log")
   cases+=(
-    "log, the whole log^$log_bytes^$log_statements^statements^'$siebtidy' log '$work/server.log' > /dev/null^$log_base"
-    "log --summary^$log_bytes^$log_statements^statements^'$siebtidy' log --summary '$work/server.log' > /dev/null^$log_base"
-    "log --json^$log_bytes^$log_statements^statements^'$siebtidy' log --json '$work/server.log' > /dev/null^$log_base"
-    "log, 1 thread^$log_bytes^$log_statements^statements^'$siebtidy' log --jobs 1 '$work/server.log' > /dev/null^$log_base"
-    "format, its statements alone^$(stat -c %s "$work/alone.sql")^$log_statements^statements^'$siebtidy' format '$work/alone.sql' > /dev/null^$format_base"
+    "log, the whole log^$log_bytes^$log_statements^statements^'$sqlglean' log '$work/server.log' > /dev/null^$log_base"
+    "log --summary^$log_bytes^$log_statements^statements^'$sqlglean' log --summary '$work/server.log' > /dev/null^$log_base"
+    "log --json^$log_bytes^$log_statements^statements^'$sqlglean' log --json '$work/server.log' > /dev/null^$log_base"
+    "log, 1 thread^$log_bytes^$log_statements^statements^'$sqlglean' log --jobs 1 '$work/server.log' > /dev/null^$log_base"
+    "format, its statements alone^$(stat -c %s "$work/alone.sql")^$log_statements^statements^'$sqlglean' format '$work/alone.sql' > /dev/null^$format_base"
   )
 fi
 
@@ -253,19 +253,19 @@ paired_ratio() {
 echo
 echo "Ratios measured in pairs:"
 statements=$work/statements.sql
-if "$siebtidy" format --jobs 1 "$work/tiny.sql" > /dev/null 2>&1; then
-  paired_ratio "format 1 thread over 8 threads" "'$siebtidy' format --jobs 1 '$statements' > /dev/null" \
-    "'$siebtidy' format --jobs 8 '$statements' > /dev/null"
+if "$sqlglean" format --jobs 1 "$work/tiny.sql" > /dev/null 2>&1; then
+  paired_ratio "format 1 thread over 8 threads" "'$sqlglean' format --jobs 1 '$statements' > /dev/null" \
+    "'$sqlglean' format --jobs 8 '$statements' > /dev/null"
   if [[ -x $library_rate ]]; then
     paired_ratio "format 1 thread over the library in-process" \
-      "'$siebtidy' format --jobs 1 '$statements' > /dev/null" library
+      "'$sqlglean' format --jobs 1 '$statements' > /dev/null" library
   fi
 fi
-paired_ratio "format from a pipe over from the file" "cat '$statements' | '$siebtidy' format > /dev/null" \
-  "'$siebtidy' format '$statements' > /dev/null"
+paired_ratio "format from a pipe over from the file" "cat '$statements' | '$sqlglean' format > /dev/null" \
+  "'$sqlglean' format '$statements' > /dev/null"
 if [[ -x $make_sql_log ]]; then
-  paired_ratio "log over format on its statements alone" "'$siebtidy' log '$work/server.log' > /dev/null" \
-    "'$siebtidy' format '$work/alone.sql' > /dev/null"
+  paired_ratio "log over format on its statements alone" "'$sqlglean' log '$work/server.log' > /dev/null" \
+    "'$sqlglean' format '$work/alone.sql' > /dev/null"
 fi
 echo
 
@@ -274,12 +274,12 @@ echo
 # be much slower than another, and a one-thread run is as fast as the CPU it
 # lands on. Printed: the sum of the CPUs' speeds alone over the fastest CPU's
 # speed, and over the median CPU's.
-if ((!quick)) && command -v taskset > /dev/null && "$siebtidy" format --jobs 1 "$work/tiny.sql" > /dev/null 2>&1; then
+if ((!quick)) && command -v taskset > /dev/null && "$sqlglean" format --jobs 1 "$work/tiny.sql" > /dev/null 2>&1; then
   mapfile -t cpus < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)), sep="\n")')
   cpu_ns=()
   for cpu in "${cpus[@]}"; do  # the faster of two runs on each
-    a=$(one_run_ns "taskset -c $cpu '$siebtidy' format --jobs 1 '$statements' > /dev/null")
-    b=$(one_run_ns "taskset -c $cpu '$siebtidy' format --jobs 1 '$statements' > /dev/null")
+    a=$(one_run_ns "taskset -c $cpu '$sqlglean' format --jobs 1 '$statements' > /dev/null")
+    b=$(one_run_ns "taskset -c $cpu '$sqlglean' format --jobs 1 '$statements' > /dev/null")
     cpu_ns+=("$((a < b ? a : b))")
   done
   read -r fastest median slowest over_fastest over_median < <(printf '%s\n' "${cpu_ns[@]}" | sort -n | awk '
@@ -301,7 +301,7 @@ if ((!quick)) && command -v taskset > /dev/null && "$siebtidy" format --jobs 1 "
   rounds=()
   for round in 1 2 3; do
     for cpu in "${cpus[@]}"; do
-      one_run_ns "taskset -c $cpu '$siebtidy' format --jobs 1 '$statements' > /dev/null" > "$work/together.$cpu" &
+      one_run_ns "taskset -c $cpu '$sqlglean' format --jobs 1 '$statements' > /dev/null" > "$work/together.$cpu" &
     done
     wait
     rounds+=("$(for cpu in "${cpus[@]}"; do cat "$work/together.$cpu"; done | awk -v fastest="$fastest" '

@@ -1,4 +1,4 @@
-// Time stamps to seconds: siebtidy's C, checked-C and C++ interfaces on the
+// Time stamps to seconds: sqlglean's C, checked-C and C++ interfaces on the
 // stamps a log holds, beside strptime + timegm and, on the plain form, the
 // fixed-format floor. Time is per stamp; the stamps cycle through a batch of
 // 65,536 that stays in cache. "Date/" inlines each converter into a loop of
@@ -8,7 +8,7 @@
 #include "bench/corpus/log_corpus.h"
 #include "bench/date_benchmark.h"
 
-namespace siebtidy::bench {
+namespace sqlglean::bench {
 namespace {
 
 constexpr std::size_t kBatchSize = 1 << 16;
@@ -37,4 +37,4 @@ bool RegisterAll() {
 [[maybe_unused]] const bool kRegistered = RegisterAll();
 
 }  // namespace
-}  // namespace siebtidy::bench
+}  // namespace sqlglean::bench

@@ -1,8 +1,8 @@
 // The per-stamp timing loop shared by the date benchmarks and the peer
 // comparison: one stamp an iteration, cycling through a batch, so the time
 // reported is the time per stamp.
-#ifndef SIEBTIDY_BENCH_DATE_BENCHMARK_H_
-#define SIEBTIDY_BENCH_DATE_BENCHMARK_H_
+#ifndef SQLGLEAN_BENCH_DATE_BENCHMARK_H_
+#define SQLGLEAN_BENCH_DATE_BENCHMARK_H_
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +13,7 @@
 
 #include "bench/date_converters.h"
 
-namespace siebtidy::bench {
+namespace sqlglean::bench {
 
 template <DateConverter Convert>
 void TimeDateConverter(benchmark::State& state, const std::vector<std::string_view>& stamps) {
@@ -70,6 +70,6 @@ inline benchmark::internal::Benchmark* RegisterDateConverterThroughPointer(
       [stamps, convert](benchmark::State& state) { TimeDateConverterThroughPointer(state, *stamps, convert); });
 }
 
-}  // namespace siebtidy::bench
+}  // namespace sqlglean::bench
 
-#endif  // SIEBTIDY_BENCH_DATE_BENCHMARK_H_
+#endif  // SQLGLEAN_BENCH_DATE_BENCHMARK_H_

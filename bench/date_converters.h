@@ -1,21 +1,21 @@
 // The ways of turning a time stamp into seconds since 1970 that the
-// benchmarks time side by side: siebtidy's three interfaces, the fixed-format
+// benchmarks time side by side: sqlglean's three interfaces, the fixed-format
 // floor and strptime + timegm. Each takes a view whose data() is also a C
 // string (see StampBatch) and returns false when it cannot read the stamp.
 // They are templates' arguments, not function pointers, so no converter pays
 // for an indirect call the others avoid.
-#ifndef SIEBTIDY_BENCH_DATE_CONVERTERS_H_
-#define SIEBTIDY_BENCH_DATE_CONVERTERS_H_
+#ifndef SQLGLEAN_BENCH_DATE_CONVERTERS_H_
+#define SQLGLEAN_BENCH_DATE_CONVERTERS_H_
 
 #include <cstdint>
 #include <string_view>
 
 #include "bench/peers/fixed_format_parser.h"
 #include "bench/peers/strptime_converter.h"
-#include "siebtidy/siebtidy.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.h"
+#include "sqlglean/sqlglean.hpp"
 
-namespace siebtidy::bench {
+namespace sqlglean::bench {
 
 // The C entry point: an unreadable stamp would end the process through the
 // failure channel, so it is used only on stamps it reads. Its result is the
@@ -49,6 +49,6 @@ inline bool ConvertWithStrptime(std::string_view stamp, std::int64_t& seconds) {
 
 using DateConverter = bool (*)(std::string_view, std::int64_t&);
 
-}  // namespace siebtidy::bench
+}  // namespace sqlglean::bench
 
-#endif  // SIEBTIDY_BENCH_DATE_CONVERTERS_H_
+#endif  // SQLGLEAN_BENCH_DATE_CONVERTERS_H_

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bench/corpus/log_corpus.h"
-#include "siebtidy/siebtidy.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.h"
+#include "sqlglean/sqlglean.hpp"
 
 namespace {
 
@@ -39,22 +39,22 @@ std::string LogStatement(int columns) {
     }
     sql += i + 1 < columns ? ",\r\n" : "\r\n";
   }
-  sql += "   FROM \r\n       SIEBEL.S_ORG_EXT T1\r\n"
-         "      INNER JOIN SIEBEL.S_PARTY T2 ON T2.ROW_ID = T1.PAR_ROW_ID\r\n"
+  sql += "   FROM \r\n       CRMAPP.S_ORG_EXT T1\r\n"
+         "      INNER JOIN CRMAPP.S_PARTY T2 ON T2.ROW_ID = T1.PAR_ROW_ID\r\n"
          "   WHERE \r\n      (T1.ROW_ID = :1)\r\n";
   return sql;
 }
 
 void BM_FormatRealistic60Columns(benchmark::State& state) {
   const std::string sql = LogStatement(60);
-  for (auto _ : state) benchmark::DoNotOptimize(siebtidy::FormatStatement(sql));
+  for (auto _ : state) benchmark::DoNotOptimize(sqlglean::FormatStatement(sql));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sql.size()));
 }
 BENCHMARK(BM_FormatRealistic60Columns);
 
 void BM_Format200000Columns(benchmark::State& state) {
   const std::string sql = LogStatement(200000);
-  for (auto _ : state) benchmark::DoNotOptimize(siebtidy::FormatStatement(sql));
+  for (auto _ : state) benchmark::DoNotOptimize(sqlglean::FormatStatement(sql));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sql.size()));
 }
 BENCHMARK(BM_Format200000Columns)->Unit(benchmark::kMillisecond);
@@ -64,27 +64,27 @@ BENCHMARK(BM_Format200000Columns)->Unit(benchmark::kMillisecond);
 struct LogStretch {
   std::string text;
   std::vector<std::string_view> statements;
-  explicit LogStretch(siebtidy::bench::SelectLayout layout)
-      : text(siebtidy::bench::LogCorpus(4 << 20, layout)),
-        statements(siebtidy::bench::CorpusStatements(text)) {}
+  explicit LogStretch(sqlglean::bench::SelectLayout layout)
+      : text(sqlglean::bench::LogCorpus(4 << 20, layout)),
+        statements(sqlglean::bench::CorpusStatements(text)) {}
 };
 
-void BM_FormatLogCorpus(benchmark::State& state, siebtidy::bench::SelectLayout layout) {
-  static const LogStretch multi_line(siebtidy::bench::SelectLayout::kMultiLine);
-  static const LogStretch single_line(siebtidy::bench::SelectLayout::kSingleLine);
+void BM_FormatLogCorpus(benchmark::State& state, sqlglean::bench::SelectLayout layout) {
+  static const LogStretch multi_line(sqlglean::bench::SelectLayout::kMultiLine);
+  static const LogStretch single_line(sqlglean::bench::SelectLayout::kSingleLine);
   const LogStretch& stretch =
-      layout == siebtidy::bench::SelectLayout::kMultiLine ? multi_line : single_line;
+      layout == sqlglean::bench::SelectLayout::kMultiLine ? multi_line : single_line;
   for (auto _ : state) {
     for (std::string_view statement : stretch.statements) {
-      benchmark::DoNotOptimize(siebtidy::FormatStatement(statement));
+      benchmark::DoNotOptimize(sqlglean::FormatStatement(statement));
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stretch.text.size()));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * stretch.statements.size()));
 }
-BENCHMARK_CAPTURE(BM_FormatLogCorpus, multi_line, siebtidy::bench::SelectLayout::kMultiLine)
+BENCHMARK_CAPTURE(BM_FormatLogCorpus, multi_line, sqlglean::bench::SelectLayout::kMultiLine)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FormatLogCorpus, single_line, siebtidy::bench::SelectLayout::kSingleLine)
+BENCHMARK_CAPTURE(BM_FormatLogCorpus, single_line, sqlglean::bench::SelectLayout::kSingleLine)
     ->Unit(benchmark::kMillisecond);
 
 // The same stretches through the C entry point, as a host calls it: each
@@ -104,11 +104,11 @@ struct LogBuffers {
   }
 };
 
-void BM_FormatSiebSQLLogCorpus(benchmark::State& state, siebtidy::bench::SelectLayout layout) {
-  static const LogStretch multi_line(siebtidy::bench::SelectLayout::kMultiLine);
-  static const LogStretch single_line(siebtidy::bench::SelectLayout::kSingleLine);
+void BM_FormatSiebSQLLogCorpus(benchmark::State& state, sqlglean::bench::SelectLayout layout) {
+  static const LogStretch multi_line(sqlglean::bench::SelectLayout::kMultiLine);
+  static const LogStretch single_line(sqlglean::bench::SelectLayout::kSingleLine);
   const LogStretch& stretch =
-      layout == siebtidy::bench::SelectLayout::kMultiLine ? multi_line : single_line;
+      layout == sqlglean::bench::SelectLayout::kMultiLine ? multi_line : single_line;
   LogBuffers buffers(stretch);
   for (auto _ : state) {
     for (std::vector<char>& source : buffers.sources) {
@@ -124,9 +124,9 @@ void BM_FormatSiebSQLLogCorpus(benchmark::State& state, siebtidy::bench::SelectL
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stretch.text.size()));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * stretch.statements.size()));
 }
-BENCHMARK_CAPTURE(BM_FormatSiebSQLLogCorpus, multi_line, siebtidy::bench::SelectLayout::kMultiLine)
+BENCHMARK_CAPTURE(BM_FormatSiebSQLLogCorpus, multi_line, sqlglean::bench::SelectLayout::kMultiLine)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FormatSiebSQLLogCorpus, single_line, siebtidy::bench::SelectLayout::kSingleLine)
+BENCHMARK_CAPTURE(BM_FormatSiebSQLLogCorpus, single_line, sqlglean::bench::SelectLayout::kSingleLine)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "bench/corpus/log_corpus.h"
-#include "siebtidy/siebtidy.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.h"
+#include "sqlglean/sqlglean.hpp"
 
 namespace {
 
@@ -60,9 +60,9 @@ void Report(benchmark::State& state, std::size_t input, std::size_t peak) {
 }
 
 std::string RealisticStatement() {
-  siebtidy::bench::CorpusRandom random(siebtidy::bench::kCorpusSeed);
+  sqlglean::bench::CorpusRandom random(sqlglean::bench::kCorpusSeed);
   std::string sql;
-  siebtidy::bench::AppendLogStatement(random, 300, siebtidy::bench::SelectLayout::kMultiLine, sql);
+  sqlglean::bench::AppendLogStatement(random, 300, sqlglean::bench::SelectLayout::kMultiLine, sql);
   return sql;
 }
 
@@ -72,7 +72,7 @@ constexpr int kRealistic = 0;
 std::string Input(std::int64_t argument) {
   return argument == kRealistic
              ? RealisticStatement()
-             : siebtidy::bench::WideStatement(static_cast<std::size_t>(argument));
+             : sqlglean::bench::WideStatement(static_cast<std::size_t>(argument));
 }
 
 // The C++ interface: the result string is part of what the call holds.
@@ -80,7 +80,7 @@ void BM_PeakHeapFormatStatement(benchmark::State& state) {
   const std::string sql = Input(state.range(0));
   std::size_t peak = 0;
   for (auto _ : state) {
-    peak = PeakAbove([&] { benchmark::DoNotOptimize(siebtidy::FormatStatement(sql)); });
+    peak = PeakAbove([&] { benchmark::DoNotOptimize(sqlglean::FormatStatement(sql)); });
   }
   Report(state, sql.size(), peak);
 }

@@ -27,7 +27,7 @@
 #include "platform/collation.h"
 #include "ssqlutils/ssqlutils.h"
 
-namespace siebtidy::bench {
+namespace sqlglean::bench {
 namespace {
 
 using ssqlutils::StatementPlan;
@@ -102,4 +102,4 @@ void BM_FormatPhases(benchmark::State& state) {
 BENCHMARK(BM_FormatPhases)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace siebtidy::bench
+}  // namespace sqlglean::bench

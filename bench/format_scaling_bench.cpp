@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench/corpus/log_corpus.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.hpp"
 
 namespace {
 
@@ -20,7 +20,7 @@ const std::string& Statement(std::size_t columns) {
   static std::map<std::size_t, std::string> made;
   auto found = made.find(columns);
   if (found == made.end()) {
-    found = made.emplace(columns, siebtidy::bench::WideStatement(columns)).first;
+    found = made.emplace(columns, sqlglean::bench::WideStatement(columns)).first;
   }
   return found->second;
 }
@@ -28,7 +28,7 @@ const std::string& Statement(std::size_t columns) {
 void BM_FormatColumns(benchmark::State& state) {
   const auto columns = static_cast<std::size_t>(state.range(0));
   const std::string& sql = Statement(columns);
-  for (auto _ : state) benchmark::DoNotOptimize(siebtidy::FormatStatement(sql));
+  for (auto _ : state) benchmark::DoNotOptimize(sqlglean::FormatStatement(sql));
   const double n = static_cast<double>(columns);
   state.SetComplexityN(state.range(0));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sql.size()));

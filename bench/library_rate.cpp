@@ -1,5 +1,5 @@
 // library_rate: the library's own one-core rate over the statements of a
-// file, for the command-line timing to set `siebtidy format --jobs 1`
+// file, for the command-line timing to set `sqlglean format --jobs 1`
 // against in one run: what the command adds to the formatter (reading,
 // splitting, writing).
 //
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/corpus/log_corpus.h"
-#include "siebtidy/siebtidy.h"
+#include "sqlglean/sqlglean.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "library_rate: cannot read %s\n", argv[1]);
     return 1;
   }
-  const std::vector<std::string_view> statements = siebtidy::bench::CorpusStatements(text);
+  const std::vector<std::string_view> statements = sqlglean::bench::CorpusStatements(text);
 
   // One block for all source buffers, laid out in file order as the
   // command line meets them.

@@ -17,35 +17,35 @@
 #include "cli/log_reader.h"
 #include "cli/log_stream.h"
 #include "cli/log_text.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.hpp"
 
 namespace {
 
-using siebtidy::cli::LogLineStream;
-using siebtidy::cli::LogStatement;
+using sqlglean::cli::LogLineStream;
+using sqlglean::cli::LogStatement;
 
 const std::string& Log() {
   static const std::string log = [] {
-    siebtidy::bench::SqlLogOptions options;
+    sqlglean::bench::SqlLogOptions options;
     options.statements = 0;
     options.min_bytes = std::size_t{32} << 20;
-    return siebtidy::bench::SqlLogText(options);
+    return sqlglean::bench::SqlLogText(options);
   }();
   return log;
 }
 
 const std::vector<LogStatement>& Statements() {
   static const std::vector<LogStatement> statements = [] {
-    struct Keep : siebtidy::cli::LogSink {
+    struct Keep : sqlglean::cli::LogSink {
       std::vector<LogStatement> kept;
       void Statement(LogStatement&& statement) override {
         if (kept.size() < 2000) kept.push_back(std::move(statement));
       }
-      void Other(std::string_view, std::uint64_t, siebtidy::cli::OtherLine) override {}
+      void Other(std::string_view, std::uint64_t, sqlglean::cli::OtherLine) override {}
     } keep;
     static const std::string name = "bench.log";
     LogLineStream stream(&name, keep);
-    siebtidy::cli::LogLineSplitter splitter;
+    sqlglean::cli::LogLineSplitter splitter;
     auto line = [&stream](std::string_view text, std::uint64_t number) { stream.Line(text, number); };
     splitter.Push(Log(), line);
     splitter.Finish(line);
@@ -56,23 +56,23 @@ const std::vector<LogStatement>& Statements() {
 }
 
 // Throws the statements away: the reading alone.
-struct Discard : siebtidy::cli::LogSink {
+struct Discard : sqlglean::cli::LogSink {
   std::size_t statements = 0;
   void Statement(LogStatement&&) override { ++statements; }
-  void Other(std::string_view, std::uint64_t, siebtidy::cli::OtherLine) override {}
+  void Other(std::string_view, std::uint64_t, sqlglean::cli::OtherLine) override {}
 };
 
 // Formats each statement as it arrives, on this thread.
-struct Tidy : siebtidy::cli::LogSink {
+struct Tidy : sqlglean::cli::LogSink {
   std::size_t bytes = 0;
-  void Statement(LogStatement&& statement) override { bytes += siebtidy::FormatStatement(siebtidy::cli::Text(statement)).size(); }
-  void Other(std::string_view, std::uint64_t, siebtidy::cli::OtherLine) override {}
+  void Statement(LogStatement&& statement) override { bytes += sqlglean::FormatStatement(sqlglean::cli::Text(statement)).size(); }
+  void Other(std::string_view, std::uint64_t, sqlglean::cli::OtherLine) override {}
 };
 
 void BM_CutLines(benchmark::State& state) {
   const std::string& log = Log();
   for (auto _ : state) {
-    siebtidy::cli::LogLineSplitter splitter;
+    sqlglean::cli::LogLineSplitter splitter;
     std::size_t lines = 0;
     auto count = [&lines](std::string_view, std::uint64_t) { ++lines; };
     splitter.Push(log, count);
@@ -90,7 +90,7 @@ void ReadLog(benchmark::State& state) {
   for (auto _ : state) {
     Sink sink;
     LogLineStream stream(&name, sink);
-    siebtidy::cli::LogLineSplitter splitter;
+    sqlglean::cli::LogLineSplitter splitter;
     auto line = [&stream](std::string_view text, std::uint64_t number) { stream.Line(text, number); };
     splitter.Push(log, line);
     splitter.Finish(line);
@@ -113,10 +113,10 @@ BENCHMARK(BM_ReadAndTidyLog)->Unit(benchmark::kMillisecond);
 void BM_ReadLogBlock(benchmark::State& state) {
   const std::string& log = Log();
   const std::string name = "bench.log";
-  const std::size_t cut = siebtidy::cli::LastBlockStart(std::string_view(log).substr(0, std::size_t{1} << 20), false);
+  const std::size_t cut = sqlglean::cli::LastBlockStart(std::string_view(log).substr(0, std::size_t{1} << 20), false);
   const std::string_view block = std::string_view(log).substr(0, cut);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(siebtidy::cli::ReadLogBlock(block, &name, false, false));
+    benchmark::DoNotOptimize(sqlglean::cli::ReadLogBlock(block, &name, false, false));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
 }
@@ -127,16 +127,16 @@ BENCHMARK(BM_ReadLogBlock)->Unit(benchmark::kMillisecond);
 void BM_TidyAndWriteBlock(benchmark::State& state) {
   const std::string& log = Log();
   const std::string name = "bench.log";
-  const std::size_t cut = siebtidy::cli::LastBlockStart(std::string_view(log).substr(0, std::size_t{1} << 20), false);
+  const std::size_t cut = sqlglean::cli::LastBlockStart(std::string_view(log).substr(0, std::size_t{1} << 20), false);
   const std::string_view block = std::string_view(log).substr(0, cut);
   for (auto _ : state) {
     state.PauseTiming();
-    siebtidy::cli::LogBlockResult result = siebtidy::cli::ReadLogBlock(block, &name, false, false);
+    sqlglean::cli::LogBlockResult result = sqlglean::cli::ReadLogBlock(block, &name, false, false);
     state.ResumeTiming();
     std::size_t bytes = 0;
     for (LogStatement& statement : result.statements) {
-      statement.sql = siebtidy::FormatStatement(siebtidy::cli::Text(statement));
-      if (state.range(0) != 0) siebtidy::cli::AppendStatementText(statement, statement.sql, false, statement.output);
+      statement.sql = sqlglean::FormatStatement(sqlglean::cli::Text(statement));
+      if (state.range(0) != 0) sqlglean::cli::AppendStatementText(statement, statement.sql, false, statement.output);
       bytes += statement.output.size() + statement.sql.size();
     }
     benchmark::DoNotOptimize(bytes);
@@ -148,13 +148,13 @@ BENCHMARK(BM_TidyAndWriteBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_StatementJson(benchmark::State& state) {
   const std::vector<LogStatement>& statements = Statements();
   std::vector<std::string> tidied;
-  for (const LogStatement& statement : statements) tidied.push_back(siebtidy::FormatStatement(statement.text));
-  siebtidy::cli::Utf8Converter converter("windows-1252");
+  for (const LogStatement& statement : statements) tidied.push_back(sqlglean::FormatStatement(statement.text));
+  sqlglean::cli::Utf8Converter converter("windows-1252");
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::string out;
     for (std::size_t k = 0; k < statements.size(); ++k) {
-      siebtidy::cli::AppendStatementJson(statements[k], tidied[k], converter, out);
+      sqlglean::cli::AppendStatementJson(statements[k], tidied[k], converter, out);
     }
     bytes += out.size();
     benchmark::DoNotOptimize(out);
@@ -167,10 +167,10 @@ BENCHMARK(BM_StatementJson)->Unit(benchmark::kMillisecond);
 void BM_InlineBinds(benchmark::State& state) {
   const std::vector<LogStatement>& statements = Statements();
   std::vector<std::string> tidied;
-  for (const LogStatement& statement : statements) tidied.push_back(siebtidy::FormatStatement(statement.text));
+  for (const LogStatement& statement : statements) tidied.push_back(sqlglean::FormatStatement(statement.text));
   for (auto _ : state) {
     for (std::size_t k = 0; k < statements.size(); ++k) {
-      benchmark::DoNotOptimize(siebtidy::cli::InlineBinds(tidied[k], statements[k].binds));
+      benchmark::DoNotOptimize(sqlglean::cli::InlineBinds(tidied[k], statements[k].binds));
     }
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * statements.size()));

@@ -1,6 +1,6 @@
 #include "cli/byte_order_mark.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 struct KnownMark {
@@ -51,4 +51,4 @@ const char* EncodingName(InputEncoding encoding) {
   return "the locale's encoding";
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -1,10 +1,10 @@
-#ifndef SIEBTIDY_CLI_BYTE_ORDER_MARK_H_
-#define SIEBTIDY_CLI_BYTE_ORDER_MARK_H_
+#ifndef SQLGLEAN_CLI_BYTE_ORDER_MARK_H_
+#define SQLGLEAN_CLI_BYTE_ORDER_MARK_H_
 
 #include <cstddef>
 #include <string_view>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // What the first bytes of an input say about its encoding.
 enum class InputEncoding {
@@ -32,6 +32,6 @@ ByteOrderMark DetectByteOrderMark(std::string_view head, bool at_end);
 // "UTF-16LE" and so on, as ICU and messages name them.
 const char* EncodingName(InputEncoding encoding);
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_BYTE_ORDER_MARK_H_
+#endif  // SQLGLEAN_CLI_BYTE_ORDER_MARK_H_

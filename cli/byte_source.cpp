@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 constexpr int kPipeSize = 1 << 20;  // Linux's limit for unprivileged processes
@@ -109,4 +109,4 @@ bool FileSource::SeekTo(std::size_t offset) {
   return ::lseek(fd_, at, SEEK_SET) == at;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_CLI_BYTE_SOURCE_H_
-#define SIEBTIDY_CLI_BYTE_SOURCE_H_
+#ifndef SQLGLEAN_CLI_BYTE_SOURCE_H_
+#define SQLGLEAN_CLI_BYTE_SOURCE_H_
 
 #include <chrono>
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // How long a read from a streamed input (a pipe or a terminal) may wait for
 // bytes. Reads from a regular file never wait: the bytes are there.
@@ -88,6 +88,6 @@ class FileSource final : public ByteSource {
   std::chrono::milliseconds pause_time_;
 };
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_BYTE_SOURCE_H_
+#endif  // SQLGLEAN_CLI_BYTE_SOURCE_H_

@@ -7,7 +7,7 @@
 
 #include "cli/message_text.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 constexpr unsigned kMostJobs = 9999;
@@ -19,7 +19,7 @@ struct Parser {
 
 // The one description of each command's options.
 Parser MakeParser(Command command, CommandOptions& options) {
-  Parser parser{std::make_unique<CLI::App>(std::string("siebtidy ") + CommandName(command)), {}};
+  Parser parser{std::make_unique<CLI::App>(std::string("sqlglean ") + CommandName(command)), {}};
   CLI::App& app = *parser.app;
   app.set_help_flag();  // the help texts are our own (usage.cpp)
   app.add_flag("-h,--help", options.help);
@@ -110,4 +110,4 @@ std::vector<std::vector<std::string>> KnownOptions(Command command) {
   return options;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

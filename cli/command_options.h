@@ -1,11 +1,11 @@
-#ifndef SIEBTIDY_CLI_COMMAND_OPTIONS_H_
-#define SIEBTIDY_CLI_COMMAND_OPTIONS_H_
+#ifndef SQLGLEAN_CLI_COMMAND_OPTIONS_H_
+#define SQLGLEAN_CLI_COMMAND_OPTIONS_H_
 
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 enum class Command { kFormat, kEpoch, kLog };
 
@@ -40,6 +40,6 @@ std::optional<std::string> ParseCommandOptions(Command command, const std::vecto
 // The options the command knows, each with all its names ({"-j", "--jobs"}).
 std::vector<std::vector<std::string>> KnownOptions(Command command);
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_COMMAND_OPTIONS_H_
+#endif  // SQLGLEAN_CLI_COMMAND_OPTIONS_H_

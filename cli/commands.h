@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_CLI_COMMANDS_H_
-#define SIEBTIDY_CLI_COMMANDS_H_
+#ifndef SQLGLEAN_CLI_COMMANDS_H_
+#define SQLGLEAN_CLI_COMMANDS_H_
 
 #include <cstdio>
 #include <optional>
@@ -8,7 +8,7 @@
 
 #include "cli/command_options.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // Exit codes of the command line.
 inline constexpr int kExitDone = 0;
@@ -23,7 +23,7 @@ int RunEpoch(const std::vector<std::string>& args);
 bool PrintHelp(const char* topic, std::FILE* to = stdout);
 void PrintVersion();
 
-// "siebtidy: <message>" and a hint at the help on standard error (the
+// "sqlglean: <message>" and a hint at the help on standard error (the
 // command's own help for "format: ..." and "epoch: ..."); returns kExitUsage.
 int UsageError(const std::string& message);
 
@@ -33,6 +33,6 @@ int UsageError(const std::string& message);
 std::optional<int> TakeCommandLine(Command command, const std::vector<std::string>& args,
                                    CommandOptions& options);
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_COMMANDS_H_
+#endif  // SQLGLEAN_CLI_COMMANDS_H_

@@ -15,9 +15,9 @@
 #include "cli/message_text.h"
 #include "cli/output.h"
 #include "cli/text_input.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.hpp"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 // Results are written in blocks of about this size, and before each wait
@@ -49,7 +49,7 @@ class EpochPrinter {
     if (seconds || options_.pair) out_ += '\n';
     if (!seconds) {
       std::fprintf(stderr,
-                   "siebtidy: epoch: cannot read %s as a date and time "
+                   "sqlglean: epoch: cannot read %s as a date and time "
                    "(write year-month-day with '-', then an optional time: 2005-07-14 10:30:00)\n",
                    QuoteForMessage(text).c_str());
     }
@@ -77,7 +77,7 @@ enum class StdinOutcome { kDone, kSomeUnreadable, kFailed, kWriteFailed };
 StdinOutcome ConvertLines(EpochPrinter& printer) {
   FileSource source("-");
   if (!source.open()) {
-    std::fprintf(stderr, "siebtidy: epoch: cannot read standard input: %s\n", std::strerror(source.error()));
+    std::fprintf(stderr, "sqlglean: epoch: cannot read standard input: %s\n", std::strerror(source.error()));
     return StdinOutcome::kFailed;
   }
   TextInput input(source, LocaleCodeset());
@@ -96,15 +96,15 @@ StdinOutcome ConvertLines(EpochPrinter& printer) {
       }
     }
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "siebtidy: epoch: out of memory reading standard input: the rest of it was left out\n");
+    std::fprintf(stderr, "sqlglean: epoch: out of memory reading standard input: the rest of it was left out\n");
     return printer.Write(true) ? StdinOutcome::kFailed : StdinOutcome::kWriteFailed;
   }
   if (input.failed()) {
     if (input.conversion_failed()) {
-      std::fprintf(stderr, "siebtidy: epoch: cannot convert standard input from %s: %s\n",
+      std::fprintf(stderr, "sqlglean: epoch: cannot convert standard input from %s: %s\n",
                    EncodingName(input.encoding()), EscapeForMessage(input.error()).c_str());
     } else {
-      std::fprintf(stderr, "siebtidy: epoch: cannot read standard input: %s\n", input.error().c_str());
+      std::fprintf(stderr, "sqlglean: epoch: cannot read standard input: %s\n", input.error().c_str());
     }
     return StdinOutcome::kFailed;
   }
@@ -142,10 +142,10 @@ int RunEpoch(const std::vector<std::string>& args) {
     }
   }
   if (write_failed || !printer.Write(true)) {
-    std::fprintf(stderr, "siebtidy: cannot write standard output: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "sqlglean: cannot write standard output: %s\n", std::strerror(errno));
     return kExitInputFailed;
   }
   return status;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -6,7 +6,7 @@
 #include "cli/line_ends.h"
 #include "cli/statement_splitter.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
@@ -138,4 +138,4 @@ std::string_view ReadPartRun(const TextInput& input, std::uint64_t size, FilePar
   return text.view().substr(start, end - start);
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_CLI_FILE_PARTS_H_
-#define SIEBTIDY_CLI_FILE_PARTS_H_
+#ifndef SQLGLEAN_CLI_FILE_PARTS_H_
+#define SQLGLEAN_CLI_FILE_PARTS_H_
 
 #include <cstdint>
 #include <string_view>
@@ -8,7 +8,7 @@
 #include "cli/text_input.h"
 #include "ssqlutils/ssqlutils.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // A regular file formatted on several threads is cut into parts at fixed
 // offsets, and each worker reads its own part: no thread reads for the
@@ -50,6 +50,6 @@ struct PartReadError {
 std::string_view ReadPartRun(const TextInput& input, std::uint64_t size, FilePart part, TextBlock& block,
                              const RunStartRule& rule = kStatementStartRule);
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_FILE_PARTS_H_
+#endif  // SQLGLEAN_CLI_FILE_PARTS_H_

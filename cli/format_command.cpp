@@ -13,7 +13,7 @@
 #include "cli/output.h"
 #include "cli/text_input.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 // The hint for a name that cannot be opened: only where the path may be wrong.
@@ -34,7 +34,7 @@ int RunFormat(const std::vector<std::string>& args) {
     const std::string name = InputName(path);
     FileSource source(path);
     if (!source.open()) {
-      std::fprintf(stderr, "siebtidy: cannot read %s: %s%s\n", name.c_str(),
+      std::fprintf(stderr, "sqlglean: cannot read %s: %s%s\n", name.c_str(),
                    std::strerror(source.error()), OpenHint(source.error()));
       status = kExitInputFailed;
       continue;
@@ -43,34 +43,34 @@ int RunFormat(const std::vector<std::string>& args) {
     StandardOutput out;
     const InputReport report = FormatInput(input, options.lf, options.jobs, out);
     if (report.write_failed) {
-      std::fprintf(stderr, "siebtidy: cannot write standard output: %s\n", std::strerror(errno));
+      std::fprintf(stderr, "sqlglean: cannot write standard output: %s\n", std::strerror(errno));
       return kExitInputFailed;
     }
     if (report.formatting_out_of_memory) {
-      std::fprintf(stderr, "siebtidy: out of memory formatting %s: some of its statements were left out%s\n",
+      std::fprintf(stderr, "sqlglean: out of memory formatting %s: some of its statements were left out%s\n",
                    name.c_str(), report.several_threads ? " (try --jobs 1)" : "");
       status = kExitInputFailed;
     }
     if (report.reading_out_of_memory) {
-      std::fprintf(stderr, "siebtidy: out of memory reading %s: the rest of it was left out\n", name.c_str());
+      std::fprintf(stderr, "sqlglean: out of memory reading %s: the rest of it was left out\n", name.c_str());
       status = kExitInputFailed;
     }
     if (input.failed()) {
       if (input.conversion_failed()) {
-        std::fprintf(stderr, "siebtidy: cannot convert %s from %s: %s%s\n", name.c_str(),
+        std::fprintf(stderr, "sqlglean: cannot convert %s from %s: %s%s\n", name.c_str(),
                      EncodingName(input.encoding()), EscapeForMessage(input.error()).c_str(),
                      input.streamed() ? "; what came before it was printed" : "; nothing of it was printed");
       } else {
-        std::fprintf(stderr, "siebtidy: cannot read %s: %s\n", name.c_str(), input.error().c_str());
+        std::fprintf(stderr, "sqlglean: cannot read %s: %s\n", name.c_str(), input.error().c_str());
       }
       status = kExitInputFailed;
     }
   }
   if (!FlushOutput()) {
-    std::fprintf(stderr, "siebtidy: cannot write standard output: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "sqlglean: cannot write standard output: %s\n", std::strerror(errno));
     return kExitInputFailed;
   }
   return status;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

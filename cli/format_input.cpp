@@ -14,7 +14,7 @@
 #include "cli/statement_output.h"
 #include "cli/statement_stream.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 namespace {
 
@@ -197,4 +197,4 @@ InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& si
   return report;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

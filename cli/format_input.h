@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_CLI_FORMAT_INPUT_H_
-#define SIEBTIDY_CLI_FORMAT_INPUT_H_
+#ifndef SQLGLEAN_CLI_FORMAT_INPUT_H_
+#define SQLGLEAN_CLI_FORMAT_INPUT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include "cli/output.h"
 #include "cli/text_input.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // What went wrong with one input, reported once it is done.
 struct InputReport {
@@ -38,6 +38,6 @@ InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& si
 InputReport FormatInParts(TextInput& input, std::uint64_t size, bool lf, unsigned workers,
                           std::size_t part_size, OutputSink& sink);
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_FORMAT_INPUT_H_
+#endif  // SQLGLEAN_CLI_FORMAT_INPUT_H_

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -92,4 +92,4 @@ std::string InlineBinds(std::string_view sql, const std::vector<std::optional<st
   return out;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_CLI_INLINE_BINDS_H_
-#define SIEBTIDY_CLI_INLINE_BINDS_H_
+#ifndef SQLGLEAN_CLI_INLINE_BINDS_H_
+#define SQLGLEAN_CLI_INLINE_BINDS_H_
 
 #include <cstddef>
 #include <optional>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // A value as an SQL string literal: in single quotes, each quote doubled.
 std::string SqlLiteral(std::string_view value);
@@ -24,6 +24,6 @@ char* WriteSqlLiteral(char* at, std::string_view value);
 // placeholder that has no value.
 std::string InlineBinds(std::string_view sql, const std::vector<std::optional<std::string>>& binds);
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_INLINE_BINDS_H_
+#endif  // SQLGLEAN_CLI_INLINE_BINDS_H_

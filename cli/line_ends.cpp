@@ -1,6 +1,6 @@
 #include "cli/line_ends.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 std::size_t FindLineEnd(std::string_view text, std::size_t from) {
   for (std::size_t k = from; k < text.size(); ++k) {
@@ -33,4 +33,4 @@ void AppendWithLineEnds(std::string& out, std::string_view text, bool lf) {
   out.append(text, from);
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

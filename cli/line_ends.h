@@ -1,11 +1,11 @@
-#ifndef SIEBTIDY_CLI_LINE_ENDS_H_
-#define SIEBTIDY_CLI_LINE_ENDS_H_
+#ifndef SQLGLEAN_CLI_LINE_ENDS_H_
+#define SQLGLEAN_CLI_LINE_ENDS_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // Logs come with CR LF, LF or, from old editors, a lone CR at the end of
 // each line; every one of them ends a line, and CR LF is one line end.
@@ -25,6 +25,6 @@ std::size_t CompleteLinesLength(std::string_view text);
 // becomes LF, and a lone CR stays.
 void AppendWithLineEnds(std::string& out, std::string_view text, bool lf);
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_LINE_ENDS_H_
+#endif  // SQLGLEAN_CLI_LINE_ENDS_H_

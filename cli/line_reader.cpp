@@ -2,7 +2,7 @@
 
 #include "cli/line_ends.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 LineReader::Event LineReader::Next(std::string_view& line) {
   while (true) {
@@ -48,4 +48,4 @@ LineReader::Event LineReader::Next(std::string_view& line) {
   }
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

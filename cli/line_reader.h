@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_CLI_LINE_READER_H_
-#define SIEBTIDY_CLI_LINE_READER_H_
+#ifndef SQLGLEAN_CLI_LINE_READER_H_
+#define SQLGLEAN_CLI_LINE_READER_H_
 
 #include <cstddef>
 #include <string>
@@ -7,7 +7,7 @@
 
 #include "cli/text_input.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // Hands out an input's lines one at a time, without their line ends (CR LF,
 // LF or a lone CR, see line_ends.h). A line is handed out as soon as its
@@ -38,6 +38,6 @@ class LineReader {
   bool ended_ = false;
 };
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_LINE_READER_H_
+#endif  // SQLGLEAN_CLI_LINE_READER_H_

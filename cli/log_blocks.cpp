@@ -7,7 +7,7 @@
 #include "cli/log_lines.h"
 #include "cli/log_record.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 bool IsBlockStartLine(std::string_view line) {
   StampReader stamps;
@@ -232,4 +232,4 @@ void LogBlockJoiner::Finish() {
   held_bytes_ = 0;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -3,8 +3,8 @@
 // statement whole with its binds; the timings that name statements of
 // earlier blocks are joined afterwards, in order, by one LogJoiner. The
 // result is the same as reading the file line by line (LogLineStream).
-#ifndef SIEBTIDY_CLI_LOG_BLOCKS_H_
-#define SIEBTIDY_CLI_LOG_BLOCKS_H_
+#ifndef SQLGLEAN_CLI_LOG_BLOCKS_H_
+#define SQLGLEAN_CLI_LOG_BLOCKS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,7 @@
 #include "cli/log_record.h"
 #include "cli/log_statement.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // Whether a line (without its line end) is a statement's header record:
 // a block may start there.
@@ -113,6 +113,6 @@ class LogBlockJoiner {
   std::function<void(std::uint64_t, LineUse)> observer_;
 };
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_LOG_BLOCKS_H_
+#endif  // SQLGLEAN_CLI_LOG_BLOCKS_H_

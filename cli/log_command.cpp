@@ -21,7 +21,7 @@
 #include "cli/log_stream.h"
 #include "cli/text_input.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 // A pipe or terminal: line by line as it arrives; a pause puts out what is done.
@@ -86,11 +86,11 @@ int ReportPathProblem(const std::string& path) {
 
 void ReportInputFailure(const TextInput& input, const std::string& name, bool started) {
   if (input.conversion_failed()) {
-    std::fprintf(stderr, "siebtidy: log: cannot convert %s from %s: %s%s\n", name.c_str(),
+    std::fprintf(stderr, "sqlglean: log: cannot convert %s from %s: %s%s\n", name.c_str(),
                  EncodingName(input.encoding()), EscapeForMessage(input.error()).c_str(),
                  started && input.streamed() ? "; what came before it is shown" : "; nothing of it is shown");
   } else {
-    std::fprintf(stderr, "siebtidy: log: cannot read %s: %s%s\n", name.c_str(),
+    std::fprintf(stderr, "sqlglean: log: cannot read %s: %s%s\n", name.c_str(),
                  EscapeForMessage(input.error()).c_str(), started ? " (what came before it is shown)" : "");
   }
 }
@@ -108,7 +108,7 @@ int RunLog(const std::vector<std::string>& args) {
   // A report that cannot be written is said before a long read, not after.
   if (!options.html.empty()) {
     if (const int problem = ReportPathProblem(options.html); problem != 0) {
-      std::fprintf(stderr, "siebtidy: log: cannot write the report %s: %s (no log was read)\n",
+      std::fprintf(stderr, "sqlglean: log: cannot write the report %s: %s (no log was read)\n",
                    EscapeForMessage(options.html).c_str(), std::strerror(problem));
       return kExitInputFailed;
     }
@@ -123,7 +123,7 @@ int RunLog(const std::vector<std::string>& args) {
     const std::string name = InputName(path);
     FileSource source(path);
     if (!source.open()) {
-      std::fprintf(stderr, "siebtidy: log: cannot read %s: %s%s\n", name.c_str(), std::strerror(source.error()),
+      std::fprintf(stderr, "sqlglean: log: cannot read %s: %s%s\n", name.c_str(), std::strerror(source.error()),
                    OpenHint(source.error()));
       status = kExitInputFailed;
       continue;
@@ -150,14 +150,14 @@ int RunLog(const std::vector<std::string>& args) {
   }
   if (!run.Finish(counts, read_names)) status = kExitInputFailed;
   if (run.out_of_memory()) {
-    std::fprintf(stderr, "siebtidy: log: out of memory: some statements were left out (try --jobs 1)\n");
+    std::fprintf(stderr, "sqlglean: log: out of memory: some statements were left out (try --jobs 1)\n");
     status = kExitInputFailed;
   }
   if (run.write_failed() || std::fflush(stdout) != 0) {
-    std::perror("siebtidy: log: cannot write standard output");
+    std::perror("sqlglean: log: cannot write standard output");
     return kExitInputFailed;
   }
   return status;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -9,7 +9,7 @@
 #include <new>
 #include <stdexcept>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 // Every undefined or broken byte sequence becomes U+FFFD, so that no control
@@ -171,4 +171,4 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

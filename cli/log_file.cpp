@@ -22,7 +22,7 @@
 #include "cli/progress_bar.h"
 #include "cli/spare_blocks.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 // Blocks of about this size are read, on all cores.
@@ -288,11 +288,11 @@ LogFileResult ReadLogFile(TextInput& input, const std::string* file, const LogOp
   }
   if (read.out_of_memory || block_work.out_of_memory()) {
     std::fprintf(stderr,
-                 "siebtidy: log: out of memory reading %s: some of its statements were left out (try --jobs 1)\n",
+                 "sqlglean: log: out of memory reading %s: some of its statements were left out (try --jobs 1)\n",
                  InputName(*file).c_str());
     read.out_of_memory = true;
   }
   return read;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -1,8 +1,8 @@
 // A log file read on all cores: cut into blocks that each start at a
 // statement's header record, each block read and its statements tidied and
 // printed by a worker, the blocks joined in order on the calling thread.
-#ifndef SIEBTIDY_CLI_LOG_FILE_H_
-#define SIEBTIDY_CLI_LOG_FILE_H_
+#ifndef SQLGLEAN_CLI_LOG_FILE_H_
+#define SQLGLEAN_CLI_LOG_FILE_H_
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@
 #include "cli/log_run.h"
 #include "cli/text_input.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 struct LogFileResult {
   bool failed = false;         // reading or converting failed: the input says why
@@ -28,6 +28,6 @@ struct LogFileResult {
 LogFileResult ReadLogFile(TextInput& input, const std::string* file, const LogOptions& options, LogRun& run,
                           std::int64_t progress_size);
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_LOG_FILE_H_
+#endif  // SQLGLEAN_CLI_LOG_FILE_H_

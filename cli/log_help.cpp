@@ -1,15 +1,15 @@
 #include "cli/log_command.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // Lines stay within 80 columns.
 const char kLogHelp[] =
-    "Usage: siebtidy log [--summary | --json | --other] [--slowest N]\n"
+    "Usage: sqlglean log [--summary | --json | --other] [--slowest N]\n"
     "                    [--inline-binds] [--html FILE] [--encoding NAME] [-j N]\n"
     "                    [--lf] [FILE...]\n"
     "\n"
     "Reads a server SQL log and shows which statements ran, when, with which\n"
-    "bind values and at what cost, each statement tidied as 'siebtidy format'\n"
+    "bind values and at what cost, each statement tidied as 'sqlglean format'\n"
     "tidies it. Reads each FILE in turn, or standard input when there is none\n"
     "or FILE is '-'; a pipe is shown as it grows (tail -f server.log | ...).\n"
     "\n"
@@ -54,7 +54,7 @@ const char kLogHelp[] =
     "                    UTF-8, Shift_JIS, ...). Text output keeps the bytes.\n"
     "                    A byte-order mark settles it for its file: after a\n"
     "                    UTF-8 mark (dropped) the log is read as UTF-8; a UTF-16\n"
-    "                    or UTF-32 log is converted as 'siebtidy format'\n"
+    "                    or UTF-32 log is converted as 'sqlglean format'\n"
     "                    converts it.\n"
     "  --lf              print LF line ends instead of the library's CR LF\n"
     "  -j, --jobs N      threads that tidy statements (default: one fewer than cores)\n"
@@ -62,12 +62,12 @@ const char kLogHelp[] =
     "  -h, --help        this text\n"
     "\n"
     "Examples:\n"
-    "  siebtidy log --lf server.log | less\n"
-    "  siebtidy log --summary --lf server.log\n"
-    "  siebtidy log --slowest 10 --inline-binds --lf server.log\n"
-    "  siebtidy log --json server.log | jq 'select(.cost > 1)'\n"
-    "  siebtidy log --html report.html server*.log\n"
-    "  tail -f server.log | siebtidy log --lf\n"
+    "  sqlglean log --lf server.log | less\n"
+    "  sqlglean log --summary --lf server.log\n"
+    "  sqlglean log --slowest 10 --inline-binds --lf server.log\n"
+    "  sqlglean log --json server.log | jq 'select(.cost > 1)'\n"
+    "  sqlglean log --html report.html server*.log\n"
+    "  tail -f server.log | sqlglean log --lf\n"
     "\n"
     "A progress bar shows on standard error for large files when it is a\n"
     "terminal. A FILE that cannot be read is named on standard error and the\n"
@@ -75,4 +75,4 @@ const char kLogHelp[] =
     "Exit status: 0 done; 1 a FILE could not be read, the report not written\n"
     "or output failed; 2 wrong usage.\n";
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -9,9 +9,9 @@
 #include "cli/inline_binds.h"
 #include "cli/log_json.h"
 #include "cli/log_text.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.hpp"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -266,7 +266,7 @@ void AppendCounts(std::string& page, const LogCounts& counts) {
   row("&nbsp;&nbsp;statement text (header records and the lines that follow them)", counts.statement_lines);
   row("&nbsp;&nbsp;bind values", counts.bind_lines);
   row("&nbsp;&nbsp;timings", counts.timing_lines);
-  row("&nbsp;&nbsp;other lines (<code>siebtidy log --other</code> prints them)", counts.other_lines);
+  row("&nbsp;&nbsp;other lines (<code>sqlglean log --other</code> prints them)", counts.other_lines);
   row("&nbsp;&nbsp;&nbsp;&nbsp;before the first record", other[static_cast<int>(OtherLine::kBeforeFirstRecord)]);
   row("&nbsp;&nbsp;&nbsp;&nbsp;records of other kinds", other[static_cast<int>(OtherLine::kRecord)]);
   row("&nbsp;&nbsp;&nbsp;&nbsp;lines continuing them", other[static_cast<int>(OtherLine::kContinuation)]);
@@ -294,7 +294,7 @@ std::string HtmlReport(const ReportInput& input, InputConverters& converters) {
   std::string page;
   page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-          "<meta name=\"generator\" content=\"siebtidy " + std::string(Version()) + "\">\n";
+          "<meta name=\"generator\" content=\"sqlglean " + std::string(Version()) + "\">\n";
   page += "<title>SQL log report: " + Escape(names) + "</title>\n";
   // Set first, so that an error in any later script is seen.
   page += "<script>window.addEventListener('error', function (e) { document.documentElement.setAttribute("
@@ -303,7 +303,7 @@ std::string HtmlReport(const ReportInput& input, InputConverters& converters) {
   page += kReportStyle;
   page += "</style>\n</head>\n<body data-report=\"loading\">\n";
   page += "<header>\n<h1>SQL log report</h1>\n<p class=\"inputs\">" + Escape(names) + " &middot; read as " +
-          Escape(input.encoding) + " &middot; siebtidy " + Escape(Version()) + "</p>\n</header>\n";
+          Escape(input.encoding) + " &middot; sqlglean " + Escape(Version()) + "</p>\n</header>\n";
 
   page += "<section class=\"tiles\">\n";
   AppendTile(page, Number(summary.statements()), "statements");
@@ -344,4 +344,4 @@ std::string HtmlReport(const ReportInput& input, InputConverters& converters) {
   return page;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -1,8 +1,8 @@
 // The log command's report: one HTML page that opens offline from disk,
 // with a timeline of the statements' costs, the summary table and the
 // slowest statements with their tidied text.
-#ifndef SIEBTIDY_CLI_LOG_HTML_H_
-#define SIEBTIDY_CLI_LOG_HTML_H_
+#ifndef SQLGLEAN_CLI_LOG_HTML_H_
+#define SQLGLEAN_CLI_LOG_HTML_H_
 
 #include <cstddef>
 #include <string>
@@ -15,7 +15,7 @@
 #include "cli/log_summary.h"
 #include "cli/log_timeline.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // A statement the report shows in full.
 struct ReportStatement {
@@ -43,6 +43,6 @@ std::string HtmlReport(const ReportInput& input, InputConverters& converters);
 extern const char kReportStyle[];
 extern const char kReportScript[];
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_LOG_HTML_H_
+#endif  // SQLGLEAN_CLI_LOG_HTML_H_

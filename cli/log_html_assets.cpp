@@ -2,7 +2,7 @@
 // writes the page. Both are inline in the page: it must open offline.
 #include "cli/log_html.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 const char kReportStyle[] = R"css(
 :root { --ink: #1d2433; --muted: #5d6678; --line: #d9dee7; --paper: #ffffff; --band: #f4f6fa;
@@ -312,4 +312,4 @@ const char kReportScript[] = R"js(
 })();
 )js";
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -13,7 +13,7 @@
 #include "cli/log_lines.h"
 #include "cli/progress_bar.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 constexpr std::size_t kReadSize = std::size_t{256} << 10;
@@ -108,4 +108,4 @@ bool ReadLogInput(TextInput& input, const std::string& name, const LogInputEvent
   return true;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

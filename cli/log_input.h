@@ -3,8 +3,8 @@
 // byte-order mark is dropped and UTF-16 converted as for every command, and
 // the lines go through a plain callback, so another reader can take its
 // place.
-#ifndef SIEBTIDY_CLI_LOG_INPUT_H_
-#define SIEBTIDY_CLI_LOG_INPUT_H_
+#ifndef SQLGLEAN_CLI_LOG_INPUT_H_
+#define SQLGLEAN_CLI_LOG_INPUT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@
 
 #include "cli/text_input.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 struct LogInputEvents {
   // Each line without its line end (CR LF, LF or CR), numbered from 1.
@@ -54,6 +54,6 @@ bool ReadLogBlocks(TextInput& input, const std::string& name, std::size_t block_
                    const std::function<void(LogBytes block)>& block, const std::function<LogBytes()>& spare,
                    std::int64_t progress_size);
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_LOG_INPUT_H_
+#endif  // SQLGLEAN_CLI_LOG_INPUT_H_

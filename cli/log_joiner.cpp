@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 LogJoiner::LogJoiner(LogSink& sink, bool want_other)
     : sink_(sink), want_other_(want_other), latest_by_id_([this](std::uint64_t index) {
@@ -54,4 +54,4 @@ void LogJoiner::HandOnAll() {
   while (oldest_ < received_) HandOnOldest();
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -1,7 +1,7 @@
 // Pairs the timing lines that name an earlier statement with it, and hands
 // statements on, in log order, once no timing line can reach them any more.
-#ifndef SIEBTIDY_CLI_LOG_JOINER_H_
-#define SIEBTIDY_CLI_LOG_JOINER_H_
+#ifndef SQLGLEAN_CLI_LOG_JOINER_H_
+#define SQLGLEAN_CLI_LOG_JOINER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include "cli/log_reader.h"
 #include "cli/log_statement.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // Where finished statements and other lines go.
 class LogSink {
@@ -90,6 +90,6 @@ class LogJoiner {
   std::function<void(std::uint64_t, LineUse)> observer_;
 };
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_LOG_JOINER_H_
+#endif  // SQLGLEAN_CLI_LOG_JOINER_H_

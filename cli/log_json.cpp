@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -219,4 +219,4 @@ void AppendStatementJson(const LogStatement& statement, std::string_view sql, Ut
   out += "}\n";
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

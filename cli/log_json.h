@@ -1,6 +1,6 @@
 // The log command's JSON Lines output: one object per statement.
-#ifndef SIEBTIDY_CLI_LOG_JSON_H_
-#define SIEBTIDY_CLI_LOG_JSON_H_
+#ifndef SQLGLEAN_CLI_LOG_JSON_H_
+#define SQLGLEAN_CLI_LOG_JSON_H_
 
 #include <string>
 #include <string_view>
@@ -10,7 +10,7 @@
 #include "cli/log_encoding.h"
 #include "cli/log_statement.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // The name of the file a statement came from as UTF-8: as it is when it
 // already is, else read in the log's encoding; "-" for standard input (null).
@@ -28,6 +28,6 @@ nlohmann::ordered_json StatementJson(const LogStatement& statement, std::string_
 void AppendStatementJson(const LogStatement& statement, std::string_view sql, Utf8Converter& converter,
                          std::string& out);
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_LOG_JSON_H_
+#endif  // SQLGLEAN_CLI_LOG_JSON_H_

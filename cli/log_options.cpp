@@ -8,7 +8,7 @@
 #include "cli/commands.h"
 #include "cli/message_text.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 bool ParseCount(const std::string& text, std::size_t& count, std::size_t most) {
@@ -83,4 +83,4 @@ unsigned LogOptions::workers() const {
   return std::max(1u, cores - 1);
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

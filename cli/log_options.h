@@ -1,6 +1,6 @@
 // The log command's options.
-#ifndef SIEBTIDY_CLI_LOG_OPTIONS_H_
-#define SIEBTIDY_CLI_LOG_OPTIONS_H_
+#ifndef SQLGLEAN_CLI_LOG_OPTIONS_H_
+#define SQLGLEAN_CLI_LOG_OPTIONS_H_
 
 #include <cstddef>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "cli/log_encoding.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // What standard output shows.
 enum class Listing { kText, kJson, kSummary, kOther, kNone };
@@ -30,6 +30,6 @@ struct LogOptions {
 // status: done (--help) or wrong usage, reported on standard error.
 int ParseLogOptions(const std::vector<std::string>& args, LogOptions& options);
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_LOG_OPTIONS_H_
+#endif  // SQLGLEAN_CLI_LOG_OPTIONS_H_

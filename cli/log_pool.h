@@ -1,8 +1,8 @@
 // Worker threads that turn batches into results handed back in the order the
 // batches came, with a bounded number in flight. The same scheme as
 // OrderedPool, for values other than strings.
-#ifndef SIEBTIDY_CLI_LOG_POOL_H_
-#define SIEBTIDY_CLI_LOG_POOL_H_
+#ifndef SQLGLEAN_CLI_LOG_POOL_H_
+#define SQLGLEAN_CLI_LOG_POOL_H_
 
 #include <condition_variable>
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 template <typename In, typename Out>
 class OrderedWorkers {
@@ -130,6 +130,6 @@ class OrderedWorkers {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_LOG_POOL_H_
+#endif  // SQLGLEAN_CLI_LOG_POOL_H_

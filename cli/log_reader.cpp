@@ -6,7 +6,7 @@
 
 #include "cli/log_lines.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 // Blank as the formatter counts it: every byte a space or a control byte.
@@ -225,4 +225,4 @@ void LogReader::Pause() {
 
 void LogReader::Finish() { HandOnLatest(); }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -7,9 +7,9 @@
 #endif
 
 #include "cli/log_statement.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.hpp"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -245,4 +245,4 @@ std::optional<TimingLine> ParseTimingLine(std::string_view message) {
   return TimingLine{phase, id, *nanoseconds};
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -17,9 +17,9 @@
 #include "cli/log_html.h"
 #include "cli/log_json.h"
 #include "cli/log_text.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.hpp"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 constexpr std::size_t kReportSlowest = 25;
@@ -411,22 +411,22 @@ bool LogRun::WriteReport(const LogCounts& counts, const std::vector<std::string>
     const std::string page = HtmlReport(input, encodings_);
     std::FILE* file = std::fopen(options_.html.c_str(), "wb");
     if (file == nullptr) {
-      std::fprintf(stderr, "siebtidy: log: cannot write the report %s: %s\n", options_.html.c_str(),
+      std::fprintf(stderr, "sqlglean: log: cannot write the report %s: %s\n", options_.html.c_str(),
                    std::strerror(errno));
       return false;
     }
     const bool written = std::fwrite(page.data(), 1, page.size(), file) == page.size();
     const int error = errno;
     if (std::fclose(file) != 0 || !written) {
-      std::fprintf(stderr, "siebtidy: log: cannot write the report %s: %s\n", options_.html.c_str(),
+      std::fprintf(stderr, "sqlglean: log: cannot write the report %s: %s\n", options_.html.c_str(),
                    std::strerror(written ? errno : error));
       return false;
     }
     return true;
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "siebtidy: log: out of memory writing the report %s\n", options_.html.c_str());
+    std::fprintf(stderr, "sqlglean: log: out of memory writing the report %s\n", options_.html.c_str());
     return false;
   }
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -1,8 +1,8 @@
 // What the log command does with each statement the reading hands on, in
 // log order: tidy it, print it or keep it among the slowest, add it to the
 // summary and the timeline; and at the end, the summary and the report.
-#ifndef SIEBTIDY_CLI_LOG_RUN_H_
-#define SIEBTIDY_CLI_LOG_RUN_H_
+#ifndef SQLGLEAN_CLI_LOG_RUN_H_
+#define SQLGLEAN_CLI_LOG_RUN_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,7 @@
 #include "cli/log_summary.h"
 #include "cli/log_timeline.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 class LogRun : public LogSink {
  public:
@@ -136,6 +136,6 @@ class LogRun : public LogSink {
   bool out_of_memory_ = false;
 };
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_LOG_RUN_H_
+#endif  // SQLGLEAN_CLI_LOG_RUN_H_

@@ -1,8 +1,8 @@
 // One input read line by line, as it arrives: a reader and a joiner in a row.
-// The way for pipes (`tail -f server.log | siebtidy log`), where a pause in
+// The way for pipes (`tail -f server.log | sqlglean log`), where a pause in
 // the input puts out what is done.
-#ifndef SIEBTIDY_CLI_LOG_STREAM_H_
-#define SIEBTIDY_CLI_LOG_STREAM_H_
+#ifndef SQLGLEAN_CLI_LOG_STREAM_H_
+#define SQLGLEAN_CLI_LOG_STREAM_H_
 
 #include <cstdint>
 #include <functional>
@@ -12,7 +12,7 @@
 #include "cli/log_joiner.h"
 #include "cli/log_reader.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 class LogLineStream : private LogReaderEvents {
  public:
@@ -54,6 +54,6 @@ class LogLineStream : private LogReaderEvents {
   LogJoiner joiner_;
 };
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_LOG_STREAM_H_
+#endif  // SQLGLEAN_CLI_LOG_STREAM_H_

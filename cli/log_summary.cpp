@@ -8,7 +8,7 @@
 #include "cli/line_ends.h"
 #include "cli/log_text.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 std::size_t SummaryHash(std::string_view sql) { return std::hash<std::string_view>{}(sql); }
 
@@ -81,7 +81,7 @@ void AppendCountsText(const LogCounts& counts, bool lf, std::string& out) {
                  number(other[static_cast<int>(OtherLine::kRecord)]) + ", lines continuing them " +
                  number(other[static_cast<int>(OtherLine::kContinuation)]) + ", timings reaching no statement " +
                  number(other[static_cast<int>(OtherLine::kUnmatchedTiming)]) + ", binds before any statement " +
-                 number(other[static_cast<int>(OtherLine::kUnmatchedBind)]) + "); siebtidy log --other prints them",
+                 number(other[static_cast<int>(OtherLine::kUnmatchedBind)]) + "); sqlglean log --other prints them",
              lf);
 }
 
@@ -122,4 +122,4 @@ void AppendSummaryText(const LogSummary& summary, const LogCounts& counts, std::
   AppendCountsText(counts, lf, out);
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

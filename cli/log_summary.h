@@ -1,8 +1,8 @@
 // Statements grouped by their tidied text, as people rank the costs of a log:
 // how often each ran, its total, mean and largest cost, and where it first
 // appeared.
-#ifndef SIEBTIDY_CLI_LOG_SUMMARY_H_
-#define SIEBTIDY_CLI_LOG_SUMMARY_H_
+#ifndef SQLGLEAN_CLI_LOG_SUMMARY_H_
+#define SQLGLEAN_CLI_LOG_SUMMARY_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include "cli/log_reader.h"
 #include "cli/log_statement.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 struct SummaryRow {
   std::string sql;  // the tidied text, placeholders as they are
@@ -64,6 +64,6 @@ void AppendSummaryText(const LogSummary& summary, const LogCounts& counts, std::
 // The counts as comment lines: lines by use, records, statements.
 void AppendCountsText(const LogCounts& counts, bool lf, std::string& out);
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_LOG_SUMMARY_H_
+#endif  // SQLGLEAN_CLI_LOG_SUMMARY_H_

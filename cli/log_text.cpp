@@ -6,7 +6,7 @@
 #include "cli/inline_binds.h"
 #include "cli/line_ends.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 namespace {
 
@@ -158,4 +158,4 @@ void AppendStatementText(const LogStatement& statement, std::string_view sql, bo
   AppendStatementTextTail(sql.ends_with('\n') || sql.ends_with('\r'), lf, out);
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

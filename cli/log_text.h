@@ -1,8 +1,8 @@
 // The log command's text output: each statement under comment lines that
 // say when it ran, what it cost and with which values. Bytes stay as the log
 // has them.
-#ifndef SIEBTIDY_CLI_LOG_TEXT_H_
-#define SIEBTIDY_CLI_LOG_TEXT_H_
+#ifndef SQLGLEAN_CLI_LOG_TEXT_H_
+#define SQLGLEAN_CLI_LOG_TEXT_H_
 
 #include <cstdint>
 #include <string>
@@ -10,7 +10,7 @@
 
 #include "cli/log_statement.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // Nanoseconds as seconds with at least three decimals: "0.812", "12.000",
 // "0.0005".
@@ -38,6 +38,6 @@ void AppendStatementText(const LogStatement& statement, std::string_view sql, bo
 void AppendStatementTextHead(const LogStatement& statement, std::size_t sql_size, bool lf, std::string& out);
 void AppendStatementTextTail(bool sql_ends_line, bool lf, std::string& out);
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_LOG_TEXT_H_
+#endif  // SQLGLEAN_CLI_LOG_TEXT_H_

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 // Rounds down to a multiple of `width`, negative numbers too.
@@ -136,4 +136,4 @@ std::vector<TimelineBucket> LogTimeline::Buckets() const {
   return used;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

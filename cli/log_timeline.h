@@ -1,8 +1,8 @@
 // What the report's timeline draws, in bounded memory: a point per statement
 // (the costliest ones when there are very many) and, for all statements,
 // their count and cost per stretch of time.
-#ifndef SIEBTIDY_CLI_LOG_TIMELINE_H_
-#define SIEBTIDY_CLI_LOG_TIMELINE_H_
+#ifndef SQLGLEAN_CLI_LOG_TIMELINE_H_
+#define SQLGLEAN_CLI_LOG_TIMELINE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 #include "cli/log_statement.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 struct TimelinePoint {
   std::int64_t seconds = 0;
@@ -70,6 +70,6 @@ class LogTimeline {
   std::int64_t width_ = 1;
 };
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_LOG_TIMELINE_H_
+#endif  // SQLGLEAN_CLI_LOG_TIMELINE_H_

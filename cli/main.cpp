@@ -1,4 +1,4 @@
-// siebtidy: the command line. See `siebtidy --help`.
+// sqlglean: the command line. See `sqlglean --help`.
 #include <clocale>
 #include <cstdio>
 #if defined(__GLIBC__)
@@ -16,7 +16,7 @@
 namespace {
 
 int Run(int argc, char** argv) {
-  using namespace siebtidy::cli;
+  using namespace sqlglean::cli;
   if (argc < 2) {  // a usage error: the overview goes to standard error
     PrintHelp(nullptr, stderr);
     return kExitUsage;
@@ -62,9 +62,9 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {
-    std::fputs("siebtidy: out of memory\n", stderr);
+    std::fputs("sqlglean: out of memory\n", stderr);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "siebtidy: %s\n", error.what());
+    std::fprintf(stderr, "sqlglean: %s\n", error.what());
   }
-  return siebtidy::cli::kExitInputFailed;
+  return sqlglean::cli::kExitInputFailed;
 }

@@ -3,7 +3,7 @@
 #include <cwchar>
 #include <cwctype>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 void AppendHexEscape(unsigned char byte, std::string& out) {
@@ -69,4 +69,4 @@ std::string InputName(const std::string& path) {
   return path == "-" ? "standard input" : EscapeForMessage(path);
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -1,10 +1,10 @@
-#ifndef SIEBTIDY_CLI_MESSAGE_TEXT_H_
-#define SIEBTIDY_CLI_MESSAGE_TEXT_H_
+#ifndef SQLGLEAN_CLI_MESSAGE_TEXT_H_
+#define SQLGLEAN_CLI_MESSAGE_TEXT_H_
 
 #include <string>
 #include <string_view>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // `text` made safe to show in a message on a terminal: a control byte (a CR,
 // an escape sequence's ESC, a C1 control), a backslash, a byte that is not a
@@ -20,6 +20,6 @@ std::string QuoteForMessage(std::string_view text);
 // path, escaped.
 std::string InputName(const std::string& path);
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_MESSAGE_TEXT_H_
+#endif  // SQLGLEAN_CLI_MESSAGE_TEXT_H_

@@ -6,7 +6,7 @@
 #include "cli/statement_output.h"
 #include "cli/statement_splitter.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 // Continuations that would change what comes before them in a result if
@@ -76,4 +76,4 @@ std::string OpenStatement::Complete(std::string_view run) {
   return out;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

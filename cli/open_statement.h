@@ -1,11 +1,11 @@
-#ifndef SIEBTIDY_CLI_OPEN_STATEMENT_H_
-#define SIEBTIDY_CLI_OPEN_STATEMENT_H_
+#ifndef SQLGLEAN_CLI_OPEN_STATEMENT_H_
+#define SQLGLEAN_CLI_OPEN_STATEMENT_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // The statement a streamed input is still writing when it pauses, and what
 // of its result may be printed before it is complete.
@@ -44,6 +44,6 @@ class OpenStatement {
   std::size_t covered_ = 0;     // the bytes of its text that result came from
 };
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_OPEN_STATEMENT_H_
+#endif  // SQLGLEAN_CLI_OPEN_STATEMENT_H_

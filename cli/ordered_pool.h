@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_CLI_ORDERED_POOL_H_
-#define SIEBTIDY_CLI_ORDERED_POOL_H_
+#ifndef SQLGLEAN_CLI_ORDERED_POOL_H_
+#define SQLGLEAN_CLI_ORDERED_POOL_H_
 
 #include <condition_variable>
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 #include "cli/text_block.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // A fixed set of worker threads that turn inputs into outputs, handed back in
 // the order the inputs came. At most `window` inputs are queued or done but
@@ -173,6 +173,6 @@ void OrderedPoolOf<Input>::Drain(const Ready& ready) {
   while (next_output_ < next_input_) TakeDone(lock, true, ready);
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_ORDERED_POOL_H_
+#endif  // SQLGLEAN_CLI_ORDERED_POOL_H_

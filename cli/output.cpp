@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 bool WriteOutput(std::string_view bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
@@ -14,4 +14,4 @@ bool StandardOutput::Write(std::string_view bytes) { return WriteOutput(bytes); 
 
 bool StandardOutput::Flush() { return FlushOutput(); }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -1,9 +1,9 @@
-#ifndef SIEBTIDY_CLI_OUTPUT_H_
-#define SIEBTIDY_CLI_OUTPUT_H_
+#ifndef SQLGLEAN_CLI_OUTPUT_H_
+#define SQLGLEAN_CLI_OUTPUT_H_
 
 #include <string_view>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // Where results go: standard output, or a test's buffer.
 class OutputSink {
@@ -27,6 +27,6 @@ bool WriteOutput(std::string_view bytes);
 // Pushes what is buffered to standard output; false when that failed.
 bool FlushOutput();
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_OUTPUT_H_
+#endif  // SQLGLEAN_CLI_OUTPUT_H_

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 ProgressBar::~ProgressBar() {
   if (shown_) std::fputs("\r\033[K", stderr);
@@ -18,7 +18,7 @@ void ProgressBar::Update(std::int64_t done) {
   const int filled = static_cast<int>(part * kWidth);
   std::string bar(static_cast<std::size_t>(filled), '#');
   bar.resize(kWidth, '.');
-  std::fprintf(stderr, "\r\033[Ksiebtidy log: %s [%s] %3d%% (%lld of %lld MB)", name_.c_str(), bar.c_str(),
+  std::fprintf(stderr, "\r\033[Ksqlglean log: %s [%s] %3d%% (%lld of %lld MB)", name_.c_str(), bar.c_str(),
                static_cast<int>(part * 100), static_cast<long long>(done >> 20),
                static_cast<long long>(size_ >> 20));
   std::fflush(stderr);
@@ -28,4 +28,4 @@ std::unique_ptr<ProgressBar> BarFor(const std::string& name, std::int64_t size) 
   return size > 0 ? std::make_unique<ProgressBar>(name, size) : nullptr;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -1,13 +1,13 @@
 // A one-line bar on standard error that shows how far a long read is.
-#ifndef SIEBTIDY_CLI_PROGRESS_BAR_H_
-#define SIEBTIDY_CLI_PROGRESS_BAR_H_
+#ifndef SQLGLEAN_CLI_PROGRESS_BAR_H_
+#define SQLGLEAN_CLI_PROGRESS_BAR_H_
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // Redrawn at most ten times a second; wiped when it goes.
 class ProgressBar {
@@ -30,6 +30,6 @@ class ProgressBar {
 // The bar for an input of `size` bytes; none when the size is 0 (no bar wanted).
 std::unique_ptr<ProgressBar> BarFor(const std::string& name, std::int64_t size);
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_PROGRESS_BAR_H_
+#endif  // SQLGLEAN_CLI_PROGRESS_BAR_H_

@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 SpareBlocks::SpareBlocks(std::size_t most, std::size_t largest) : largest_(largest) {
   try {
@@ -32,4 +32,4 @@ TextBlock SpareBlocks::Take() {
   return block;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

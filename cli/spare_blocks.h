@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_CLI_SPARE_BLOCKS_H_
-#define SIEBTIDY_CLI_SPARE_BLOCKS_H_
+#ifndef SQLGLEAN_CLI_SPARE_BLOCKS_H_
+#define SQLGLEAN_CLI_SPARE_BLOCKS_H_
 
 #include <cstddef>
 #include <mutex>
@@ -7,7 +7,7 @@
 
 #include "cli/text_block.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // Blocks whose text has been formatted, kept for the reader to read into
 // again: their pages stay in memory, so reading into them costs no page
@@ -33,6 +33,6 @@ class SpareBlocks {
   std::size_t largest_;
 };
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_SPARE_BLOCKS_H_
+#endif  // SQLGLEAN_CLI_SPARE_BLOCKS_H_

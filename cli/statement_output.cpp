@@ -4,9 +4,9 @@
 
 #include "cli/line_ends.h"
 #include "cli/statement_splitter.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.hpp"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 std::string_view LineEnd(bool lf) { return lf ? "\n" : "\r\n"; }
@@ -58,4 +58,4 @@ std::string FormatRun(std::string_view run, bool lf) {
   return out;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

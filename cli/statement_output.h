@@ -1,10 +1,10 @@
-#ifndef SIEBTIDY_CLI_STATEMENT_OUTPUT_H_
-#define SIEBTIDY_CLI_STATEMENT_OUTPUT_H_
+#ifndef SQLGLEAN_CLI_STATEMENT_OUTPUT_H_
+#define SQLGLEAN_CLI_STATEMENT_OUTPUT_H_
 
 #include <string>
 #include <string_view>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // What `format` prints for one statement: the library's result, exactly
 // (with --lf every CR LF becomes LF; lone CRs stay), followed by a line end
@@ -21,6 +21,6 @@ std::string FormatRun(std::string_view run, bool lf);
 // empty or ends with a line end already.
 std::string_view RunLineEnd(std::string_view run_output, bool lf);
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_STATEMENT_OUTPUT_H_
+#endif  // SQLGLEAN_CLI_STATEMENT_OUTPUT_H_

@@ -2,7 +2,7 @@
 
 #include "cli/line_ends.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 bool IsBlankText(std::string_view text) {
   for (char c : text) {
@@ -44,4 +44,4 @@ std::size_t LastStatementStart(std::string_view text, std::size_t search_from) {
   return 0;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_CLI_STATEMENT_SPLITTER_H_
-#define SIEBTIDY_CLI_STATEMENT_SPLITTER_H_
+#ifndef SQLGLEAN_CLI_STATEMENT_SPLITTER_H_
+#define SQLGLEAN_CLI_STATEMENT_SPLITTER_H_
 
 #include <cstddef>
 #include <string_view>
@@ -7,7 +7,7 @@
 
 #include "ssqlutils/ssqlutils.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // What the line that starts a statement in the SQL log holds: the mark the
 // formatter drops its header line by.
@@ -28,6 +28,6 @@ std::size_t LastStatementStart(std::string_view text, std::size_t search_from = 
 // The blank-only test of the statements: every byte from 0 to 32 is blank.
 bool IsBlankText(std::string_view text);
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_STATEMENT_SPLITTER_H_
+#endif  // SQLGLEAN_CLI_STATEMENT_SPLITTER_H_

@@ -4,7 +4,7 @@
 
 #include "cli/statement_splitter.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 namespace {
 
@@ -99,4 +99,4 @@ StatementStream::Event StatementStream::HandOut(std::size_t cut, TextBlock& run)
   return kStatements;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_CLI_STATEMENT_STREAM_H_
-#define SIEBTIDY_CLI_STATEMENT_STREAM_H_
+#ifndef SQLGLEAN_CLI_STATEMENT_STREAM_H_
+#define SQLGLEAN_CLI_STATEMENT_STREAM_H_
 
 #include <cstddef>
 #include <string>
@@ -8,7 +8,7 @@
 #include "cli/text_block.h"
 #include "cli/text_input.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // Reads a log excerpt block by block and hands out runs of whole statements:
 // a run ends where a later line holding "statement with ID" begins, so no
@@ -63,6 +63,6 @@ class StatementStream {
   bool at_end_ = false;
 };
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_STATEMENT_STREAM_H_
+#endif  // SQLGLEAN_CLI_STATEMENT_STREAM_H_

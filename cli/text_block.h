@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_CLI_TEXT_BLOCK_H_
-#define SIEBTIDY_CLI_TEXT_BLOCK_H_
+#ifndef SQLGLEAN_CLI_TEXT_BLOCK_H_
+#define SQLGLEAN_CLI_TEXT_BLOCK_H_
 
 #include <memory>
 #include <new>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // Leaves the elements a vector grows by uninitialised: room about to be
 // read into is never cleared first, and pages nobody writes to are never
@@ -34,6 +34,6 @@ using TextBlock = std::vector<char, UninitialisedAllocator<char>>;
 
 inline std::string_view View(const TextBlock& block) { return {block.data(), block.size()}; }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_TEXT_BLOCK_H_
+#endif  // SQLGLEAN_CLI_TEXT_BLOCK_H_

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 constexpr std::size_t kRawBlock = std::size_t{1} << 16;
@@ -195,4 +195,4 @@ TextInput::Status TextInput::ReadConverted(std::string& text, std::size_t max_by
   return kText;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_CLI_TEXT_INPUT_H_
-#define SIEBTIDY_CLI_TEXT_INPUT_H_
+#ifndef SQLGLEAN_CLI_TEXT_INPUT_H_
+#define SQLGLEAN_CLI_TEXT_INPUT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include "cli/byte_source.h"
 #include "cli/utf16_converter.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // An input's text as the commands read it: a UTF-8 byte-order mark at the
 // start is dropped, and text that starts with a UTF-16 or UTF-32 mark is converted to
@@ -92,6 +92,6 @@ class TextInput {
 // setlocale(LC_CTYPE, "") first).
 std::string LocaleCodeset();
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_TEXT_INPUT_H_
+#endif  // SQLGLEAN_CLI_TEXT_INPUT_H_

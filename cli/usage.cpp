@@ -4,25 +4,25 @@
 
 #include "cli/commands.h"
 #include "cli/log_command.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.hpp"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 // The overview alone is enough to use the commands; each command's page
 // gives the details. Lines stay within 80 columns.
 constexpr char kOverview[] =
-    "siebtidy - tidy SQL statements and time stamps from CRM server logs\n"
+    "sqlglean - tidy SQL statements and time stamps from CRM server logs\n"
     "\n"
     "Usage:\n"
-    "  siebtidy format [-j N] [--lf] [FILE...]  tidy the SQL statements in each FILE\n"
-    "  siebtidy epoch [--wide] [-p] [TEXT...]   time stamps to seconds since 1970\n"
-    "  siebtidy log [--summary|--json|--other] [--slowest N] [--inline-binds]\n"
+    "  sqlglean format [-j N] [--lf] [FILE...]  tidy the SQL statements in each FILE\n"
+    "  sqlglean epoch [--wide] [-p] [TEXT...]   time stamps to seconds since 1970\n"
+    "  sqlglean log [--summary|--json|--other] [--slowest N] [--inline-binds]\n"
     "               [--html FILE] [--encoding NAME] [-j N] [--lf] [FILE...]\n"
     "                                           a whole SQL log: statements, binds,\n"
     "                                           times and costs; summary, report\n"
-    "  siebtidy help [format|epoch|log]         all about one command\n"
-    "  siebtidy --version                       print the version\n"
+    "  sqlglean help [format|epoch|log]         all about one command\n"
+    "  sqlglean --version                       print the version\n"
     "\n"
     "The commands read standard input when there is no FILE or TEXT, and for\n"
     "the FILE or TEXT '-'; they write standard output and report problems on\n"
@@ -51,17 +51,17 @@ constexpr char kOverview[] =
     "        writes JSON Lines, --html FILE writes a report page.\n"
     "\n"
     "Examples:\n"
-    "  siebtidy format statement.sql > tidy.sql\n"
-    "  tail -f server.log | siebtidy format --lf\n"
-    "  siebtidy epoch '2005-07-14 10:30:00'        # prints 1121337000\n"
-    "  cut -c1-19 times.txt | siebtidy epoch --pair\n"
-    "  siebtidy log --summary --lf server.log\n"
+    "  sqlglean format statement.sql > tidy.sql\n"
+    "  tail -f server.log | sqlglean format --lf\n"
+    "  sqlglean epoch '2005-07-14 10:30:00'        # prints 1121337000\n"
+    "  cut -c1-19 times.txt | sqlglean epoch --pair\n"
+    "  sqlglean log --summary --lf server.log\n"
     "\n"
     "Exit status: 0 done; 1 an input could not be read or converted (the\n"
     "others still are), memory ran out, or output failed; 2 wrong usage.\n";
 
 constexpr char kFormatHelp[] =
-    "Usage: siebtidy format [-j N] [--lf] [FILE...]\n"
+    "Usage: sqlglean format [-j N] [--lf] [FILE...]\n"
     "\n"
     "Tidies SQL statements copied from the SQL log: the header line (the one\n"
     "holding \"statement with ID\") is dropped and the select list is rewritten\n"
@@ -95,12 +95,12 @@ constexpr char kFormatHelp[] =
     "  -h, --help     this text\n"
     "\n"
     "Examples:\n"
-    "  siebtidy format statement.sql > tidy.sql\n"
-    "  siebtidy format --lf a.sql b.sql | less\n"
-    "  printf 'SELECT B, A FROM T' | siebtidy format --lf\n"
-    "  sed -n '120,160p' server.log | siebtidy format --lf\n"
-    "  tail -f server.log | siebtidy format --lf\n"
-    "  siebtidy format --jobs 1 huge.sql > tidy.sql\n"
+    "  sqlglean format statement.sql > tidy.sql\n"
+    "  sqlglean format --lf a.sql b.sql | less\n"
+    "  printf 'SELECT B, A FROM T' | sqlglean format --lf\n"
+    "  sed -n '120,160p' server.log | sqlglean format --lf\n"
+    "  tail -f server.log | sqlglean format --lf\n"
+    "  sqlglean format --jobs 1 huge.sql > tidy.sql\n"
     "\n"
     "A FILE that cannot be read or converted is named on standard error and the\n"
     "others are still formatted. When memory runs out, the FILE is named and the\n"
@@ -110,7 +110,7 @@ constexpr char kFormatHelp[] =
     "out, or output failed; 2 wrong usage.\n";
 
 constexpr char kEpochHelp[] =
-    "Usage: siebtidy epoch [--wide] [-p] [TEXT...]\n"
+    "Usage: sqlglean epoch [--wide] [-p] [TEXT...]\n"
     "\n"
     "Reads time stamps and prints, one line each, the seconds from\n"
     "1970-01-01 00:00:00 on the same wall clock (no time zone). Without TEXT,\n"
@@ -140,12 +140,12 @@ constexpr char kEpochHelp[] =
     "  -h, --help  this text\n"
     "\n"
     "Examples:\n"
-    "  siebtidy epoch '2005-07-14 10:30:00'            # 1121337000\n"
-    "  siebtidy epoch --wide '2106-02-07 06:28:16'     # 4294967296\n"
-    "  siebtidy epoch < stamps.txt > seconds.txt\n"
-    "  printf '2005-07-14\\nsoon\\n' | siebtidy epoch --pair\n"
+    "  sqlglean epoch '2005-07-14 10:30:00'            # 1121337000\n"
+    "  sqlglean epoch --wide '2106-02-07 06:28:16'     # 4294967296\n"
+    "  sqlglean epoch < stamps.txt > seconds.txt\n"
+    "  printf '2005-07-14\\nsoon\\n' | sqlglean epoch --pair\n"
     "                        # 2005-07-14<TAB>1121299200, soon<TAB>\n"
-    "  cut -c1-19 server.log | tr T ' ' | siebtidy epoch --wide\n"
+    "  cut -c1-19 server.log | tr T ' ' | sqlglean epoch --wide\n"
     "\n"
     "A text that cannot be read is named on standard error, no line is printed\n"
     "for it (with --pair, its line has an empty second field), the other texts\n"
@@ -170,7 +170,7 @@ bool PrintHelp(const char* topic, std::FILE* to) {
   return true;
 }
 
-void PrintVersion() { std::printf("siebtidy %s\n", Version()); }
+void PrintVersion() { std::printf("sqlglean %s\n", Version()); }
 
 int UsageError(const std::string& message) {
   // A message about one command ("format: ...") points at that command's help.
@@ -178,7 +178,7 @@ int UsageError(const std::string& message) {
   if (message.starts_with("format:")) topic = "help format";
   if (message.starts_with("epoch:")) topic = "help epoch";
   if (message.starts_with("log:")) topic = "help log";
-  std::fprintf(stderr, "siebtidy: %s\nTry 'siebtidy %s'.\n", message.c_str(), topic);
+  std::fprintf(stderr, "sqlglean: %s\nTry 'sqlglean %s'.\n", message.c_str(), topic);
   return kExitUsage;
 }
 
@@ -195,4 +195,4 @@ std::optional<int> TakeCommandLine(Command command, const std::vector<std::strin
   return std::nullopt;
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <new>
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 UConverter* OpenStopping(const char* name, UErrorCode& status) {
@@ -131,4 +131,4 @@ void Utf16Converter::DescribeFailure(UErrorCode status) {
            (utf16 ? " (a lone surrogate)" : " (a unit that is no character)");
 }
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

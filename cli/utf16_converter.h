@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_CLI_UTF16_CONVERTER_H_
-#define SIEBTIDY_CLI_UTF16_CONVERTER_H_
+#ifndef SQLGLEAN_CLI_UTF16_CONVERTER_H_
+#define SQLGLEAN_CLI_UTF16_CONVERTER_H_
 
 #include <array>
 #include <cstddef>
@@ -11,7 +11,7 @@
 
 #include "cli/byte_order_mark.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 // Converts UTF-16 (or UTF-32) text, fed piece by piece, into the locale's
 // encoding with ICU's converters. A character the locale's encoding cannot
@@ -55,6 +55,6 @@ class Utf16Converter {
   std::string error_;
 };
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_CLI_UTF16_CONVERTER_H_
+#endif  // SQLGLEAN_CLI_UTF16_CONVERTER_H_

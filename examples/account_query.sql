@@ -11,7 +11,7 @@ SELECT
          'Active', 'Y',
          'N')
    FROM 
-       SIEBEL.S_ORG_EXT T1
-      INNER JOIN SIEBEL.S_PARTY T2 ON T2.ROW_ID = T1.PAR_ROW_ID
+       CRMAPP.S_ORG_EXT T1
+      INNER JOIN CRMAPP.S_PARTY T2 ON T2.ROW_ID = T1.PAR_ROW_ID
    WHERE 
       (T1.ROW_ID = :1)

@@ -45,8 +45,8 @@
 #include "platform/column_keys_posix.h"
 #include "platform/key_sort_posix.h"
 #include "platform/locale_collation_posix.h"
-#include "siebtidy/siebtidy.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.h"
+#include "sqlglean/sqlglean.hpp"
 #include "ssqlutils/ssqlutils.h"
 #include "tests/reformat_check.h"
 
@@ -80,11 +80,11 @@ void CheckAsciiColumnOrder(const std::vector<std::string_view>& items) {
     return std::all_of(item.begin(), item.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
   });
   if (items.size() < 2 || !ascii) return;
-  const siebtidy::platform::ColumnOrder order(items);
+  const sqlglean::platform::ColumnOrder order(items);
   for (std::size_t k = 1; k < items.size(); ++k) {
     for (const std::size_t j : {k - 1, std::size_t{0}, k / 2}) {
       const int in_batch = order.Compare(j, k);
-      FUZZ_CHECK(in_batch == siebtidy::platform::CompareColumns(items[j], items[k]));
+      FUZZ_CHECK(in_batch == sqlglean::platform::CompareColumns(items[j], items[k]));
       FUZZ_CHECK((in_batch == 0) == SameIgnoringAsciiCase(items[j], items[k]));
     }
   }
@@ -94,17 +94,17 @@ void CheckAsciiColumnOrder(const std::vector<std::string_view>& items) {
     const int c = order.Compare(stable[k - 1], stable[k]);
     FUZZ_CHECK(c < 0 || (c == 0 && stable[k - 1] < stable[k]));
   }
-  if (!siebtidy::platform::UserLocaleCollation().AsciiFastPath()) return;
-  siebtidy::platform::ColumnKeys keys;
-  FUZZ_CHECK(siebtidy::platform::BuildAsciiKeys(items, keys));
+  if (!sqlglean::platform::UserLocaleCollation().AsciiFastPath()) return;
+  sqlglean::platform::ColumnKeys keys;
+  FUZZ_CHECK(sqlglean::platform::BuildAsciiKeys(items, keys));
   for (std::size_t k = 1; k < items.size(); ++k) {
     for (const std::size_t j : {k - 1, std::size_t{0}, k / 2}) {
       FUZZ_CHECK(order.Compare(j, k) == keys.Compare(j, k));
     }
   }
-  FUZZ_CHECK(stable == siebtidy::platform::StableOrderOfKeys(keys));
+  FUZZ_CHECK(stable == sqlglean::platform::StableOrderOfKeys(keys));
   FUZZ_CHECK(order.DistinctOrder() ==
-             siebtidy::platform::StableOrderOfKeys(keys, siebtidy::platform::Repeats::kDrop));
+             sqlglean::platform::StableOrderOfKeys(keys, sqlglean::platform::Repeats::kDrop));
 }
 
 // An item whose parentheses and quotes all close: moved elsewhere by the
@@ -135,35 +135,35 @@ bool Closed(std::string_view item) {
 // rewrite that found no column at all (its keyword line may hold columns,
 // which the second pass collects).
 bool KeepsItsPlace(std::string_view item) {
-  return Closed(item) && siebtidy_fuzz::ReferenceFindFrom(item) == std::string_view::npos;
+  return Closed(item) && sqlglean_fuzz::ReferenceFindFrom(item) == std::string_view::npos;
 }
 
-void CheckFormattingAgain(const std::string& output, const siebtidy_fuzz::ReferenceResult& model) {
+void CheckFormattingAgain(const std::string& output, const sqlglean_fuzz::ReferenceResult& model) {
   if (output.find("statement with ID") != std::string::npos) return;
   if (model.rewritten &&
       (model.members == 0 || !std::all_of(model.items.begin(), model.items.end(), KeepsItsPlace))) {
     return;
   }
-  const std::string again = siebtidy::ssqlutils::FormatStatementText(output);
-  FUZZ_CHECK(siebtidy_cases::SameUpToReformatting(again, output));
+  const std::string again = sqlglean::ssqlutils::FormatStatementText(output);
+  FUZZ_CHECK(sqlglean_cases::SameUpToReformatting(again, output));
 }
 
 void CheckFormatterProperties(std::string_view taken) {
-  const std::string_view body = siebtidy::ssqlutils::DropHeaderLine(taken);
-  FUZZ_CHECK(body == siebtidy_fuzz::ReferenceDropHeader(taken));
+  const std::string_view body = sqlglean::ssqlutils::DropHeaderLine(taken);
+  FUZZ_CHECK(body == sqlglean_fuzz::ReferenceDropHeader(taken));
   // Only the front is cut: the body is a suffix of the text.
   FUZZ_CHECK(body.data() + body.size() == taken.data() + taken.size());
 
-  const std::string output = siebtidy::ssqlutils::FormatStatementText(taken);
-  if (siebtidy_fuzz::ReferenceFindFrom(body) == std::string_view::npos) FUZZ_CHECK(output == body);
+  const std::string output = sqlglean::ssqlutils::FormatStatementText(taken);
+  if (sqlglean_fuzz::ReferenceFindFrom(body) == std::string_view::npos) FUZZ_CHECK(output == body);
 
-  const siebtidy_fuzz::ReferenceResult model = siebtidy_fuzz::ReferenceFormatBody(body);
+  const sqlglean_fuzz::ReferenceResult model = sqlglean_fuzz::ReferenceFormatBody(body);
   FUZZ_CHECK(output == model.output);
   CheckAsciiColumnOrder(model.items);
 
   // Appended to a buffer, the same bytes behind what it held.
   std::string appended = "x";
-  siebtidy::AppendFormattedStatement(taken, appended);
+  sqlglean::AppendFormattedStatement(taken, appended);
   FUZZ_CHECK(appended.size() == output.size() + 1 && appended[0] == 'x' &&
              std::string_view(appended).substr(1) == output);
   CheckFormattingAgain(output, model);
@@ -223,13 +223,13 @@ std::string Column(FuzzedDataProvider& data) {
 // for a modifier of the keyword.
 bool StartsWithModifier(std::string_view column) {
   std::size_t end = 0;
-  while (end < column.size() && siebtidy::ssqlutils::IsWordByte(column[end])) ++end;
+  while (end < column.size() && sqlglean::ssqlutils::IsWordByte(column[end])) ++end;
   const std::string word = Folded(column.substr(0, end));
   return word == "distinct" || word == "unique" || word == "all";
 }
 
 bool Usable(std::string_view column) {
-  return siebtidy_fuzz::ReferenceFindFrom(column) == std::string_view::npos &&
+  return sqlglean_fuzz::ReferenceFindFrom(column) == std::string_view::npos &&
          column.find("SELECT") == std::string_view::npos && column.find("DELETE") == std::string_view::npos &&
          !StartsWithModifier(column);
 }
@@ -252,8 +252,8 @@ Generated Generate(FuzzedDataProvider& data) {
   g.text += g.lead;
   if (one_line) {
     for (std::size_t k = 0; k < g.columns.size(); ++k) g.text += (k == 0 ? " " : ", ") + g.columns[k];
-    g.text += " FROM SIEBEL.S_ORG_EXT T1 WHERE T1.ROW_ID = :1";
-    g.tail = " FROM SIEBEL.S_ORG_EXT T1 WHERE T1.ROW_ID = :1";
+    g.text += " FROM CRMAPP.S_ORG_EXT T1 WHERE T1.ROW_ID = :1";
+    g.tail = " FROM CRMAPP.S_ORG_EXT T1 WHERE T1.ROW_ID = :1";
   } else {
     g.text += "\r\n";
     for (std::size_t k = 0; k < g.columns.size(); ++k) {
@@ -266,14 +266,14 @@ Generated Generate(FuzzedDataProvider& data) {
       }
       g.text += k + 1 == g.columns.size() ? "\r\n" : ",\r\n";
     }
-    g.text += "   FROM \r\n       SIEBEL.S_ORG_EXT T1\r\n";
-    g.tail = " FROM \r\n       SIEBEL.S_ORG_EXT T1";
+    g.text += "   FROM \r\n       CRMAPP.S_ORG_EXT T1\r\n";
+    g.tail = " FROM \r\n       CRMAPP.S_ORG_EXT T1";
   }
   return g;
 }
 
 void CheckGeneratedColumns(const Generated& g) {
-  const std::string output = siebtidy::ssqlutils::FormatStatementText(g.text);
+  const std::string output = sqlglean::ssqlutils::FormatStatementText(g.text);
   FUZZ_CHECK(output.starts_with(g.lead + "\r\n\t"));
   FUZZ_CHECK(output.ends_with("\r\n  " + g.tail));
   std::string_view block(output);
@@ -300,7 +300,7 @@ void CheckGeneratedColumns(const Generated& g) {
     FUZZ_CHECK(std::find(expected.begin(), expected.end(), member) != expected.end());
   }
   for (std::size_t k = 1; k < members.size(); ++k) {
-    FUZZ_CHECK(siebtidy::platform::CompareColumns(members[k - 1], members[k]) < 0);
+    FUZZ_CHECK(sqlglean::platform::CompareColumns(members[k - 1], members[k]) < 0);
   }
 }
 
@@ -340,7 +340,7 @@ void CheckBufferContract(std::string_view text, std::uint8_t control, std::uint8
   char* expected_src = expected.data() + kGuard + src_at;
   expected_src[size - 1] = '\0';
   const std::string taken(expected_src, std::strlen(expected_src));
-  std::string output = siebtidy::ssqlutils::FormatStatementText(taken);
+  std::string output = sqlglean::ssqlutils::FormatStatementText(taken);
   const auto limit = static_cast<std::size_t>(size) - 1;
   const bool cut = output.size() > limit;
   if (cut) output.resize(limit);
@@ -356,7 +356,7 @@ void CheckBufferContract(std::string_view text, std::uint8_t control, std::uint8
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  siebtidy::library::StartUp();
+  sqlglean::library::StartUp();
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // Property checks for the fuzz targets. A broken property prints what broke
 // and aborts, so libFuzzer stores the input as a crash and the run fails.
-#ifndef SIEBTIDY_FUZZ_FUZZ_CHECK_H_
-#define SIEBTIDY_FUZZ_FUZZ_CHECK_H_
+#ifndef SQLGLEAN_FUZZ_FUZZ_CHECK_H_
+#define SQLGLEAN_FUZZ_FUZZ_CHECK_H_
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,4 +14,4 @@
     }                                                                                \
   } while (false)
 
-#endif  // SIEBTIDY_FUZZ_FUZZ_CHECK_H_
+#endif  // SQLGLEAN_FUZZ_FUZZ_CHECK_H_

@@ -42,11 +42,11 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_file.h"
 #include "library/startup.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.hpp"
 
 namespace {
 
-using namespace siebtidy::cli;
+using namespace sqlglean::cli;
 
 const std::string kFile = "fuzz.log";
 
@@ -127,7 +127,7 @@ Read ReadAsBlocks(std::string_view log, std::size_t block_bytes) {
 // As a regular file read on several workers, each reading its own parts of
 // `part_bytes` (ReadPartRun); nothing when a byte-order mark starts it.
 std::optional<Read> ReadAsParts(std::string_view log, std::size_t part_bytes) {
-  siebtidy::fuzz::MemoryFile file(log);
+  sqlglean::fuzz::MemoryFile file(log);
   TextInput input(file, "UTF-8");
   if (input.Start(Wait::kForever) != TextInput::kText || input.PartsSize() != log.size()) return std::nullopt;
   std::optional<Read> read(std::in_place);
@@ -186,7 +186,7 @@ void CheckOutputs(const Read& read) {
   std::vector<std::string> sqls;
   for (std::size_t k = 0; k < read.statements.size(); ++k) {
     const LogStatement& statement = read.statements[k];
-    const std::string sql = siebtidy::FormatStatement(Text(statement));
+    const std::string sql = sqlglean::FormatStatement(Text(statement));
     sqls.push_back(sql);
     for (Utf8Converter* converter : {&windows, &utf8}) {
       std::string line;
@@ -234,7 +234,7 @@ void CheckOutputs(const Read& read) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  siebtidy::library::StartUp();
+  sqlglean::library::StartUp();
   return 0;
 }
 

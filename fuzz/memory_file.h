@@ -1,7 +1,7 @@
 // The fuzz input as a regular file that the command line reads in parts:
 // reads at any offset, a thousand bytes at most a call.
-#ifndef SIEBTIDY_FUZZ_MEMORY_FILE_H_
-#define SIEBTIDY_FUZZ_MEMORY_FILE_H_
+#ifndef SQLGLEAN_FUZZ_MEMORY_FILE_H_
+#define SQLGLEAN_FUZZ_MEMORY_FILE_H_
 
 #include <algorithm>
 #include <cstdint>
@@ -11,13 +11,13 @@
 
 #include "cli/byte_source.h"
 
-namespace siebtidy::fuzz {
+namespace sqlglean::fuzz {
 
-class MemoryFile final : public siebtidy::cli::ByteSource {
+class MemoryFile final : public sqlglean::cli::ByteSource {
  public:
   explicit MemoryFile(std::string_view text) : text_(text) {}
-  siebtidy::cli::ReadResult Read(char* into, std::size_t capacity, siebtidy::cli::Wait) override {
-    const siebtidy::cli::ReadResult got = ReadAt(into, capacity, offset_);
+  sqlglean::cli::ReadResult Read(char* into, std::size_t capacity, sqlglean::cli::Wait) override {
+    const sqlglean::cli::ReadResult got = ReadAt(into, capacity, offset_);
     offset_ += got.size;
     return got;
   }
@@ -27,11 +27,11 @@ class MemoryFile final : public siebtidy::cli::ByteSource {
     return true;
   }
   std::optional<std::uint64_t> Size() const override { return text_.size(); }
-  siebtidy::cli::ReadResult ReadAt(char* into, std::size_t capacity, std::uint64_t offset) const override {
-    if (offset >= text_.size()) return {siebtidy::cli::ReadResult::kEnd};
+  sqlglean::cli::ReadResult ReadAt(char* into, std::size_t capacity, std::uint64_t offset) const override {
+    if (offset >= text_.size()) return {sqlglean::cli::ReadResult::kEnd};
     const std::size_t size = std::min<std::size_t>({capacity, text_.size() - offset, 1000});
     std::memcpy(into, text_.data() + offset, size);
-    return {siebtidy::cli::ReadResult::kData, size};
+    return {sqlglean::cli::ReadResult::kData, size};
   }
 
  private:
@@ -39,6 +39,6 @@ class MemoryFile final : public siebtidy::cli::ByteSource {
   std::size_t offset_ = 0;
 };
 
-}  // namespace siebtidy::fuzz
+}  // namespace sqlglean::fuzz
 
-#endif  // SIEBTIDY_FUZZ_MEMORY_FILE_H_
+#endif  // SQLGLEAN_FUZZ_MEMORY_FILE_H_

@@ -7,7 +7,7 @@
 
 #include "platform/collation.h"
 
-namespace siebtidy_fuzz {
+namespace sqlglean_fuzz {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
@@ -203,7 +203,7 @@ ReferenceResult ReferenceFormatBody(std::string_view body) {
   std::erase_if(items, [](std::string_view item) { return item.empty(); });
 
   // Sorted by a plain stable sort; of equal columns the first collected stays.
-  const siebtidy::platform::ColumnOrder order(items);
+  const sqlglean::platform::ColumnOrder order(items);
   std::vector<std::size_t> index(items.size());
   std::iota(index.begin(), index.end(), std::size_t{0});
   std::stable_sort(index.begin(), index.end(),
@@ -227,4 +227,4 @@ ReferenceResult ReferenceFormatBody(std::string_view body) {
   return result;
 }
 
-}  // namespace siebtidy_fuzz
+}  // namespace sqlglean_fuzz

@@ -2,14 +2,14 @@
 // the library's code, for the fuzz targets to compare against. It follows the
 // formatter's rules step by step and favours obviousness over speed; only the
 // column order itself is the library's (platform/collation.h).
-#ifndef SIEBTIDY_FUZZ_REFERENCE_STATEMENT_H_
-#define SIEBTIDY_FUZZ_REFERENCE_STATEMENT_H_
+#ifndef SQLGLEAN_FUZZ_REFERENCE_STATEMENT_H_
+#define SQLGLEAN_FUZZ_REFERENCE_STATEMENT_H_
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace siebtidy_fuzz {
+namespace sqlglean_fuzz {
 
 // The text without the log's header line (see ssqlutils::DropHeaderLine).
 std::string_view ReferenceDropHeader(std::string_view text);
@@ -26,6 +26,6 @@ struct ReferenceResult {
 };
 ReferenceResult ReferenceFormatBody(std::string_view body);
 
-}  // namespace siebtidy_fuzz
+}  // namespace sqlglean_fuzz
 
-#endif  // SIEBTIDY_FUZZ_REFERENCE_STATEMENT_H_
+#endif  // SQLGLEAN_FUZZ_REFERENCE_STATEMENT_H_

@@ -58,8 +58,8 @@ std::vector<std::string_view> ModelPieces(std::string_view text) {
 }
 
 void CheckParts(std::string_view text, const std::vector<std::string_view>& pieces) {
-  using namespace siebtidy::cli;
-  siebtidy::fuzz::MemoryFile file(text);
+  using namespace sqlglean::cli;
+  sqlglean::fuzz::MemoryFile file(text);
   TextInput input(file, "UTF-8");
   if (input.Start(Wait::kForever) != TextInput::kText || input.PartsSize() != text.size()) return;  // a mark
   std::vector<std::size_t> part_sizes = {1 + text.size() / 7, 1 + text.size() / 2};
@@ -83,7 +83,7 @@ void CheckParts(std::string_view text, const std::vector<std::string_view>& piec
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(bytes), size);
-  const std::vector<std::string_view> pieces = siebtidy::cli::SplitStatements(text);
+  const std::vector<std::string_view> pieces = sqlglean::cli::SplitStatements(text);
 
   // End to end, and the whole text but a blank lead-in.
   const std::size_t lead_in = text.size() - (pieces.empty() ? 0 : text.data() + text.size() - pieces.front().data());
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       const std::size_t line_end = text.find_last_of("\r\n", mark == 0 ? 0 : mark - 1);
       expected = mark == 0 || line_end == std::string_view::npos ? 0 : line_end + 1;
     }
-    FUZZ_CHECK(siebtidy::cli::LastStatementStart(text, from) == expected);
+    FUZZ_CHECK(sqlglean::cli::LastStatementStart(text, from) == expected);
   }
   CheckParts(text, pieces);
   return 0;

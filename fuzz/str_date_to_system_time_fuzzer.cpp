@@ -25,7 +25,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "library/startup.h"
-#include "siebtidy/siebtidy.h"
+#include "sqlglean/sqlglean.h"
 
 namespace {
 
@@ -77,14 +77,14 @@ void CheckEntryPointsAgree(const std::string& text, int32_t message_size) {
   const Outcome checked = TryRead(text, message_size);
 
   Recovery recovery;
-  SiebtidySetFailureHandler(JumpBack, &recovery, nullptr);
+  SqlgleanSetFailureHandler(JumpBack, &recovery, nullptr);
   volatile bool returned = false;
   volatile int32_t value = 0;
   if (setjmp(recovery.jump) == 0) {
     value = StrDateToSystemTime(text.c_str());
     returned = true;
   }
-  SiebtidySetFailureHandler(nullptr, nullptr, nullptr);
+  SqlgleanSetFailureHandler(nullptr, nullptr, nullptr);
 
   FUZZ_CHECK(returned == checked.readable);
   if (checked.readable) {
@@ -169,7 +169,7 @@ void CheckGeneratedStamp(FuzzedDataProvider& data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  siebtidy::library::StartUp();
+  sqlglean::library::StartUp();
   return 0;
 }
 

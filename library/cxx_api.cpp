@@ -1,11 +1,11 @@
 // The C++ interface: the same work as the C entry points, without buffers.
 
 #include "NuvTime/NuvTime.h"
-#include "siebtidy/siebtidy.hpp"
-#include "siebtidy/version.h"
+#include "sqlglean/sqlglean.hpp"
+#include "sqlglean/version.h"
 #include "ssqlutils/ssqlutils.h"
 
-namespace siebtidy {
+namespace sqlglean {
 
 std::string FormatStatement(std::string_view statement) {
   return ssqlutils::FormatStatementText(statement);
@@ -35,6 +35,6 @@ std::int32_t DateTextToSeconds32(std::string_view text) {
   return NuvTime::LowThirtyTwoBits(DateTextToSeconds(text));
 }
 
-const char* Version() { return SIEBTIDY_VERSION; }
+const char* Version() { return SQLGLEAN_VERSION; }
 
-}  // namespace siebtidy
+}  // namespace sqlglean

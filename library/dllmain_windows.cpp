@@ -15,15 +15,15 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID rese
       // The failure channel first, so that anything after it could fail;
       // then the code page's lead bytes and the date settings. The loader
       // holds every call back until this returns.
-      if (!siebtidy::platform::StartFailureChannel()) return FALSE;
-      siebtidy::library::StartUp();
+      if (!sqlglean::platform::StartFailureChannel()) return FALSE;
+      sqlglean::library::StartUp();
       break;
     case DLL_THREAD_DETACH:
       // No library work: only the ending thread's failure message and
       // failure object are handed back, as a run time frees thread-local
       // data. (So thread calls are not turned off with
       // DisableThreadLibraryCalls.)
-      siebtidy::platform::ReleaseThreadFailure();
+      sqlglean::platform::ReleaseThreadFailure();
       break;
     case DLL_PROCESS_DETACH:
       // Reverse order. ssqlutils keeps no state; the date settings and the
@@ -31,7 +31,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID rese
       // failure channel goes last. `reserved` is set when the process is
       // ending rather than unloading the DLL: the system then takes the
       // memory back itself.
-      siebtidy::platform::StopFailureChannel(reserved != nullptr);
+      sqlglean::platform::StopFailureChannel(reserved != nullptr);
       break;
     default:  // DLL_THREAD_ATTACH: nothing.
       break;

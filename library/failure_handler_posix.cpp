@@ -1,9 +1,9 @@
 // The POSIX host's hook into the failure channel.
 
 #include "platform/failure.h"
-#include "siebtidy/siebtidy.h"
+#include "sqlglean/sqlglean.h"
 
-extern "C" SIEBTIDY_API SiebtidyFailureHandler SiebtidySetFailureHandler(
-    SiebtidyFailureHandler handler, void* context, void** previous_context) {
-  return siebtidy::platform::InstallFailureHandler(handler, context, previous_context);
+extern "C" SQLGLEAN_API SqlgleanFailureHandler SqlgleanSetFailureHandler(
+    SqlgleanFailureHandler handler, void* context, void** previous_context) {
+  return sqlglean::platform::InstallFailureHandler(handler, context, previous_context);
 }

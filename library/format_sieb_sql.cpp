@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/failure.h"
-#include "siebtidy/siebtidy.h"
+#include "sqlglean/sqlglean.h"
 #include "ssqlutils/ssqlutils.h"
 
 namespace {
@@ -31,7 +31,7 @@ Outcome FormatIntoBuffer(char* src, char* dest, int32_t size, int32_t& flag) noe
     // The formatter reads src; every allocation is made before anything is
     // written, so a failure leaves dest untouched.
     const std::string_view taken(src, std::strlen(src));
-    const siebtidy::ssqlutils::RebuiltStatement rebuilt = siebtidy::ssqlutils::RebuildStatement(taken);
+    const sqlglean::ssqlutils::RebuiltStatement rebuilt = sqlglean::ssqlutils::RebuildStatement(taken);
     const std::size_t whole = rebuilt.Size();
     std::size_t written = 0;
     if (!Overlap(src, dest, static_cast<std::size_t>(size))) {
@@ -55,11 +55,11 @@ Outcome FormatIntoBuffer(char* src, char* dest, int32_t size, int32_t& flag) noe
 
 }  // namespace
 
-extern "C" SIEBTIDY_API int32_t SIEBTIDY_CALL FormatSiebSQL(char* src, char* dest, int32_t size) {
+extern "C" SQLGLEAN_API int32_t SQLGLEAN_CALL FormatSiebSQL(char* src, char* dest, int32_t size) {
   // Outside the contract: nothing is touched, and nothing is claimed done.
   if (src == nullptr || dest == nullptr || size <= 0) return -1;
   int32_t flag = 0;
   if (FormatIntoBuffer(src, dest, size, flag) == Outcome::kDone) return flag;
-  siebtidy::platform::StoreFailureMessage(siebtidy::platform::kOutOfMemoryMessage);
-  siebtidy::platform::RaiseStoredFailure();
+  sqlglean::platform::StoreFailureMessage(sqlglean::platform::kOutOfMemoryMessage);
+  sqlglean::platform::RaiseStoredFailure();
 }

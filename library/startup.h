@@ -1,10 +1,10 @@
-#ifndef SIEBTIDY_LIBRARY_STARTUP_H_
-#define SIEBTIDY_LIBRARY_STARTUP_H_
+#ifndef SQLGLEAN_LIBRARY_STARTUP_H_
+#define SQLGLEAN_LIBRARY_STARTUP_H_
 
 #include "NuvTime/NuvTime.h"
 #include "platform/code_page.h"
 
-namespace siebtidy::library {
+namespace sqlglean::library {
 
 // What loading the library does, in order: the code page's lead bytes are
 // read once, then the date settings get their fixed values.
@@ -13,6 +13,6 @@ inline void StartUp() {
   NuvTime::ApplyStartupSettings();
 }
 
-}  // namespace siebtidy::library
+}  // namespace sqlglean::library
 
-#endif  // SIEBTIDY_LIBRARY_STARTUP_H_
+#endif  // SQLGLEAN_LIBRARY_STARTUP_H_

@@ -5,6 +5,6 @@
 
 namespace {
 
-__attribute__((constructor)) void LoadSiebtidy() { siebtidy::library::StartUp(); }
+__attribute__((constructor)) void LoadSqlglean() { sqlglean::library::StartUp(); }
 
 }  // namespace

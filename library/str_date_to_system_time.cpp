@@ -7,7 +7,7 @@
 
 #include "NuvTime/NuvTime.h"
 #include "platform/failure.h"
-#include "siebtidy/siebtidy.h"
+#include "sqlglean/sqlglean.h"
 
 namespace {
 
@@ -15,27 +15,27 @@ std::string_view TextOrEmpty(const char* text) { return text != nullptr ? text :
 
 }  // namespace
 
-extern "C" SIEBTIDY_API int32_t SIEBTIDY_CALL StrDateToSystemTime(const char* text) {
+extern "C" SQLGLEAN_API int32_t SQLGLEAN_CALL StrDateToSystemTime(const char* text) {
   const std::string_view view = TextOrEmpty(text);
-  const siebtidy::NuvTime::EpochCount count = siebtidy::NuvTime::DateTextToEpochSeconds(view);
-  if (count.ok) return siebtidy::NuvTime::LowThirtyTwoBits(count.seconds);
+  const sqlglean::NuvTime::EpochCount count = sqlglean::NuvTime::DateTextToEpochSeconds(view);
+  if (count.ok) return sqlglean::NuvTime::LowThirtyTwoBits(count.seconds);
   // An unreadable text never yields a value.
-  siebtidy::platform::StoreFailureMessage(view, siebtidy::NuvTime::kFailureSuffix);
-  siebtidy::platform::RaiseStoredFailure();
+  sqlglean::platform::StoreFailureMessage(view, sqlglean::NuvTime::kFailureSuffix);
+  sqlglean::platform::RaiseStoredFailure();
 }
 
-extern "C" SIEBTIDY_API int32_t SIEBTIDY_CALL TryStrDateToSystemTime(const char* text,
+extern "C" SQLGLEAN_API int32_t SQLGLEAN_CALL TryStrDateToSystemTime(const char* text,
                                                                     int64_t* seconds,
                                                                     char* message,
                                                                     int32_t message_size) {
   const std::string_view view = TextOrEmpty(text);
-  const siebtidy::NuvTime::EpochCount count = siebtidy::NuvTime::DateTextToEpochSeconds(view);
+  const sqlglean::NuvTime::EpochCount count = sqlglean::NuvTime::DateTextToEpochSeconds(view);
   if (count.ok) {
     if (seconds != nullptr) *seconds = count.seconds;
     return -1;
   }
   if (message != nullptr && message_size > 0) {
-    const std::string_view suffix = siebtidy::NuvTime::kFailureSuffix;
+    const std::string_view suffix = sqlglean::NuvTime::kFailureSuffix;
     const auto room = static_cast<std::size_t>(message_size) - 1;
     const std::size_t from_text = std::min(view.size(), room);
     const std::size_t from_suffix = std::min(suffix.size(), room - from_text);

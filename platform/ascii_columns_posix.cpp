@@ -22,7 +22,7 @@
 #include "platform/ascii_order_posix.h"
 #include "platform/column_keys_posix.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 namespace {
 
 // What a byte tells about its column: passed over, or not ASCII at all.
@@ -257,4 +257,4 @@ std::vector<std::size_t> AsciiColumnOrder::StableOrder(Repeats repeats) const {
       [this](std::size_t i, std::size_t j) { return CompareBeyondHeads(i, j); }, repeats);
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

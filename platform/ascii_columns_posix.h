@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_PLATFORM_ASCII_COLUMNS_POSIX_H_
-#define SIEBTIDY_PLATFORM_ASCII_COLUMNS_POSIX_H_
+#ifndef SQLGLEAN_PLATFORM_ASCII_COLUMNS_POSIX_H_
+#define SQLGLEAN_PLATFORM_ASCII_COLUMNS_POSIX_H_
 
 // The ASCII fast order without keys: two columns are compared through the
 // weight table (ascii_order_posix.h) only as far as they differ, which gives
@@ -14,7 +14,7 @@
 
 #include "platform/head_sort_posix.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 // What preparing a batch learns of one column: whether it holds a byte above
 // 127, and whether a passed-over character (ascii_order_posix.h). Wide loads
@@ -53,6 +53,6 @@ class AsciiColumnOrder {
   std::vector<std::uint8_t> plain_;  // by column: 1 when it has no passed-over character
 };
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform
 
-#endif  // SIEBTIDY_PLATFORM_ASCII_COLUMNS_POSIX_H_
+#endif  // SQLGLEAN_PLATFORM_ASCII_COLUMNS_POSIX_H_

@@ -10,7 +10,7 @@
 
 #include "platform/ascii_order_posix.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 bool BuildAsciiKeys(std::span<const std::string_view> columns, ColumnKeys& keys) {
   // The buffer is sized once for the whole batch and written through a
@@ -58,4 +58,4 @@ bool BuildAsciiKeys(std::span<const std::string_view> columns, ColumnKeys& keys)
   return true;
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

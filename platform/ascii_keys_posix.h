@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_PLATFORM_ASCII_KEYS_POSIX_H_
-#define SIEBTIDY_PLATFORM_ASCII_KEYS_POSIX_H_
+#ifndef SQLGLEAN_PLATFORM_ASCII_KEYS_POSIX_H_
+#define SQLGLEAN_PLATFORM_ASCII_KEYS_POSIX_H_
 
 // The ASCII fast keys: one weight byte per character, no ICU. They order
 // ASCII texts as the ICU keys do under every locale that leaves ASCII where
@@ -10,12 +10,12 @@
 
 #include "platform/column_keys_posix.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 // Appends the keys of `columns` to the empty `keys`; false, with `keys` in
 // an unspecified state, when a column holds a byte above 127.
 bool BuildAsciiKeys(std::span<const std::string_view> columns, ColumnKeys& keys);
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform
 
-#endif  // SIEBTIDY_PLATFORM_ASCII_KEYS_POSIX_H_
+#endif  // SQLGLEAN_PLATFORM_ASCII_KEYS_POSIX_H_

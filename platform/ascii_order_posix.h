@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_PLATFORM_ASCII_ORDER_POSIX_H_
-#define SIEBTIDY_PLATFORM_ASCII_ORDER_POSIX_H_
+#ifndef SQLGLEAN_PLATFORM_ASCII_ORDER_POSIX_H_
+#define SQLGLEAN_PLATFORM_ASCII_ORDER_POSIX_H_
 
 // The order CompareStringA gives ASCII under an English locale on Windows,
 // which the POSIX column keys reproduce: the ASCII fast keys weigh each
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 // The printable ASCII order (letters in their lower-case form), after the
 // passed-over characters are taken out: first to last.
@@ -50,6 +50,6 @@ struct AsciiWeights {
 };
 inline constexpr AsciiWeights kAsciiWeights;
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform
 
-#endif  // SIEBTIDY_PLATFORM_ASCII_ORDER_POSIX_H_
+#endif  // SQLGLEAN_PLATFORM_ASCII_ORDER_POSIX_H_

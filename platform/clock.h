@@ -1,10 +1,10 @@
-#ifndef SIEBTIDY_PLATFORM_CLOCK_H_
-#define SIEBTIDY_PLATFORM_CLOCK_H_
+#ifndef SQLGLEAN_PLATFORM_CLOCK_H_
+#define SQLGLEAN_PLATFORM_CLOCK_H_
 
 // The current year of the local clock, for dates written without a year or
 // with a two-digit year.
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 // The year of the local clock, read anew at each call (or the test year).
 int CurrentYear();
@@ -16,6 +16,6 @@ void SetCurrentYearForTesting(int year);
 // The platform's own reading of the local clock (one file per platform).
 int LocalClockYear();
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform
 
-#endif  // SIEBTIDY_PLATFORM_CLOCK_H_
+#endif  // SQLGLEAN_PLATFORM_CLOCK_H_

@@ -2,7 +2,7 @@
 
 #include "platform/clock.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 namespace {
 std::atomic<int> test_year{0};
 }  // namespace
@@ -14,4 +14,4 @@ int CurrentYear() {
 
 void SetCurrentYearForTesting(int year) { test_year.store(year, std::memory_order_relaxed); }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

@@ -2,7 +2,7 @@
 
 #include "platform/clock.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 int LocalClockYear() {
   const time_t now = time(nullptr);
@@ -12,4 +12,4 @@ int LocalClockYear() {
   return local.tm_year + 1900;
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

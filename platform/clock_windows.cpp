@@ -2,7 +2,7 @@
 
 #include "platform/clock.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 // The year of the local wall clock, read anew at each use.
 int LocalClockYear() {
@@ -11,4 +11,4 @@ int LocalClockYear() {
   return now.wYear;
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

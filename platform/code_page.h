@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_PLATFORM_CODE_PAGE_H_
-#define SIEBTIDY_PLATFORM_CODE_PAGE_H_
+#ifndef SQLGLEAN_PLATFORM_CODE_PAGE_H_
+#define SQLGLEAN_PLATFORM_CODE_PAGE_H_
 
 // The ANSI code page's double-byte rule: a byte that leads a double-byte
 // character makes the byte after it a trail byte, where no search match may
@@ -7,7 +7,7 @@
 
 #include <array>
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 // Which bytes lead a double-byte character; `any` is false for a single-byte
 // code page.
@@ -34,6 +34,6 @@ void LoadLeadBytesForTesting(const LeadByteTable& table);
 // platform).
 LeadByteTable SystemLeadBytes();
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform
 
-#endif  // SIEBTIDY_PLATFORM_CODE_PAGE_H_
+#endif  // SQLGLEAN_PLATFORM_CODE_PAGE_H_

@@ -4,8 +4,8 @@
 // character is an ASCII byte, so a match of an ASCII pattern can never begin
 // inside a character and the double-byte rule never applies.
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 LeadByteTable SystemLeadBytes() { return {}; }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

@@ -4,7 +4,7 @@
 
 #include "platform/code_page.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 namespace {
 
 // Written before any call can arrive (or by a test between calls).
@@ -20,4 +20,4 @@ bool IsLeadByte(unsigned char byte) { return table.lead[byte]; }
 
 void LoadLeadBytesForTesting(const LeadByteTable& loaded) { table = loaded; }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

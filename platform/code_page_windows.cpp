@@ -6,7 +6,7 @@
 
 #include "platform/code_page.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 LeadByteTable SystemLeadBytes() {
   LeadByteTable loaded;
@@ -22,4 +22,4 @@ LeadByteTable SystemLeadBytes() {
   return loaded;
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

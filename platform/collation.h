@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_PLATFORM_COLLATION_H_
-#define SIEBTIDY_PLATFORM_COLLATION_H_
+#ifndef SQLGLEAN_PLATFORM_COLLATION_H_
+#define SQLGLEAN_PLATFORM_COLLATION_H_
 
 // The column comparison: a case-insensitive order under the user's locale.
 // Two texts are the same column exactly when they differ only in letter case.
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 // Orders one batch of column texts. The batch is prepared once (sort keys on
 // POSIX), so sorting n columns costs n key builds, not n log n collator calls.
@@ -48,6 +48,6 @@ class ColumnOrder {
 // The column comparison of two single texts.
 int CompareColumns(std::string_view a, std::string_view b);
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform
 
-#endif  // SIEBTIDY_PLATFORM_COLLATION_H_
+#endif  // SQLGLEAN_PLATFORM_COLLATION_H_

@@ -12,7 +12,7 @@
 #include "platform/key_sort_posix.h"
 #include "platform/locale_collation_posix.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 struct ColumnOrder::Prepared {
   bool ascii = false;  // which of the two holds the batch
@@ -53,4 +53,4 @@ int CompareColumns(std::string_view a, std::string_view b) {
   return ColumnOrder(pair).Compare(0, 1);
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

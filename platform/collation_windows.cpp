@@ -12,7 +12,7 @@
 
 #include "platform/collation.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 namespace {
 
 // Byte order, shorter first on a common prefix: the answer when
@@ -65,4 +65,4 @@ std::vector<std::size_t> ColumnOrder::DistinctOrder() const {
 
 int CompareColumns(std::string_view a, std::string_view b) { return CompareWithLocale(a, b); }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

@@ -7,7 +7,7 @@
 #include "platform/icu_keys_posix.h"
 #include "platform/locale_collation_posix.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 ColumnKeys KeyColumns(std::span<const std::string_view> columns,
                       const LocaleCollation& collation) {
@@ -35,4 +35,4 @@ void AppendPassedOver(std::string& key, std::size_t position, std::uint32_t c) {
   for (int shift = 32; shift >= 0; shift -= 8) key.push_back(static_cast<char>(entry >> shift));
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

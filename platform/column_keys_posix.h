@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_PLATFORM_COLUMN_KEYS_POSIX_H_
-#define SIEBTIDY_PLATFORM_COLUMN_KEYS_POSIX_H_
+#ifndef SQLGLEAN_PLATFORM_COLUMN_KEYS_POSIX_H_
+#define SQLGLEAN_PLATFORM_COLUMN_KEYS_POSIX_H_
 
 // POSIX column keys: comparing two keys byte by byte compares the columns.
 //
@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 class LocaleCollation;
 
@@ -58,6 +58,6 @@ std::uint64_t PassedOverEntry(std::size_t position, std::uint32_t c);
 // Appends that entry to `key`.
 void AppendPassedOver(std::string& key, std::size_t position, std::uint32_t c);
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform
 
-#endif  // SIEBTIDY_PLATFORM_COLUMN_KEYS_POSIX_H_
+#endif  // SQLGLEAN_PLATFORM_COLUMN_KEYS_POSIX_H_

@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_PLATFORM_FAILURE_H_
-#define SIEBTIDY_PLATFORM_FAILURE_H_
+#ifndef SQLGLEAN_PLATFORM_FAILURE_H_
+#define SQLGLEAN_PLATFORM_FAILURE_H_
 
 // The library's one failure channel. A failure leaves an exported call only
 // through RaiseStoredFailure, after every temporary of the call has been
@@ -8,9 +8,9 @@
 
 #include <string_view>
 
-#include "siebtidy/siebtidy.h"
+#include "sqlglean/sqlglean.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 // The message of exhausted memory.
 inline constexpr std::string_view kOutOfMemoryMessage = "Out of memory";
@@ -43,11 +43,11 @@ void StopFailureChannel(bool process_ending) noexcept;
 #endif
 
 #if !defined(_WIN32)
-// POSIX: the host's handler for failures (see SiebtidySetFailureHandler).
-SiebtidyFailureHandler InstallFailureHandler(SiebtidyFailureHandler handler, void* context,
+// POSIX: the host's handler for failures (see SqlgleanSetFailureHandler).
+SqlgleanFailureHandler InstallFailureHandler(SqlgleanFailureHandler handler, void* context,
                                              void** previous_context);
 #endif
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform
 
-#endif  // SIEBTIDY_PLATFORM_FAILURE_H_
+#endif  // SQLGLEAN_PLATFORM_FAILURE_H_

@@ -7,9 +7,9 @@
 
 #include "platform/failure.h"
 #include "platform/failure_slot.h"
-#include "siebtidy/siebtidy.h"
+#include "sqlglean/sqlglean.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 namespace {
 
 // One message per thread, reused by every failure of that thread; the
@@ -23,7 +23,7 @@ struct ThreadMessage {
 thread_local ThreadMessage thread_message;
 
 std::mutex handler_mutex;
-SiebtidyFailureHandler installed_handler = nullptr;
+SqlgleanFailureHandler installed_handler = nullptr;
 void* installed_context = nullptr;
 
 [[noreturn]] void EndProcess(const char* message) {
@@ -41,7 +41,7 @@ void StoreFailureMessage(std::string_view text, std::string_view suffix) noexcep
 const char* StoredFailureMessage() noexcept { return thread_message.message; }
 
 void RaiseStoredFailure() noexcept {
-  SiebtidyFailureHandler handler;
+  SqlgleanFailureHandler handler;
   void* context;
   {
     std::lock_guard<std::mutex> lock(handler_mutex);
@@ -53,14 +53,14 @@ void RaiseStoredFailure() noexcept {
   EndProcess(message);
 }
 
-SiebtidyFailureHandler InstallFailureHandler(SiebtidyFailureHandler handler, void* context,
+SqlgleanFailureHandler InstallFailureHandler(SqlgleanFailureHandler handler, void* context,
                                              void** previous_context) {
   std::lock_guard<std::mutex> lock(handler_mutex);
-  SiebtidyFailureHandler previous = installed_handler;
+  SqlgleanFailureHandler previous = installed_handler;
   if (previous_context != nullptr) *previous_context = installed_context;
   installed_handler = handler;
   installed_context = handler != nullptr ? context : nullptr;
   return previous;
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 namespace {
 
 // Up to this much stays reserved between failures.
@@ -39,4 +39,4 @@ void ReleaseMessage(MessageSlot& slot) noexcept {
   slot.capacity = 0;
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

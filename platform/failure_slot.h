@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_PLATFORM_FAILURE_SLOT_H_
-#define SIEBTIDY_PLATFORM_FAILURE_SLOT_H_
+#ifndef SQLGLEAN_PLATFORM_FAILURE_SLOT_H_
+#define SQLGLEAN_PLATFORM_FAILURE_SLOT_H_
 
 // The buffer behind one thread's failure message, shared by both failure
 // channels (failure_posix.cpp keeps one per thread in a thread_local,
@@ -10,7 +10,7 @@
 
 #include "platform/failure.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 // Static, so that it needs no memory at all.
 inline constexpr char kOutOfMemoryText[] = "Out of memory";
@@ -32,6 +32,6 @@ const char* StoreMessage(MessageSlot& slot, std::string_view text,
 // Frees the buffer; the slot is empty afterwards.
 void ReleaseMessage(MessageSlot& slot) noexcept;
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform
 
-#endif  // SIEBTIDY_PLATFORM_FAILURE_SLOT_H_
+#endif  // SQLGLEAN_PLATFORM_FAILURE_SLOT_H_

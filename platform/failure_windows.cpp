@@ -1,12 +1,12 @@
 // The failure channel on Windows: a structured exception, raised with
 // RaiseException, that the library never catches.
 //
-//   code        SIEBTIDY_FAILURE_CODE (0x0EEDFADE), EXCEPTION_NONCONTINUABLE
+//   code        SQLGLEAN_FAILURE_CODE (0x0EEDFADE), EXCEPTION_NONCONTINUABLE
 //   parameters  [0] the address just after the call that raised the failure
 //               (in the entry point); [1] the address of the failure object;
 //               [2..6] ebx, esi, edi, ebp and esp of the raising code.
 //
-// Each thread has one failure record: the failure object (SiebtidyFailure,
+// Each thread has one failure record: the failure object (SqlgleanFailure,
 // three 32-bit words) and the message it points to. The next failure of the
 // thread reuses both, so they outlive the exception's journey through the
 // host's handlers and failed calls never pile up. The records sit in Win32
@@ -23,21 +23,21 @@
 
 #include "platform/failure.h"
 #include "platform/failure_slot.h"
-#include "siebtidy/siebtidy.h"
+#include "sqlglean/sqlglean.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 namespace {
 
 // Three 32-bit words in the DLL hosts load; three 64-bit words in the
 // 64-bit build that tests the same sources.
-static_assert(sizeof(SiebtidyFailure) == 3 * sizeof(void*),
+static_assert(sizeof(SqlgleanFailure) == 3 * sizeof(void*),
               "hosts read the failure object as three words");
 
 constexpr DWORD kParameterCount = 7;
 
 // Every failure of the library is of the one class "Exception".
 constexpr char kExceptionClassName[] = "Exception";
-constexpr SiebtidyFailureClass kExceptionClass{kExceptionClassName, sizeof(SiebtidyFailure)};
+constexpr SqlgleanFailureClass kExceptionClass{kExceptionClassName, sizeof(SqlgleanFailure)};
 
 // One thread's failure. Records are pooled: a thread takes a free one at its
 // first failure and hands it back when it ends, so there are never more
@@ -45,7 +45,7 @@ constexpr SiebtidyFailureClass kExceptionClass{kExceptionClassName, sizeof(Siebt
 // a list that only grows while the DLL is loaded, so taking a record needs
 // no lock.
 struct ThreadFailure {
-  SiebtidyFailure object{&kExceptionClass, "", 0};
+  SqlgleanFailure object{&kExceptionClass, "", 0};
   MessageSlot message{};
   std::atomic<bool> taken{false};
   ThreadFailure* next = nullptr;
@@ -61,7 +61,7 @@ ThreadFailure out_of_memory_record{{&kExceptionClass, kOutOfMemoryText, 0}};
 
 // What a raise without a stored message carries (it does not happen: every
 // raise stores its message first).
-constexpr SiebtidyFailure kNoMessageFailure{&kExceptionClass, "", 0};
+constexpr SqlgleanFailure kNoMessageFailure{&kExceptionClass, "", 0};
 
 ThreadFailure* ThisThreadRecord() { return static_cast<ThreadFailure*>(TlsGetValue(tls_index)); }
 
@@ -152,7 +152,7 @@ const char* StoredFailureMessage() noexcept {
   // code, right behind the call that raised.
   parameters[0] = reinterpret_cast<ULONG_PTR>(__builtin_return_address(0));
   const ThreadFailure* record = ThisThreadRecord();
-  const SiebtidyFailure* object = record != nullptr ? &record->object : &kNoMessageFailure;
+  const SqlgleanFailure* object = record != nullptr ? &record->object : &kNoMessageFailure;
   parameters[1] = reinterpret_cast<ULONG_PTR>(object);
 
 #if defined(__i386__)
@@ -176,10 +176,10 @@ const char* StoredFailureMessage() noexcept {
         "=m"(parameters[6]));
 #endif
 
-  RaiseException(SIEBTIDY_FAILURE_CODE, EXCEPTION_NONCONTINUABLE, kParameterCount, parameters);
+  RaiseException(SQLGLEAN_FAILURE_CODE, EXCEPTION_NONCONTINUABLE, kParameterCount, parameters);
   // A non-continuable exception never comes back here: a handler that asks
   // to continue gets EXCEPTION_NONCONTINUABLE_EXCEPTION instead.
   std::abort();
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

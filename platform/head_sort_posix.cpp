@@ -5,7 +5,7 @@
 
 #include "platform/head_sort_posix.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 namespace {
 
 // An entry as one number: the compiler compares it with a subtraction and
@@ -119,4 +119,4 @@ std::span<HeadEntry> SortHeadEntries(std::span<HeadEntry> entries, std::span<Hea
   return {from, n};
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

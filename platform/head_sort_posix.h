@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_PLATFORM_HEAD_SORT_POSIX_H_
-#define SIEBTIDY_PLATFORM_HEAD_SORT_POSIX_H_
+#ifndef SQLGLEAN_PLATFORM_HEAD_SORT_POSIX_H_
+#define SQLGLEAN_PLATFORM_HEAD_SORT_POSIX_H_
 
 // The sort both column orders share: each column stands in the sort as an
 // entry of sixteen bytes, its head (twelve bytes of what its key would be,
@@ -18,7 +18,7 @@
 #include <span>
 #include <vector>
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 struct HeadEntry {
   std::uint64_t first;  // key bytes 0..7, the first the highest
@@ -180,6 +180,6 @@ std::vector<std::size_t> OrderByHeads(std::size_t count, HeadAt head_at,
   return order;
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform
 
-#endif  // SIEBTIDY_PLATFORM_HEAD_SORT_POSIX_H_
+#endif  // SQLGLEAN_PLATFORM_HEAD_SORT_POSIX_H_

@@ -16,7 +16,7 @@
 #include "platform/icu_status_posix.h"
 #include "platform/text_decoder_posix.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 namespace {
 
 class IcuKeyBuilder {
@@ -125,4 +125,4 @@ void BuildIcuKeys(std::span<const std::string_view> columns, const LocaleCollati
   }
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

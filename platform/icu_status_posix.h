@@ -1,11 +1,11 @@
-#ifndef SIEBTIDY_PLATFORM_ICU_STATUS_POSIX_H_
-#define SIEBTIDY_PLATFORM_ICU_STATUS_POSIX_H_
+#ifndef SQLGLEAN_PLATFORM_ICU_STATUS_POSIX_H_
+#define SQLGLEAN_PLATFORM_ICU_STATUS_POSIX_H_
 
 #include <unicode/utypes.h>
 
 #include <new>
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 // Exhausted memory inside ICU fails the call like exhausted memory anywhere
 // else: falling back to another order would give a wrong result without a
@@ -14,6 +14,6 @@ inline void ThrowIfOutOfMemory(UErrorCode status) {
   if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform
 
-#endif  // SIEBTIDY_PLATFORM_ICU_STATUS_POSIX_H_
+#endif  // SQLGLEAN_PLATFORM_ICU_STATUS_POSIX_H_

@@ -8,7 +8,7 @@
 #include <cstring>
 
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 std::vector<std::size_t> StableOrderOfKeys(const ColumnKeys& keys, Repeats repeats) {
   // No key is a proper prefix of another (each ends in its last 0x00
@@ -29,4 +29,4 @@ std::vector<std::size_t> StableOrderOfKeys(const ColumnKeys& keys, Repeats repea
       repeats);
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

@@ -10,7 +10,7 @@
 #include "platform/ascii_order_posix.h"
 #include "platform/icu_status_posix.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 namespace {
 
 using CollatorPtr = std::unique_ptr<UCollator, decltype(&ucol_close)>;
@@ -164,4 +164,4 @@ const LocaleCollation& UserLocaleCollation() {
   return collation;
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

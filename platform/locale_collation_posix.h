@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_PLATFORM_LOCALE_COLLATION_POSIX_H_
-#define SIEBTIDY_PLATFORM_LOCALE_COLLATION_POSIX_H_
+#ifndef SQLGLEAN_PLATFORM_LOCALE_COLLATION_POSIX_H_
+#define SQLGLEAN_PLATFORM_LOCALE_COLLATION_POSIX_H_
 
 // One locale's column collation on POSIX: the ICU collator, tailored so that
 // printable ASCII sorts as CompareStringA sorts it under an English locale,
@@ -16,7 +16,7 @@
 #include "platform/text_decoder_posix.h"
 #include "platform/user_locale_posix.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 class LocaleCollation {
  public:
@@ -63,6 +63,6 @@ class LocaleCollation {
 // first call and kept for the life of the process.
 const LocaleCollation& UserLocaleCollation();
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform
 
-#endif  // SIEBTIDY_PLATFORM_LOCALE_COLLATION_POSIX_H_
+#endif  // SQLGLEAN_PLATFORM_LOCALE_COLLATION_POSIX_H_

@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_PLATFORM_MARK_COMPARE_H_
-#define SIEBTIDY_PLATFORM_MARK_COMPARE_H_
+#ifndef SQLGLEAN_PLATFORM_MARK_COMPARE_H_
+#define SQLGLEAN_PLATFORM_MARK_COMPARE_H_
 
 // The comparison behind the date scanner's AM/PM marks, one file per
 // platform: Windows asks CompareStringA (user locale, NORM_IGNORECASE);
@@ -8,12 +8,12 @@
 
 #include <string_view>
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 // True when mark and piece, each over its whole length, differ at most in
 // letter case. Texts of different lengths never match.
 bool SameMark(std::string_view mark, std::string_view piece);
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform
 
-#endif  // SIEBTIDY_PLATFORM_MARK_COMPARE_H_
+#endif  // SQLGLEAN_PLATFORM_MARK_COMPARE_H_

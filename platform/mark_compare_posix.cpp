@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 namespace {
 
 // ASCII only: bytes of 128 and above are left as they are, whatever the
@@ -19,4 +19,4 @@ bool SameMark(std::string_view mark, std::string_view piece) {
   return true;
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

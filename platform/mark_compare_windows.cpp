@@ -8,7 +8,7 @@
 
 #include "platform/mark_compare.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 bool SameMark(std::string_view mark, std::string_view piece) {
   // A piece cut short by the end of the text never matches, whatever the
@@ -19,4 +19,4 @@ bool SameMark(std::string_view mark, std::string_view piece) {
                         length) == CSTR_EQUAL;
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

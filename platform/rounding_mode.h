@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_PLATFORM_ROUNDING_MODE_H_
-#define SIEBTIDY_PLATFORM_ROUNDING_MODE_H_
+#ifndef SQLGLEAN_PLATFORM_ROUNDING_MODE_H_
+#define SQLGLEAN_PLATFORM_ROUNDING_MODE_H_
 
 // Whether the calling thread's floating-point arithmetic rounds to nearest,
 // the mode in which whole numbers may stand in for the date conversion's
@@ -12,7 +12,7 @@
 #include <xmmintrin.h>
 #endif
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 inline bool RoundsToNearest() {
 #if defined(__SSE2__)
@@ -28,6 +28,6 @@ inline bool RoundsToNearest() {
   return true;
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform
 
-#endif  // SIEBTIDY_PLATFORM_ROUNDING_MODE_H_
+#endif  // SQLGLEAN_PLATFORM_ROUNDING_MODE_H_

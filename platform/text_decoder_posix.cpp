@@ -6,7 +6,7 @@
 
 #include "platform/icu_status_posix.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 TextEncoding TextEncoding::Named(const std::string& codeset) {
   TextEncoding encoding;
@@ -73,4 +73,4 @@ UChar32 TextDecoder::Next(std::string_view text, std::size_t& i) {
   return kUndecodable + b0;
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

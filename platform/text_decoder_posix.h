@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_PLATFORM_TEXT_DECODER_POSIX_H_
-#define SIEBTIDY_PLATFORM_TEXT_DECODER_POSIX_H_
+#ifndef SQLGLEAN_PLATFORM_TEXT_DECODER_POSIX_H_
+#define SQLGLEAN_PLATFORM_TEXT_DECODER_POSIX_H_
 
 // Column bytes to characters under a locale's codeset. Bytes below 128 are
 // ASCII under every codeset; a character from 128 up is read as UTF-8 (ICU's
@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 // How the texts of one locale are read; decided once per locale.
 struct TextEncoding {
@@ -49,6 +49,6 @@ class TextDecoder {
   bool converter_missing_ = false;
 };
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform
 
-#endif  // SIEBTIDY_PLATFORM_TEXT_DECODER_POSIX_H_
+#endif  // SQLGLEAN_PLATFORM_TEXT_DECODER_POSIX_H_

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 namespace {
 
 // The codeset the C library gives an installed locale ("" when it does not
@@ -45,4 +45,4 @@ CollationLocale UserCollationLocale() {
   return CollationLocaleNamed("C");
 }
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

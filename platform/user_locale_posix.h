@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_PLATFORM_USER_LOCALE_POSIX_H_
-#define SIEBTIDY_PLATFORM_USER_LOCALE_POSIX_H_
+#ifndef SQLGLEAN_PLATFORM_USER_LOCALE_POSIX_H_
+#define SQLGLEAN_PLATFORM_USER_LOCALE_POSIX_H_
 
 // Which locale orders the columns on POSIX, and which codeset its texts are
 // written in.
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 
 struct CollationLocale {
   std::string icu_id;   // ICU's locale id; "" for the root collation
@@ -24,6 +24,6 @@ CollationLocale CollationLocaleNamed(std::string_view posix_name);
 // not empty, "C" when none is.
 CollationLocale UserCollationLocale();
 
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform
 
-#endif  // SIEBTIDY_PLATFORM_USER_LOCALE_POSIX_H_
+#endif  // SQLGLEAN_PLATFORM_USER_LOCALE_POSIX_H_

@@ -11,7 +11,7 @@
 # int 0x80), so it needs no 32-bit compiler, C library or Wine to be present.
 set -uo pipefail
 
-probe=$(mktemp "${TMPDIR:-/tmp}/siebtidy-i386-probe.XXXXXX") || exit 1
+probe=$(mktemp "${TMPDIR:-/tmp}/sqlglean-i386-probe.XXXXXX") || exit 1
 trap 'rm -f "$probe"' EXIT
 printf '%b' '\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00'\
 '\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08\x34\x00\x00\x00'\

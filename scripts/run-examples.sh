@@ -6,17 +6,17 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh --core
 scripts/build.sh release >/dev/null
 
-siebtidy=build/release/cli/siebtidy
+sqlglean=build/release/cli/sqlglean
 for file in examples/*.sql; do
   echo "==== $file"
-  "$siebtidy" format --lf "$file"
+  "$sqlglean" format --lf "$file"
   echo
 done
 if [[ -f examples/timestamps.txt ]]; then
   echo "==== examples/timestamps.txt (time stamp -> seconds since 1970)"
-  paste -d ' ' <(sed 's/$/  ->/' examples/timestamps.txt) <("$siebtidy" epoch --wide < examples/timestamps.txt)
+  paste -d ' ' <(sed 's/$/  ->/' examples/timestamps.txt) <("$sqlglean" epoch --wide < examples/timestamps.txt)
 fi
 if [[ -f examples/server.log ]]; then
-  echo "==== examples/server.log (siebtidy log --summary: distinct statements by total cost)"
-  "$siebtidy" log --summary --lf examples/server.log
+  echo "==== examples/server.log (sqlglean log --summary: distinct statements by total cost)"
+  "$sqlglean" log --summary --lf examples/server.log
 fi

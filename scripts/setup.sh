@@ -20,15 +20,15 @@ if [[ ${1:-} != --core ]]; then
   # Elsewhere the i386 packages' own install scripts fail with "Exec format
   # error" and would leave dpkg half-configured, so they are not installed:
   # the same sources are built for 64-bit Windows and run under 64-bit Wine
-  # instead (scripts/windows-mode.sh decides, SIEBTIDY_WINDOWS=64 forces it).
+  # instead (scripts/windows-mode.sh decides, SQLGLEAN_WINDOWS=64 forces it).
   if ! mode=$(scripts/windows-mode.sh); then
     echo "setup: not installing Wine: $mode" >&2
     exit 1
   fi
   mode=${mode%%$'\t'*}
-  # SIEBTIDY_REQUIRE_WINE=1 with a forced 64-bit run makes both runs.
+  # SQLGLEAN_REQUIRE_WINE=1 with a forced 64-bit run makes both runs.
   if [[ $mode == 32 ]] ||
-     { [[ ${SIEBTIDY_REQUIRE_WINE:-0} == 1 ]] && scripts/can-run-32bit.sh >/dev/null; }; then
+     { [[ ${SQLGLEAN_REQUIRE_WINE:-0} == 1 ]] && scripts/can-run-32bit.sh >/dev/null; }; then
     wine_packages=(wine wine32:i386)
     packages+=("${wine_packages[@]}")
   fi

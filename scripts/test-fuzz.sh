@@ -3,7 +3,7 @@
 # undefined-behaviour sanitizers, in build/fuzz) and runs each for a while,
 # all at once.
 #   scripts/test-fuzz.sh [SECONDS]     seconds per target; default 60, or
-#                                      $SIEBTIDY_FUZZ_SECONDS when set
+#                                      $SQLGLEAN_FUZZ_SECONDS when set
 #   scripts/test-fuzz.sh 1800          long fuzzing: half an hour per target
 # Each run first replays the seeds in fuzz/corpus/<target>/ and what earlier
 # runs kept in build/fuzz/corpus/<target>/, then mutates them. A crash, a
@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:-${SIEBTIDY_FUZZ_SECONDS:-60}}
+seconds=${1:-${SQLGLEAN_FUZZ_SECONDS:-60}}
 if ! [[ $seconds =~ ^[0-9]+$ ]] || ((seconds < 1)); then
   echo "test-fuzz: the duration must be a whole number of seconds, not '$seconds'" >&2
   exit 2

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows DLL, end to end on Linux. Every machine cross-builds the 32-bit
-# siebtidy.dll with mingw-w64 (preset windows, build/windows) and checks its
+# sqlglean.dll with mingw-w64 (preset windows, build/windows) and checks its
 # export table, ordinals and stdcall returns from the file. Then the Windows
 # host tests and the byte-for-byte parity check with the POSIX build run
 # under Wine, in one of two modes (scripts/windows-mode.sh chooses):
@@ -14,9 +14,9 @@
 #
 #   scripts/test-windows.sh
 #
-# SIEBTIDY_WINDOWS=64 forces the 64-bit mode on a machine that could run
-# both, so that the fallback itself is tested; SIEBTIDY_WINDOWS=32 requires
-# the 32-bit one. SIEBTIDY_REQUIRE_WINE=1 means the 32-bit host tests must
+# SQLGLEAN_WINDOWS=64 forces the 64-bit mode on a machine that could run
+# both, so that the fallback itself is tested; SQLGLEAN_WINDOWS=32 requires
+# the 32-bit one. SQLGLEAN_REQUIRE_WINE=1 means the 32-bit host tests must
 # run: it fails where they cannot, and adds them to a forced 64-bit run.
 #
 # Exit status: 0 everything ran and passed; 1 a failure. The last lines,
@@ -51,10 +51,10 @@ fi
 mode=${chosen%%$'\t'*}
 why_64=${chosen#*$'\t'}
 runs=("$mode")
-if [[ ${SIEBTIDY_REQUIRE_WINE:-0} == 1 && $mode == 64 ]]; then
+if [[ ${SQLGLEAN_REQUIRE_WINE:-0} == 1 && $mode == 64 ]]; then
   if ! reason=$(scripts/can-run-32bit.sh); then
-    echo "test-windows: SIEBTIDY_REQUIRE_WINE=1, but this machine cannot run the 32-bit DLL: $reason" >&2
-    summary+=("not run  32-bit Windows host tests and parity check: $reason (SIEBTIDY_REQUIRE_WINE=1)")
+    echo "test-windows: SQLGLEAN_REQUIRE_WINE=1, but this machine cannot run the 32-bit DLL: $reason" >&2
+    summary+=("not run  32-bit Windows host tests and parity check: $reason (SQLGLEAN_REQUIRE_WINE=1)")
     exit 1
   fi
   runs=(32 64)
@@ -124,7 +124,7 @@ run_under_wine() {
     scripts/build.sh windows64
   fi
 
-  WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/siebtidy-wine$width.XXXXXX")
+  WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/sqlglean-wine$width.XXXXXX")
   export WINEPREFIX
   prefixes+=("$WINEPREFIX")
   echo "==== Wine prefix, $width-bit ($WINEPREFIX)"

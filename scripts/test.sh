@@ -6,10 +6,10 @@
 #              calling convention from the file, then the host tests and the
 #              parity check under Wine: 32-bit where this machine can run
 #              32-bit programs, else the same sources built for 64-bit Windows
-#              under 64-bit Wine (SIEBTIDY_WINDOWS=64 forces that fallback;
-#              SIEBTIDY_REQUIRE_WINE=1 makes the 32-bit run a must)
+#              under 64-bit Wine (SQLGLEAN_WINDOWS=64 forces that fallback;
+#              SQLGLEAN_REQUIRE_WINE=1 makes the 32-bit run a must)
 #   consumers  the package installed into a temporary prefix and built against
-#   fuzz       each libFuzzer target for a minute ($SIEBTIDY_FUZZ_SECONDS)
+#   fuzz       each libFuzzer target for a minute ($SQLGLEAN_FUZZ_SECONDS)
 #   tsan       ThreadSanitizer: the whole suite
 #   bench      every benchmark once, in a quick mode
 # Each stage prints its time; the last lines list what ran, and how the Windows
@@ -73,6 +73,6 @@ stage "release build and suite" suite release
 stage "sanitizer build and suite" suite sanitize
 stage "Windows DLL (cross-built; host tests and parity under 32-bit Wine, or 64-bit where 32-bit programs cannot run)" windows
 stage "installed package and its consumers" scripts/test-consumers.sh
-stage "fuzzing (${SIEBTIDY_FUZZ_SECONDS:-60} s per target)" scripts/test-fuzz.sh
+stage "fuzzing (${SQLGLEAN_FUZZ_SECONDS:-60} s per target)" scripts/test-fuzz.sh
 stage "ThreadSanitizer build and suite" scripts/test-tsan.sh
 stage "benchmarks (quick mode)" bench/run-quick.sh build/release

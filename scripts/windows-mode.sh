@@ -2,28 +2,28 @@
 # Which Windows build this machine runs its Windows host tests on:
 #   32  the 32-bit DLL under 32-bit Wine, where the kernel runs 32-bit programs;
 #   64  the same sources built for 64-bit Windows, under 64-bit Wine, where it
-#       cannot (or where SIEBTIDY_WINDOWS=64 asks for it, to test that path).
+#       cannot (or where SQLGLEAN_WINDOWS=64 asks for it, to test that path).
 #
 #   scripts/windows-mode.sh    prints "32" or "64", then a TAB and the reason
 #                              when it is 64; exit 1 (and why) when
-#                              SIEBTIDY_WINDOWS asks for what cannot run
+#                              SQLGLEAN_WINDOWS asks for what cannot run
 #
-# SIEBTIDY_WINDOWS: unset or "auto" (the default) chooses as above; "32"
+# SQLGLEAN_WINDOWS: unset or "auto" (the default) chooses as above; "32"
 # requires the 32-bit run, "64" forces the 64-bit one.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-choice=${SIEBTIDY_WINDOWS:-auto}
+choice=${SQLGLEAN_WINDOWS:-auto}
 case $choice in
   auto | 32 | 64) ;;
   *)
-    echo "SIEBTIDY_WINDOWS=$choice: expected auto, 32 or 64"
+    echo "SQLGLEAN_WINDOWS=$choice: expected auto, 32 or 64"
     exit 1
     ;;
 esac
 
 if [[ $choice == 64 ]]; then
-  printf '64\tforced by SIEBTIDY_WINDOWS=64\n'
+  printf '64\tforced by SQLGLEAN_WINDOWS=64\n'
   exit 0
 fi
 if reason=$(scripts/can-run-32bit.sh); then
@@ -31,7 +31,7 @@ if reason=$(scripts/can-run-32bit.sh); then
   exit 0
 fi
 if [[ $choice == 32 ]]; then
-  echo "SIEBTIDY_WINDOWS=32, but this machine cannot run 32-bit programs: $reason"
+  echo "SQLGLEAN_WINDOWS=32, but this machine cannot run 32-bit programs: $reason"
   exit 1
 fi
 printf '64\t%s\n' "$reason"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace siebtidy::ssqlutils {
+namespace sqlglean::ssqlutils {
 
 // Sixteen candidate places at a time: those whose first and last bytes both
 // match (two loads, two compares), and only they are compared in full. The
@@ -33,4 +33,4 @@ std::size_t FindBytes(std::string_view text, std::string_view pattern, std::size
   return text.find(pattern, i);
 }
 
-}  // namespace siebtidy::ssqlutils
+}  // namespace sqlglean::ssqlutils

@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_SSQLUTILS_BYTE_SCAN_H_
-#define SIEBTIDY_SSQLUTILS_BYTE_SCAN_H_
+#ifndef SQLGLEAN_SSQLUTILS_BYTE_SCAN_H_
+#define SQLGLEAN_SSQLUTILS_BYTE_SCAN_H_
 
 // Searches that pass over uninteresting bytes sixteen at a time (SSE2, which
 // every x86-64 processor and the 32-bit DLL's target have), byte by byte
@@ -14,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace siebtidy::ssqlutils {
+namespace sqlglean::ssqlutils {
 
 // The first place at or after `from` where `pattern` occurs, byte for byte:
 // what std::string_view::find(pattern, from) returns, npos included.
@@ -58,6 +58,6 @@ std::size_t FindAnyOf(std::string_view text, std::size_t from) {
   return std::string_view::npos;
 }
 
-}  // namespace siebtidy::ssqlutils
+}  // namespace sqlglean::ssqlutils
 
-#endif  // SIEBTIDY_SSQLUTILS_BYTE_SCAN_H_
+#endif  // SQLGLEAN_SSQLUTILS_BYTE_SCAN_H_

@@ -1,7 +1,7 @@
 #include "platform/collation.h"
 #include "ssqlutils/ssqlutils.h"
 
-namespace siebtidy::ssqlutils {
+namespace sqlglean::ssqlutils {
 
 void ColumnSet::Add(std::string_view item) {
   if (item.empty()) return;
@@ -24,4 +24,4 @@ std::vector<std::string_view> ColumnSet::Members(const platform::ColumnOrder& or
   return members;
 }
 
-}  // namespace siebtidy::ssqlutils
+}  // namespace sqlglean::ssqlutils

@@ -1,7 +1,7 @@
 #include "ssqlutils/byte_scan.h"
 #include "ssqlutils/ssqlutils.h"
 
-namespace siebtidy::ssqlutils {
+namespace sqlglean::ssqlutils {
 namespace {
 
 // CR and FF start a line for this scan, but only a CR ends an item
@@ -123,4 +123,4 @@ RebuiltStatement RebuildStatement(std::string_view statement) {
 
 std::string FormatStatementText(std::string_view statement) { return RebuildStatement(statement).ToString(); }
 
-}  // namespace siebtidy::ssqlutils
+}  // namespace sqlglean::ssqlutils

@@ -3,7 +3,7 @@
 #include "ssqlutils/byte_scan.h"
 #include "ssqlutils/ssqlutils.h"
 
-namespace siebtidy::ssqlutils {
+namespace sqlglean::ssqlutils {
 
 // Inside parentheses commas, line breaks and spaces belong to the item, so a
 // function call may run over several lines. Quoted text is opaque at any
@@ -44,4 +44,4 @@ GatheredItem GatherItem(std::string_view text, std::size_t start) {
   return gathered;
 }
 
-}  // namespace siebtidy::ssqlutils
+}  // namespace sqlglean::ssqlutils

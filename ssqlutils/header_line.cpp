@@ -2,7 +2,7 @@
 
 #include "ssqlutils/ssqlutils.h"
 
-namespace siebtidy::ssqlutils {
+namespace sqlglean::ssqlutils {
 
 // The header reads "SELECT statement with ID: ..." or, for statements logged
 // under two kinds, "INSERT/UPDATE statement with ID: ...". The statement
@@ -26,4 +26,4 @@ std::string_view DropHeaderLine(std::string_view text) {
   return start == kNotFound ? text : text.substr(start);
 }
 
-}  // namespace siebtidy::ssqlutils
+}  // namespace sqlglean::ssqlutils

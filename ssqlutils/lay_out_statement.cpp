@@ -3,7 +3,7 @@
 
 #include "ssqlutils/ssqlutils.h"
 
-namespace siebtidy::ssqlutils {
+namespace sqlglean::ssqlutils {
 namespace {
 
 constexpr std::string_view kColumnLineStart = "\r\n\t";
@@ -79,4 +79,4 @@ std::string RebuiltStatement::ToString() const {
   return result;
 }
 
-}  // namespace siebtidy::ssqlutils
+}  // namespace sqlglean::ssqlutils

@@ -3,7 +3,7 @@
 
 #include "ssqlutils/ssqlutils.h"
 
-namespace siebtidy::ssqlutils {
+namespace sqlglean::ssqlutils {
 namespace {
 
 // The words that qualify the keyword rather than name a column.
@@ -92,4 +92,4 @@ std::string ReflowSingleLineSelect(std::string_view statement, const SelectList&
   return RebuildSingleLineSelect(statement, list).ToString();
 }
 
-}  // namespace siebtidy::ssqlutils
+}  // namespace sqlglean::ssqlutils

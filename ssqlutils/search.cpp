@@ -2,7 +2,7 @@
 #include "ssqlutils/byte_scan.h"
 #include "ssqlutils/ssqlutils.h"
 
-namespace siebtidy::ssqlutils {
+namespace sqlglean::ssqlutils {
 namespace {
 
 // True when index `at` holds the trail byte of a double-byte character.
@@ -28,4 +28,4 @@ std::size_t Search(std::string_view text, std::string_view pattern, std::size_t 
   return kNotFound;
 }
 
-}  // namespace siebtidy::ssqlutils
+}  // namespace sqlglean::ssqlutils

@@ -2,7 +2,7 @@
 
 #include "ssqlutils/ssqlutils.h"
 
-namespace siebtidy::ssqlutils {
+namespace sqlglean::ssqlutils {
 namespace {
 
 // The next quote of either kind at or after a place that only moves forward.
@@ -68,4 +68,4 @@ SelectList FindSelectList(std::string_view statement) {
 // such statements are left as they are.
 bool HasSubSelect(std::string_view text) { return Search(text, "SELECT ") != kNotFound; }
 
-}  // namespace siebtidy::ssqlutils
+}  // namespace sqlglean::ssqlutils

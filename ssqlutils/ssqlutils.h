@@ -1,5 +1,5 @@
-#ifndef SIEBTIDY_SSQLUTILS_SSQLUTILS_H_
-#define SIEBTIDY_SSQLUTILS_SSQLUTILS_H_
+#ifndef SQLGLEAN_SSQLUTILS_SSQLUTILS_H_
+#define SQLGLEAN_SSQLUTILS_SSQLUTILS_H_
 
 // Statement formatting. Positions are 0-based indices into the statement
 // text; kNotFound means none. Texts are bytes in the ANSI code page.
@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 class ColumnOrder;
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform
 
-namespace siebtidy::ssqlutils {
+namespace sqlglean::ssqlutils {
 
 inline constexpr std::size_t kNotFound = std::string_view::npos;
 
@@ -146,6 +146,6 @@ std::string_view MultiLineTail(const StatementPlan& plan);
 RebuiltStatement RebuildStatement(std::string_view statement);
 std::string FormatStatementText(std::string_view statement);
 
-}  // namespace siebtidy::ssqlutils
+}  // namespace sqlglean::ssqlutils
 
-#endif  // SIEBTIDY_SSQLUTILS_SSQLUTILS_H_
+#endif  // SQLGLEAN_SSQLUTILS_SSQLUTILS_H_

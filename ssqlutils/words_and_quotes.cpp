@@ -1,6 +1,6 @@
 #include "ssqlutils/ssqlutils.h"
 
-namespace siebtidy::ssqlutils {
+namespace sqlglean::ssqlutils {
 
 bool IsWordByte(char c) {
   const auto b = static_cast<unsigned char>(c);
@@ -15,4 +15,4 @@ std::size_t SkipQuoted(std::string_view text, std::size_t open) {
   return close == kNotFound ? text.size() : close + 1;
 }
 
-}  // namespace siebtidy::ssqlutils
+}  // namespace sqlglean::ssqlutils

@@ -28,7 +28,7 @@ void* __wrap_calloc(std::size_t count, std::size_t size);
 void* __wrap_realloc(void* block, std::size_t size);
 }
 
-namespace siebtidy_test {
+namespace sqlglean_test {
 namespace {
 
 std::atomic<std::int64_t> counted{0};
@@ -120,32 +120,32 @@ std::int64_t LiveBlocks() { return live_blocks.load(); }
 std::int64_t LiveBytes() { return live_bytes.load(); }
 bool IcuAllocationsCounted() { return icu_counted; }
 
-}  // namespace siebtidy_test
+}  // namespace sqlglean_test
 
 extern "C" {
-void* __wrap_malloc(std::size_t size) { return siebtidy_test::Allocate(size); }
-void __wrap_free(void* block) { siebtidy_test::Release(block); }
+void* __wrap_malloc(std::size_t size) { return sqlglean_test::Allocate(size); }
+void __wrap_free(void* block) { sqlglean_test::Release(block); }
 void* __wrap_calloc(std::size_t count, std::size_t size) {
   if (size != 0 && count > SIZE_MAX / size) return nullptr;
-  void* block = siebtidy_test::Allocate(count * size);
+  void* block = sqlglean_test::Allocate(count * size);
   if (block != nullptr) std::memset(block, 0, count * size);
   return block;
 }
-void* __wrap_realloc(void* block, std::size_t size) { return siebtidy_test::Resize(block, size); }
+void* __wrap_realloc(void* block, std::size_t size) { return sqlglean_test::Resize(block, size); }
 }
 
 // The replaceable global allocation functions.
-void* operator new(std::size_t size) { return siebtidy_test::NewOrThrow(size); }
-void* operator new[](std::size_t size) { return siebtidy_test::NewOrThrow(size); }
+void* operator new(std::size_t size) { return sqlglean_test::NewOrThrow(size); }
+void* operator new[](std::size_t size) { return sqlglean_test::NewOrThrow(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return siebtidy_test::Allocate(size == 0 ? 1 : size);
+  return sqlglean_test::Allocate(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return siebtidy_test::Allocate(size == 0 ? 1 : size);
+  return sqlglean_test::Allocate(size == 0 ? 1 : size);
 }
-void operator delete(void* block) noexcept { siebtidy_test::Release(block); }
-void operator delete[](void* block) noexcept { siebtidy_test::Release(block); }
-void operator delete(void* block, std::size_t) noexcept { siebtidy_test::Release(block); }
-void operator delete[](void* block, std::size_t) noexcept { siebtidy_test::Release(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { siebtidy_test::Release(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { siebtidy_test::Release(block); }
+void operator delete(void* block) noexcept { sqlglean_test::Release(block); }
+void operator delete[](void* block) noexcept { sqlglean_test::Release(block); }
+void operator delete(void* block, std::size_t) noexcept { sqlglean_test::Release(block); }
+void operator delete[](void* block, std::size_t) noexcept { sqlglean_test::Release(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { sqlglean_test::Release(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { sqlglean_test::Release(block); }

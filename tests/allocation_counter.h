@@ -3,12 +3,12 @@
 // free for the objects linked into the program (with the linker's --wrap)
 // and serves ICU's allocations. It can make one chosen allocation fail, or
 // every allocation from a chosen one on, to play exhausted memory.
-#ifndef SIEBTIDY_TESTS_ALLOCATION_COUNTER_H_
-#define SIEBTIDY_TESTS_ALLOCATION_COUNTER_H_
+#ifndef SQLGLEAN_TESTS_ALLOCATION_COUNTER_H_
+#define SQLGLEAN_TESTS_ALLOCATION_COUNTER_H_
 
 #include <cstdint>
 
-namespace siebtidy_test {
+namespace sqlglean_test {
 
 enum class FailureMode {
   kOnlyThat,      // the chosen allocation fails, later ones succeed
@@ -40,6 +40,6 @@ std::int64_t LiveBytes();
 // is first used).
 bool IcuAllocationsCounted();
 
-}  // namespace siebtidy_test
+}  // namespace sqlglean_test
 
-#endif  // SIEBTIDY_TESTS_ALLOCATION_COUNTER_H_
+#endif  // SQLGLEAN_TESTS_ALLOCATION_COUNTER_H_

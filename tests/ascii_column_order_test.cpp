@@ -15,7 +15,7 @@
 #include "platform/column_keys_posix.h"
 #include "platform/key_sort_posix.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 namespace {
 
 // Bytes on both sides of every border the classes have: the controls the
@@ -167,4 +167,4 @@ TEST(AsciiColumnOrderTest, BatchWithAByteAbove127IsRefused) {
 }
 
 }  // namespace
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

@@ -7,12 +7,12 @@
 // `before` and `after` are the whole arena (NULs included), `length` bytes
 // each. The harness puts guard bytes around the arena, which must come back
 // unchanged: nothing is written outside it.
-#ifndef SIEBTIDY_TESTS_BUFFER_CASES_H_
-#define SIEBTIDY_TESTS_BUFFER_CASES_H_
+#ifndef SQLGLEAN_TESTS_BUFFER_CASES_H_
+#define SQLGLEAN_TESTS_BUFFER_CASES_H_
 
 #include <cstdint>
 
-namespace siebtidy_cases {
+namespace sqlglean_cases {
 
 // An offset that passes NULL instead of an address in the arena.
 inline constexpr int kNullBuffer = -1;
@@ -29,7 +29,7 @@ struct BufferContractCase {
 };
 
 // "SELECT B, A FROM T" tidied: 26 bytes.
-#define SIEBTIDY_CASES_TIDIED "SELECT\r\n\tA,\r\n\tB\r\n   FROM T"
+#define SQLGLEAN_CASES_TIDIED "SELECT\r\n\tA,\r\n\tB\r\n   FROM T"
 
 inline constexpr BufferContractCase kBufferContractCases[] = {
     // Two buffers of `length` / 2 bytes each, src first, dest as '#' bytes.
@@ -52,7 +52,7 @@ inline constexpr BufferContractCase kBufferContractCases[] = {
     // A tidied text of exactly size - 1 bytes fits whole.
     {"result_fills_dest_exactly",
      "SELECT B, A FROM T\0\0\0\0\0\0\0\0\0" "############################", 55, 0, 27, 27, 0,
-     "SELECT B, A FROM T\0\0\0\0\0\0\0\0\0" SIEBTIDY_CASES_TIDIED "\0#"},
+     "SELECT B, A FROM T\0\0\0\0\0\0\0\0\0" SQLGLEAN_CASES_TIDIED "\0#"},
     // Outside the contract nothing is touched and nothing is claimed done.
     {"size_zero", "SELECT B, A FROM T\0" "########", 27, 0, 19, 0, -1,
      "SELECT B, A FROM T\0" "########"},
@@ -68,16 +68,16 @@ inline constexpr BufferContractCase kBufferContractCases[] = {
     // One buffer for both: the text is taken whole before dest is written.
     {"same_buffer", "abcdef\0?", 8, 0, 0, 8, 0, "abcdef\0\0"},
     {"same_buffer_statement", "SELECT B, A FROM T\0\0\0\0\0\0\0\0\0\0", 28, 0, 0, 28, 0,
-     SIEBTIDY_CASES_TIDIED "\0\0"},
+     SQLGLEAN_CASES_TIDIED "\0\0"},
     // Overlapping buffers, either way round.
     {"dest_inside_src", "SELECT B, A FROM T\0..........." , 30, 0, 3, 27, 0,
-     "SEL" SIEBTIDY_CASES_TIDIED "\0"},
+     "SEL" SQLGLEAN_CASES_TIDIED "\0"},
     {"src_inside_dest", "###SELECT B, A FROM T\0........", 30, 3, 0, 27, 0,
-     SIEBTIDY_CASES_TIDIED "\0..\0"},
+     SQLGLEAN_CASES_TIDIED "\0..\0"},
 };
 
-#undef SIEBTIDY_CASES_TIDIED
+#undef SQLGLEAN_CASES_TIDIED
 
-}  // namespace siebtidy_cases
+}  // namespace sqlglean_cases
 
-#endif  // SIEBTIDY_TESTS_BUFFER_CASES_H_
+#endif  // SQLGLEAN_TESTS_BUFFER_CASES_H_

@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <string>
 
-#include "siebtidy/siebtidy.h"
+#include "sqlglean/sqlglean.h"
 #include "tests/buffer_cases.h"
 #include "tests/case_printers.h"
 
 namespace {
 
-using siebtidy_cases::BufferContractCase;
+using sqlglean_cases::BufferContractCase;
 
 class BufferContractTest : public testing::TestWithParam<BufferContractCase> {};
 
@@ -22,14 +22,14 @@ TEST_P(BufferContractTest, EveryByteOfTheCallersMemory) {
   std::string memory = guard + std::string(row.before, row.length) + guard;
   char* const arena = memory.data() + guard.size();
   auto at = [arena](int offset) {
-    return offset == siebtidy_cases::kNullBuffer ? nullptr : arena + offset;
+    return offset == sqlglean_cases::kNullBuffer ? nullptr : arena + offset;
   };
   EXPECT_EQ(FormatSiebSQL(at(row.src_at), at(row.dest_at), row.size), row.result);
   EXPECT_EQ(memory, guard + std::string(row.after, row.length) + guard);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BufferContractTest,
-                         testing::ValuesIn(siebtidy_cases::kBufferContractCases),
-                         siebtidy_cases::NamedCaseName<BufferContractCase>);
+                         testing::ValuesIn(sqlglean_cases::kBufferContractCases),
+                         sqlglean_cases::NamedCaseName<BufferContractCase>);
 
 }  // namespace

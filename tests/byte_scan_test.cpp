@@ -9,7 +9,7 @@
 
 #include "ssqlutils/byte_scan.h"
 
-namespace siebtidy::ssqlutils {
+namespace sqlglean::ssqlutils {
 namespace {
 
 constexpr std::size_t kNpos = std::string_view::npos;
@@ -97,4 +97,4 @@ TEST(FindAnyOfTest, AgreesWithTheByteLoopFromEveryStart) {
 }
 
 }  // namespace
-}  // namespace siebtidy::ssqlutils
+}  // namespace sqlglean::ssqlutils

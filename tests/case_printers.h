@@ -2,8 +2,8 @@
 // row type, so that a failure names the row's text, and parameter names made
 // from the rows, so that each test is listed by what it reads
 // ("DatesAlone/DateCaseTest.TextToDateTimeGivesTheTableParts/3_05_7_14").
-#ifndef SIEBTIDY_TESTS_CASE_PRINTERS_H_
-#define SIEBTIDY_TESTS_CASE_PRINTERS_H_
+#ifndef SQLGLEAN_TESTS_CASE_PRINTERS_H_
+#define SQLGLEAN_TESTS_CASE_PRINTERS_H_
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "tests/code_page_cases.h"
 #include "tests/date_cases.h"
 
-namespace siebtidy_cases {
+namespace sqlglean_cases {
 
 // The text quoted, with tabs, NULs and other bytes escaped.
 inline std::string Quoted(std::string_view text) {
@@ -55,6 +55,6 @@ std::string NamedCaseName(const testing::TestParamInfo<Row>& info) {
   return info.param.name;
 }
 
-}  // namespace siebtidy_cases
+}  // namespace sqlglean_cases
 
-#endif  // SIEBTIDY_TESTS_CASE_PRINTERS_H_
+#endif  // SQLGLEAN_TESTS_CASE_PRINTERS_H_

@@ -11,7 +11,7 @@
 #include "cli/text_input.h"
 #include "tests/scripted_source.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 struct ReadOutcome {
@@ -237,4 +237,4 @@ TEST(LineReaderTest, ALineCutByAFailedConversionIsLeftOut) {
 }
 
 }  // namespace
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -4,12 +4,12 @@
 # UTF-16, formatting, reading a line for epoch) ends with the message that
 # names the input and exit status 1, never an abort.
 #
-#   tests/cli_memory_test.sh SIEBTIDY
+#   tests/cli_memory_test.sh SQLGLEAN
 #
 # Not for sanitizer builds: their shadow memory does not fit under a small
 # limit (tests/CMakeLists.txt registers it only for the others).
 set -uo pipefail
-siebtidy=$1
+sqlglean=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -35,25 +35,25 @@ check() {
 # One statement larger than the limit: no header line, so nothing ends it.
 truncate -s 300M "$work/huge.sql"
 input=/dev/null
-check "reading a file" "siebtidy: out of memory reading $work/huge.sql: the rest of it was left out" \
-  "--jobs 1" -- "$siebtidy" format "$work/huge.sql"
+check "reading a file" "sqlglean: out of memory reading $work/huge.sql: the rest of it was left out" \
+  "--jobs 1" -- "$sqlglean" format "$work/huge.sql"
 
 # The same from a pipe, and as one line for epoch.
 input=$work/pipe
 mkfifo "$input"
 (head -c 300M /dev/zero >"$input" 2>/dev/null &)
-check "reading a pipe" "siebtidy: out of memory reading standard input: the rest of it was left out" \
-  "--jobs 1" -- "$siebtidy" format
+check "reading a pipe" "sqlglean: out of memory reading standard input: the rest of it was left out" \
+  "--jobs 1" -- "$sqlglean" format
 (head -c 300M /dev/zero >"$input" 2>/dev/null &)
-check "epoch line" "siebtidy: epoch: out of memory reading standard input: the rest of it was left out" \
-  "" -- "$siebtidy" epoch
+check "epoch line" "sqlglean: epoch: out of memory reading standard input: the rest of it was left out" \
+  "" -- "$sqlglean" epoch
 
 # UTF-16 converted: the file is checked whole first, then read.
 printf '\xff\xfe' >"$work/huge16.sql"
 truncate -s 300M "$work/huge16.sql"  # U+0000 after U+0000, on no disk
 input=/dev/null
-check "converting UTF-16" "siebtidy: out of memory reading $work/huge16.sql" "" \
-  -- "$siebtidy" format "$work/huge16.sql"
+check "converting UTF-16" "sqlglean: out of memory reading $work/huge16.sql" "" \
+  -- "$sqlglean" format "$work/huge16.sql"
 rm -f "$work/huge16.sql" "$work/huge.sql"
 
 # A statement that fits when read but not when its million columns are
@@ -61,12 +61,12 @@ rm -f "$work/huge16.sql" "$work/huge.sql"
 # help, so there is no hint.
 awk 'BEGIN { printf "SELECT "; for (i = 0; i < 1500000; ++i) printf "T1.COLUMN_%d, ", i; print "X FROM T" }' \
   >"$work/wide.sql"
-check "formatting" "siebtidy: out of memory formatting $work/wide.sql: some of its statements were left out" \
-  "try --jobs 1" -- "$siebtidy" format --jobs 1 "$work/wide.sql"
+check "formatting" "sqlglean: out of memory formatting $work/wide.sql: some of its statements were left out" \
+  "try --jobs 1" -- "$sqlglean" format --jobs 1 "$work/wide.sql"
 
 # After running out on one input, the next is still formatted.
 printf 'SELECT B, A FROM T' >"$work/small.sql"
-(ulimit -v "$limit_kib" && exec "$siebtidy" format --jobs 1 "$work/wide.sql" "$work/small.sql") \
+(ulimit -v "$limit_kib" && exec "$sqlglean" format --jobs 1 "$work/wide.sql" "$work/small.sql") \
   >"$work/out" 2>/dev/null
 [[ $? -eq 1 ]] || fail "next input: exit status"
 [[ $(cat "$work/out") == $'SELECT\r\n\tA,\r\n\tB\r\n   FROM T\r' ]] || fail "next input: $(od -c "$work/out" | head -3)"
@@ -82,7 +82,7 @@ if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M true >/dev/null 2>&1; then
   printf 'SELECT statement with ID: 1\r\nSELECT\r\n      T1.A\r\n   FROM T1\r\n' >"$work/one.sql"
   long_bytes=$(stat -c %s "$work/long.sql")
   for jobs in 1 4; do
-    peak() { /usr/bin/time -f %M -o "$work/peak" "$siebtidy" format --jobs "$jobs" "$1" >/dev/null && tail -n 1 "$work/peak"; }
+    peak() { /usr/bin/time -f %M -o "$work/peak" "$sqlglean" format --jobs "$jobs" "$1" >/dev/null && tail -n 1 "$work/peak"; }
     long_kib=$(peak "$work/long.sql")
     one_kib=$(peak "$work/one.sql")
     growth=$(awk -v l="$long_kib" -v o="$one_kib" -v b="$long_bytes" 'BEGIN { printf "%.2f", (l - o) * 1024 / b }')

@@ -18,7 +18,7 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 struct ParseCase {
@@ -76,7 +76,7 @@ TEST(CommandOptionsTest, OptionsSetWhatTheySay) {
 // --- The documents against the parser -------------------------------------
 
 std::string ReadSourceFile(const std::string& relative) {
-  std::ifstream file(std::string(SIEBTIDY_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ifstream file(std::string(SQLGLEAN_SOURCE_DIR) + "/" + relative, std::ios::binary);
   std::stringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
@@ -129,13 +129,13 @@ std::string Section(const std::string& text, const std::string& from, const std:
 
 // The man page's roff with its escapes for '-' resolved.
 std::string ManPage() {
-  std::string page = ReadSourceFile("docs/siebtidy.1.in");
+  std::string page = ReadSourceFile("docs/sqlglean.1.in");
   for (std::size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at)) page.erase(at, 1);
   return page;
 }
 
 // The synopsis line of one command in a text: the lines that start with
-// "siebtidy COMMAND" (in the man page the roff lines up to ".br").
+// "sqlglean COMMAND" (in the man page the roff lines up to ".br").
 std::string SynopsisOf(const std::string& synopsis, const std::string& command) {
   std::string lines;
   std::istringstream in(synopsis);
@@ -143,15 +143,15 @@ std::string SynopsisOf(const std::string& synopsis, const std::string& command) 
   bool inside = false;
   while (std::getline(in, line)) {
     const std::string trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
-    if (trimmed.starts_with("siebtidy " + command) || trimmed.starts_with(".B siebtidy " + command) ||
-        trimmed.starts_with("Usage: siebtidy " + command)) {
+    if (trimmed.starts_with("sqlglean " + command) || trimmed.starts_with(".B sqlglean " + command) ||
+        trimmed.starts_with("Usage: sqlglean " + command)) {
       inside = true;
-    } else if (trimmed.starts_with(".br") || trimmed.starts_with("siebtidy") || trimmed.starts_with(".B siebtidy") ||
+    } else if (trimmed.starts_with(".br") || trimmed.starts_with("sqlglean") || trimmed.starts_with(".B sqlglean") ||
                trimmed.empty()) {
       inside = false;
     }
     // Within a line, the synopsis ends where its description begins.
-    if (inside) lines += line.substr(0, line.find("   ", line.find("siebtidy"))) + "\n";
+    if (inside) lines += line.substr(0, line.find("   ", line.find("sqlglean"))) + "\n";
   }
   return lines;
 }
@@ -167,12 +167,12 @@ std::vector<Document> Documents(Command command) {
   const std::string readme = ReadSourceFile("README.md");
   const std::string help = HelpText(CommandName(command));
   return {
-      {"siebtidy --help", Section(HelpText(nullptr), "Usage:", "\n\n"), ""},
-      {std::string("siebtidy help ") + CommandName(command), Section(help, "Usage:", "\n\n"),
+      {"sqlglean --help", Section(HelpText(nullptr), "Usage:", "\n\n"), ""},
+      {std::string("sqlglean help ") + CommandName(command), Section(help, "Usage:", "\n\n"),
        Section(help, "Options:", "\n\n")},
       {"the manual page", Section(page, ".SH SYNOPSIS", ".SH DESCRIPTION"),
        Section(page, ".SH OPTIONS", ".SH EXIT STATUS")},
-      {"README.md", Section(Section(readme, "## The command line", "\n## "), "    siebtidy", "\n\n"), ""},
+      {"README.md", Section(Section(readme, "## The command line", "\n## "), "    sqlglean", "\n\n"), ""},
   };
 }
 
@@ -186,7 +186,7 @@ TEST(HelpTextTest, EveryLineFitsEightyColumns) {
     std::istringstream lines(HelpText(topic));
     std::string line;
     while (std::getline(lines, line)) {
-      EXPECT_LE(line.size(), 80u) << (topic != nullptr ? topic : "siebtidy --help") << ": " << line;
+      EXPECT_LE(line.size(), 80u) << (topic != nullptr ? topic : "sqlglean --help") << ": " << line;
     }
   }
 }
@@ -226,7 +226,7 @@ TEST(OptionDocumentsTest, EveryDocumentedOptionExists) {
       }
     }
   }
-  // Wherever an option of ours is written (after "siebtidy" on a line, up
+  // Wherever an option of ours is written (after "sqlglean" on a line, up
   // to a pipe, or where an options list describes one), the program knows
   // it; the examples also run tail, sed, cut and awk, whose options are not.
   std::set<std::string> known = {"-h", "--help", "-V", "--version"};  // the program's own
@@ -245,7 +245,7 @@ TEST(OptionDocumentsTest, EveryDocumentedOptionExists) {
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
-      const std::size_t at = line.find("siebtidy");
+      const std::size_t at = line.find("sqlglean");
       if (at != std::string::npos) {
         ours += line.substr(at, line.find(" | ", at) - at) + "\n";  // up to the next command
       } else if (line.starts_with(".B") || line.starts_with("  -") || line.starts_with("| `-")) {
@@ -259,4 +259,4 @@ TEST(OptionDocumentsTest, EveryDocumentedOptionExists) {
 }
 
 }  // namespace
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

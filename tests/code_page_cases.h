@@ -7,19 +7,19 @@
 // begins on the second (trail) byte of one does not count, and the search
 // goes on. Characters are counted from the start of the text, whatever
 // position the search starts from.
-#ifndef SIEBTIDY_TESTS_CODE_PAGE_CASES_H_
-#define SIEBTIDY_TESTS_CODE_PAGE_CASES_H_
+#ifndef SQLGLEAN_TESTS_CODE_PAGE_CASES_H_
+#define SQLGLEAN_TESTS_CODE_PAGE_CASES_H_
 
 #include <cstddef>
 
 #include "platform/code_page.h"
 
-namespace siebtidy_cases {
+namespace sqlglean_cases {
 
 // The lead bytes of Shift-JIS (code page 932): 0x81 to 0x9F and 0xE0 to
 // 0xFC. Any byte may follow a lead byte as its trail, 'F' and 'S' included.
-constexpr siebtidy::platform::LeadByteTable ShiftJisLeadBytes() {
-  siebtidy::platform::LeadByteTable table;
+constexpr sqlglean::platform::LeadByteTable ShiftJisLeadBytes() {
+  sqlglean::platform::LeadByteTable table;
   for (unsigned byte = 0x81; byte <= 0xFC; ++byte) table.lead[byte] = byte <= 0x9F || byte >= 0xE0;
   table.any = true;
   return table;
@@ -86,6 +86,6 @@ inline constexpr LeadByteStatementCase kLeadByteStatementCases[] = {
      "SELECT\r\n\t\x82SELECT B\r\n   FROM T"},
 };
 
-}  // namespace siebtidy_cases
+}  // namespace sqlglean_cases
 
-#endif  // SIEBTIDY_TESTS_CODE_PAGE_CASES_H_
+#endif  // SQLGLEAN_TESTS_CODE_PAGE_CASES_H_

@@ -9,19 +9,19 @@
 #include "tests/case_printers.h"
 #include "tests/code_page_cases.h"
 
-namespace siebtidy {
+namespace sqlglean {
 namespace {
 
-using siebtidy_cases::LeadByteSearchCase;
-using siebtidy_cases::LeadByteStatementCase;
-using siebtidy_cases::NamedCaseName;
+using sqlglean_cases::LeadByteSearchCase;
+using sqlglean_cases::LeadByteStatementCase;
+using sqlglean_cases::NamedCaseName;
 
 // The table for the test's length; the system's afterwards.
 template <typename Row>
 class LeadByteTest : public testing::TestWithParam<Row> {
  protected:
   void SetUp() override {
-    platform::LoadLeadBytesForTesting(siebtidy_cases::ShiftJisLeadBytes());
+    platform::LoadLeadBytesForTesting(sqlglean_cases::ShiftJisLeadBytes());
   }
   void TearDown() override { platform::LoadCodePage(); }
 };
@@ -31,12 +31,12 @@ using LeadByteSearchTest = LeadByteTest<LeadByteSearchCase>;
 TEST_P(LeadByteSearchTest, NoMatchBeginsOnATrailByte) {
   const LeadByteSearchCase& row = GetParam();
   const std::size_t found = ssqlutils::Search(row.text, row.pattern, row.from);
-  const long found_at = found == ssqlutils::kNotFound ? siebtidy_cases::kNoMatch : static_cast<long>(found);
+  const long found_at = found == ssqlutils::kNotFound ? sqlglean_cases::kNoMatch : static_cast<long>(found);
   EXPECT_EQ(found_at, row.found);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShiftJis, LeadByteSearchTest,
-                         testing::ValuesIn(siebtidy_cases::kLeadByteSearchCases),
+                         testing::ValuesIn(sqlglean_cases::kLeadByteSearchCases),
                          NamedCaseName<LeadByteSearchCase>);
 
 using LeadByteStatementTest = LeadByteTest<LeadByteStatementCase>;
@@ -47,7 +47,7 @@ TEST_P(LeadByteStatementTest, FormattedUnderTheTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShiftJis, LeadByteStatementTest,
-                         testing::ValuesIn(siebtidy_cases::kLeadByteStatementCases),
+                         testing::ValuesIn(sqlglean_cases::kLeadByteStatementCases),
                          NamedCaseName<LeadByteStatementCase>);
 
 // The system's table on POSIX has no lead bytes: every match counts.
@@ -58,4 +58,4 @@ TEST(CodePageTest, PosixSearchIsByteForByte) {
 }
 
 }  // namespace
-}  // namespace siebtidy
+}  // namespace sqlglean

@@ -8,7 +8,7 @@
 #include "platform/collation.h"
 #include "ssqlutils/ssqlutils.h"
 
-namespace siebtidy {
+namespace sqlglean {
 namespace {
 
 using platform::ColumnOrder;
@@ -145,4 +145,4 @@ TEST(ColumnSetTest, MatchesInsertingOneItemAtATime) {
 }
 
 }  // namespace
-}  // namespace siebtidy
+}  // namespace sqlglean

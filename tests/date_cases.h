@@ -10,12 +10,12 @@
 // the same however the rational is written (14661.0 / 86400.0: one correctly
 // rounded division, as the scanner makes it), or the shortest decimal that
 // reads back as the pipeline's double.
-#ifndef SIEBTIDY_TESTS_DATE_CASES_H_
-#define SIEBTIDY_TESTS_DATE_CASES_H_
+#ifndef SQLGLEAN_TESTS_DATE_CASES_H_
+#define SQLGLEAN_TESTS_DATE_CASES_H_
 
 #include <cstdint>
 
-namespace siebtidy_cases {
+namespace sqlglean_cases {
 
 // One text given to TextToDateTime: the day number (days from 1899-12-30)
 // and the time of day as a fraction of a day. Both are 0 for a refused text.
@@ -252,6 +252,6 @@ inline constexpr FailureMessageCase kFailureMessageCases[] = {
     {"\t2005-07-14", "\t2005-07-14XXX"},
 };
 
-}  // namespace siebtidy_cases
+}  // namespace sqlglean_cases
 
-#endif  // SIEBTIDY_TESTS_DATE_CASES_H_
+#endif  // SQLGLEAN_TESTS_DATE_CASES_H_

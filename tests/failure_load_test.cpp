@@ -15,16 +15,16 @@
 #include <iterator>
 #include <string>
 
-#include "siebtidy/siebtidy.h"
+#include "sqlglean/sqlglean.h"
 #include "tests/allocation_counter.h"
 
 namespace {
 
-using siebtidy_test::AllocationsSinceArming;
-using siebtidy_test::ArmAllocationFailure;
-using siebtidy_test::DisarmAllocationFailure;
-using siebtidy_test::LiveBlocks;
-using siebtidy_test::LiveBytes;
+using sqlglean_test::AllocationsSinceArming;
+using sqlglean_test::ArmAllocationFailure;
+using sqlglean_test::DisarmAllocationFailure;
+using sqlglean_test::LiveBlocks;
+using sqlglean_test::LiveBytes;
 
 struct Recovery {
   std::jmp_buf jump;
@@ -66,7 +66,7 @@ constexpr const char* kUnreadable[] = {
 
 TEST(FailureUnderLoadTest, AMillionFailuresAllocateNothing) {
   Recovery recovery;
-  SiebtidySetFailureHandler(NoteAndJump, &recovery, nullptr);
+  SqlgleanSetFailureHandler(NoteAndJump, &recovery, nullptr);
   ASSERT_TRUE(FailsThroughHandler(recovery, kUnreadable[0]));  // the thread's message buffer
 
   const long resident_before = ResidentKiB();
@@ -86,7 +86,7 @@ TEST(FailureUnderLoadTest, AMillionFailuresAllocateNothing) {
   const int64_t blocks_after = LiveBlocks();
   const int64_t bytes_after = LiveBytes();
   DisarmAllocationFailure();
-  SiebtidySetFailureHandler(nullptr, nullptr, nullptr);
+  SqlgleanSetFailureHandler(nullptr, nullptr, nullptr);
   const long resident_after = ResidentKiB();
 
   EXPECT_EQ(refusals, kCalls);
@@ -105,7 +105,7 @@ TEST(FailureUnderLoadTest, AMillionFailuresAllocateNothing) {
 // A huge message holds its memory only until the thread's next failure.
 TEST(FailureUnderLoadTest, HugeMessageIsGivenBackAtTheNextFailure) {
   Recovery recovery;
-  SiebtidySetFailureHandler(NoteAndJump, &recovery, nullptr);
+  SqlgleanSetFailureHandler(NoteAndJump, &recovery, nullptr);
   const std::string huge(4 << 20, 'x');
   ASSERT_TRUE(FailsThroughHandler(recovery, "abc"));
   const int64_t bytes = LiveBytes();
@@ -115,7 +115,7 @@ TEST(FailureUnderLoadTest, HugeMessageIsGivenBackAtTheNextFailure) {
   const bool huge_message_whole = recovery.message == huge + "XXX";
   ASSERT_TRUE(FailsThroughHandler(recovery, "abc"));
   const int64_t bytes_after = LiveBytes();
-  SiebtidySetFailureHandler(nullptr, nullptr, nullptr);
+  SqlgleanSetFailureHandler(nullptr, nullptr, nullptr);
 
   EXPECT_TRUE(huge_message_whole);
   // The small message's buffer went when the huge one came.

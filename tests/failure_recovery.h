@@ -1,16 +1,16 @@
 // A POSIX host's way of going on after a failure: a handler that notes the
-// message and leaves by longjmp, as siebtidy.h allows. It allocates nothing,
+// message and leaves by longjmp, as sqlglean.h allows. It allocates nothing,
 // so it also serves while memory is exhausted. The message stays valid until
 // the next failure on the same thread.
-#ifndef SIEBTIDY_TESTS_FAILURE_RECOVERY_H_
-#define SIEBTIDY_TESTS_FAILURE_RECOVERY_H_
+#ifndef SQLGLEAN_TESTS_FAILURE_RECOVERY_H_
+#define SQLGLEAN_TESTS_FAILURE_RECOVERY_H_
 
 #include <csetjmp>
 #include <cstdint>
 
-#include "siebtidy/siebtidy.h"
+#include "sqlglean/sqlglean.h"
 
-namespace siebtidy_test {
+namespace sqlglean_test {
 
 struct Recovery {
   std::jmp_buf jump;
@@ -18,7 +18,7 @@ struct Recovery {
   int failures = 0;
 };
 
-// Install with SiebtidySetFailureHandler(NoteAndJump, &recovery, nullptr)
+// Install with SqlgleanSetFailureHandler(NoteAndJump, &recovery, nullptr)
 // and call setjmp(recovery.jump) in the frame that makes the call.
 inline void NoteAndJump(const char* message, void* context) {
   auto* recovery = static_cast<Recovery*>(context);
@@ -32,16 +32,16 @@ inline void NoteAndJump(const char* message, void* context) {
 // in `recovery`). Nothing in these frames needs destroying, so the jump may
 // pass them.
 inline bool DateRecovering(Recovery& recovery, const char* text, int32_t& result) {
-  SiebtidySetFailureHandler(NoteAndJump, &recovery, nullptr);
+  SqlgleanSetFailureHandler(NoteAndJump, &recovery, nullptr);
   volatile bool returned = false;
   if (setjmp(recovery.jump) == 0) {
     result = StrDateToSystemTime(text);
     returned = true;
   }
-  SiebtidySetFailureHandler(nullptr, nullptr, nullptr);
+  SqlgleanSetFailureHandler(nullptr, nullptr, nullptr);
   return returned;
 }
 
-}  // namespace siebtidy_test
+}  // namespace sqlglean_test
 
-#endif  // SIEBTIDY_TESTS_FAILURE_RECOVERY_H_
+#endif  // SQLGLEAN_TESTS_FAILURE_RECOVERY_H_

@@ -12,7 +12,7 @@
 #include "cli/statement_splitter.h"
 #include "tests/scripted_source.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 // A regular file whose bytes are `text`, but that tells `claimed` as its
@@ -158,4 +158,4 @@ TEST(FilePartsTest, AReadFailureIsThrown) {
 }
 
 }  // namespace
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -16,7 +16,7 @@
 #include "NuvTime/NuvTime.h"
 #include "platform/clock.h"
 
-namespace siebtidy::NuvTime {
+namespace sqlglean::NuvTime {
 namespace {
 
 class FixedFormTest : public testing::Test {
@@ -163,4 +163,4 @@ TEST_F(FixedFormTest, ConversionAgreesWithTheGeneralWayInEveryRoundingMode) {
 }
 
 }  // namespace
-}  // namespace siebtidy::NuvTime
+}  // namespace sqlglean::NuvTime

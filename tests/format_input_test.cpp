@@ -1,4 +1,4 @@
-// `siebtidy format` on streamed input: whatever pieces and pauses the bytes
+// `sqlglean format` on streamed input: whatever pieces and pauses the bytes
 // arrive in, the output is byte for byte what the same bytes give from a
 // file; and a statement that is complete is out before the reader waits.
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include "tests/scripted_source.h"
 #include "tests/statement_cases.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 // Keeps what is written, and what had been written at each flush.
@@ -43,7 +43,7 @@ CapturedOutput Format(const std::vector<std::string>& pieces, bool streamed, boo
 }
 
 std::string ReadSourceFile(const std::string& relative) {
-  std::ifstream file(std::string(SIEBTIDY_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ifstream file(std::string(SQLGLEAN_SOURCE_DIR) + "/" + relative, std::ios::binary);
   std::stringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
@@ -70,8 +70,8 @@ std::string WithLineEnds(std::string text, std::string_view line_end) {
 std::vector<std::string> Logs() {
   std::vector<std::string> logs;
   std::string cases;
-  for (const auto& row : siebtidy_cases::kMultiLineCases) cases += row.input;
-  for (const auto& row : siebtidy_cases::kSingleLineCases) {
+  for (const auto& row : sqlglean_cases::kMultiLineCases) cases += row.input;
+  for (const auto& row : sqlglean_cases::kSingleLineCases) {
     cases += "SELECT statement with ID: 1\r\n";
     cases += row.input;
     cases += "\r\n";
@@ -239,4 +239,4 @@ TEST(FormatInputTest, AnOpenSelectListWaitsForTheStatementToComplete) {
 }
 
 }  // namespace
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "siebtidy/siebtidy.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.h"
+#include "sqlglean/sqlglean.hpp"
 #include "tests/statement_cases.h"
 
 namespace {
 
-using siebtidy_cases::StatementCase;
+using sqlglean_cases::StatementCase;
 
 std::string Format(const std::string& input) {
   // Both buffers hold `size` bytes: the NUL of the contract goes at the end of src.
@@ -30,10 +30,10 @@ class FormatSiebSqlCaseTest : public testing::TestWithParam<StatementCase> {};
 
 TEST_P(FormatSiebSqlCaseTest, MatchesTheCase) {
   EXPECT_EQ(Format(GetParam().input), GetParam().expected);
-  EXPECT_EQ(siebtidy::FormatStatement(GetParam().input), GetParam().expected);
+  EXPECT_EQ(sqlglean::FormatStatement(GetParam().input), GetParam().expected);
   // Appended behind what the buffer holds already, which stays as it was.
   std::string out = "-- before\r\n";
-  siebtidy::AppendFormattedStatement(GetParam().input, out);
+  sqlglean::AppendFormattedStatement(GetParam().input, out);
   EXPECT_EQ(out, "-- before\r\n" + std::string(GetParam().expected));
 }
 
@@ -65,8 +65,8 @@ TEST_P(FormatSiebSqlCaseTest, SeparateAndSharedBuffersAgreeAtEverySize) {
 std::string CaseName(const testing::TestParamInfo<StatementCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(MultiLine, FormatSiebSqlCaseTest,
-                         testing::ValuesIn(siebtidy_cases::kMultiLineCases), CaseName);
+                         testing::ValuesIn(sqlglean_cases::kMultiLineCases), CaseName);
 INSTANTIATE_TEST_SUITE_P(SingleLine, FormatSiebSqlCaseTest,
-                         testing::ValuesIn(siebtidy_cases::kSingleLineCases), CaseName);
+                         testing::ValuesIn(sqlglean_cases::kSingleLineCases), CaseName);
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include "tests/reformat_check.h"
 #include "tests/statement_cases.h"
 
-namespace siebtidy::ssqlutils {
+namespace sqlglean::ssqlutils {
 namespace {
 
-using siebtidy_cases::StatementCase;
+using sqlglean_cases::StatementCase;
 
 std::string CaseName(const testing::TestParamInfo<StatementCase>& info) { return info.param.name; }
 
@@ -27,12 +27,12 @@ TEST_P(StatementTest, FormattingTheResultAgainKeepsIt) {
   const std::string once = GetParam().expected;
   if (once.find("statement with ID") != std::string::npos) GTEST_SKIP() << "holds the header mark";
   const std::string again = FormatStatementText(once);
-  EXPECT_TRUE(siebtidy_cases::SameUpToReformatting(again, once)) << "once:\n" << once << "\nagain:\n" << again;
+  EXPECT_TRUE(sqlglean_cases::SameUpToReformatting(again, once)) << "once:\n" << once << "\nagain:\n" << again;
 }
 
-INSTANTIATE_TEST_SUITE_P(MultiLine, StatementTest, testing::ValuesIn(siebtidy_cases::kMultiLineCases),
+INSTANTIATE_TEST_SUITE_P(MultiLine, StatementTest, testing::ValuesIn(sqlglean_cases::kMultiLineCases),
                          CaseName);
-INSTANTIATE_TEST_SUITE_P(SingleLine, StatementTest, testing::ValuesIn(siebtidy_cases::kSingleLineCases),
+INSTANTIATE_TEST_SUITE_P(SingleLine, StatementTest, testing::ValuesIn(sqlglean_cases::kSingleLineCases),
                          CaseName);
 
 std::string Reflow(std::string_view statement) {
@@ -141,4 +141,4 @@ TEST(LosslessTest, NonBlankBytesAreKept) {
 }
 
 }  // namespace
-}  // namespace siebtidy::ssqlutils
+}  // namespace sqlglean::ssqlutils

@@ -12,7 +12,7 @@
 #include "platform/head_sort_posix.h"
 #include "platform/key_sort_posix.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 namespace {
 
 bool ByValue(const HeadEntry& a, const HeadEntry& b) {
@@ -101,4 +101,4 @@ TEST(HeadSortTest, DeepTiesOrderAsAStableSortOfTheKeys) {
 }
 
 }  // namespace
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "siebtidy/siebtidy.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.h"
+#include "sqlglean/sqlglean.hpp"
 
 namespace {
 
@@ -95,7 +95,7 @@ TEST(HostileInputTest, SmallTextsByteForByte) {
     const Formatted out = Format(row.input);
     EXPECT_EQ(out.result, 0) << row.name;
     EXPECT_EQ(out.dest, row.expected) << row.name;
-    EXPECT_EQ(siebtidy::FormatStatement(row.input), row.expected) << row.name;
+    EXPECT_EQ(sqlglean::FormatStatement(row.input), row.expected) << row.name;
   }
 }
 
@@ -114,7 +114,7 @@ TEST(HostileInputTest, EveryByteValueAndAnEmbeddedNul) {
 // of src first, then the result over whatever it covers.
 TEST(HostileInputTest, OverlappingBuffers) {
   const std::string text = "SELECT B, A, C FROM T";  // the result is longer than the text
-  const std::string result = siebtidy::FormatStatement(text);
+  const std::string result = sqlglean::FormatStatement(text);
   ASSERT_GT(result.size(), text.size());
   for (const int32_t size : {static_cast<int32_t>(text.size()) + 1, static_cast<int32_t>(result.size()) + 1, 64}) {
     for (int shift = -40; shift <= 40; ++shift) {
@@ -128,11 +128,11 @@ TEST(HostileInputTest, OverlappingBuffers) {
       std::string expected = arena;
       expected[src_at + size - 1] = '\0';
       const std::string taken = expected.c_str() + src_at;
-      const std::string formatted = siebtidy::FormatStatement(taken).substr(0, size - 1);
+      const std::string formatted = sqlglean::FormatStatement(taken).substr(0, size - 1);
       std::copy(formatted.begin(), formatted.end(), expected.begin() + dest_at);
       expected[dest_at + formatted.size()] = '\0';
       const int32_t flag = taken.size() >= static_cast<std::size_t>(size - 1) ||
-                                   formatted.size() < siebtidy::FormatStatement(taken).size()
+                                   formatted.size() < sqlglean::FormatStatement(taken).size()
                                ? -1
                                : 0;
 
@@ -258,7 +258,7 @@ TEST(HostileInputTest, EmptyAndMebibyteDateTexts) {
       {"digits_only", std::string(kMiB, '7'), false, 0},
       {"high_bytes_and_controls", std::string(kMiB, '\xE9') + "\x01\x7F", false, 0},
   };
-  SiebtidySetFailureHandler(NoteAndJump, nullptr, nullptr);
+  SqlgleanSetFailureHandler(NoteAndJump, nullptr, nullptr);
   for (const DateRow& row : rows) {
     SCOPED_TRACE(row.name);
     int64_t seconds = 0;
@@ -274,7 +274,7 @@ TEST(HostileInputTest, EmptyAndMebibyteDateTexts) {
       EXPECT_TRUE(landed_message == row.text + "XXX");
     }
   }
-  SiebtidySetFailureHandler(nullptr, nullptr, nullptr);
+  SqlgleanSetFailureHandler(nullptr, nullptr, nullptr);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 #include "platform/locale_collation_posix.h"
 #include "platform/user_locale_posix.h"
 
-namespace siebtidy::platform {
+namespace sqlglean::platform {
 namespace {
 
 // One collation per locale id for the whole program, as the library keeps
@@ -387,4 +387,4 @@ TEST(LocaleCollationThreadTest, FirstUseFromManyThreadsAtOnce) {
 }
 
 }  // namespace
-}  // namespace siebtidy::platform
+}  // namespace sqlglean::platform

@@ -1,4 +1,4 @@
-// `siebtidy log` end to end on generated logs: every statement of --json,
+// `sqlglean log` end to end on generated logs: every statement of --json,
 // --slowest, --inline-binds, --html, --summary, --other and the listing is
 // compared with what the generator wrote. The expected SQL is what the
 // library's FormatStatement returns for the written text.
@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "bench/corpus/sql_log.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.hpp"
 
 namespace {
 
 using nlohmann::json;
-using siebtidy::bench::WrittenLog;
-using siebtidy::bench::WrittenStatement;
+using sqlglean::bench::WrittenLog;
+using sqlglean::bench::WrittenStatement;
 
 // A statement as the command should show it.
 struct Truth {
@@ -35,7 +35,7 @@ struct Truth {
 };
 
 std::string RunCommand(const std::string& arguments, int* status = nullptr) {
-  const std::string command = std::string(SIEBTIDY_CLI_PATH) + " " + arguments;
+  const std::string command = std::string(SQLGLEAN_CLI_PATH) + " " + arguments;
   std::FILE* pipe = popen(command.c_str(), "r");
   std::string out;
   if (pipe == nullptr) return out;
@@ -94,24 +94,24 @@ class LogAcceptanceTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     directory_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                           ("siebtidy-log-acceptance-" + std::to_string(getpid())));
+                                           ("sqlglean-log-acceptance-" + std::to_string(getpid())));
     std::filesystem::create_directories(*directory_);
     logs_ = new std::vector<WrittenLog>(2);
     truth_ = new std::vector<Truth>();
     const struct {
       const char* name;
-      siebtidy::bench::LineEnds line_ends;
+      sqlglean::bench::LineEnds line_ends;
       std::size_t statements;
-    } files[] = {{"a.log", siebtidy::bench::LineEnds::kCrLf, 2500}, {"b.log", siebtidy::bench::LineEnds::kMixed, 1200}};
+    } files[] = {{"a.log", sqlglean::bench::LineEnds::kCrLf, 2500}, {"b.log", sqlglean::bench::LineEnds::kMixed, 1200}};
     for (int f = 0; f < 2; ++f) {
-      siebtidy::bench::SqlLogOptions options;
+      sqlglean::bench::SqlLogOptions options;
       options.statements = files[f].statements;
       options.seed = 100 + static_cast<std::uint64_t>(f);
       options.line_ends = files[f].line_ends;
       const std::string path = (*directory_ / files[f].name).string();
-      std::ofstream(path, std::ios::binary) << siebtidy::bench::SqlLogText(options, &(*logs_)[f]);
+      std::ofstream(path, std::ios::binary) << sqlglean::bench::SqlLogText(options, &(*logs_)[f]);
       for (const WrittenStatement& statement : (*logs_)[f].statements) {
-        truth_->push_back({path, &statement, siebtidy::FormatStatement(statement.text), truth_->size()});
+        truth_->push_back({path, &statement, sqlglean::FormatStatement(statement.text), truth_->size()});
       }
     }
   }
@@ -231,10 +231,10 @@ TEST_F(LogAcceptanceTest, SummaryCountsEveryLine) {
     lines += log.lines.size();
     records += log.records;
     for (auto use : log.lines) {
-      statement += use == siebtidy::bench::WrittenLine::kStatement;
-      bind += use == siebtidy::bench::WrittenLine::kBind;
-      timing += use == siebtidy::bench::WrittenLine::kTiming;
-      other += use == siebtidy::bench::WrittenLine::kOther;
+      statement += use == sqlglean::bench::WrittenLine::kStatement;
+      bind += use == sqlglean::bench::WrittenLine::kBind;
+      timing += use == sqlglean::bench::WrittenLine::kTiming;
+      other += use == sqlglean::bench::WrittenLine::kOther;
     }
   }
   std::map<std::string, int> distinct;
@@ -253,7 +253,7 @@ TEST_F(LogAcceptanceTest, OtherPrintsTheOtherLines) {
   const std::vector<std::string> lines = SplitLines(RunCommand("log --other --lf " + Files()));
   std::size_t other = 0;
   for (const WrittenLog& log : *logs_) {
-    for (auto use : log.lines) other += use == siebtidy::bench::WrittenLine::kOther;
+    for (auto use : log.lines) other += use == sqlglean::bench::WrittenLine::kOther;
   }
   ASSERT_EQ(lines.size(), other);
   EXPECT_TRUE(lines[0].starts_with(Path("a.log") + ":1:2021 2005-07-14")) << lines[0];

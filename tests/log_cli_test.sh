@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# `siebtidy log` end to end from the shell: options, errors and exit codes,
+# `sqlglean log` end to end from the shell: options, errors and exit codes,
 # standard input, several files, a pipe that pauses, and the bytes of the
 # text output.
 set -uo pipefail
-siebtidy=$1
+sqlglean=$1
 root=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,32 +37,32 @@ record() { printf 'SqlLog\tDetail\t4\t0003a2f1:0\t%s\t%s\r\n' "$1" "$2"; }
 sql=$(printf 'SELECT\r\n\tT1.CONFLICT_ID,\r\n\tT1.NAME\r\n   FROM S_ORG T1\r\n   WHERE T1.ROW_ID = :1')
 printf -- "-- 2005-07-14 10:30:00 | SELECT 1D4A2F10 | cost 0.812 s (Execute 0.812) | %s:1\r\n-- :1 = 'O''Brien'\r\n%s\r\n\r\n" \
   "$work/a.log" "$sql" >"$work/a.expected"
-run listing 0 "$siebtidy" log "$work/a.log"
+run listing 0 "$sqlglean" log "$work/a.log"
 cmp -s "$work/out" "$work/a.expected" || fail "listing: $(od -c "$work/out" | head -8)"
 tr -d '\r' <"$work/a.expected" >"$work/a.lf"
-run listing_lf 0 "$siebtidy" log --lf "$work/a.log"
+run listing_lf 0 "$sqlglean" log --lf "$work/a.log"
 cmp -s "$work/out" "$work/a.lf" || fail "listing --lf: $(head -3 "$work/out")"
 
 # Standard input (a pipe, read line by line) gives the same, named "-".
 sed "s|$work/a.log:1|-:1|" "$work/a.lf" >"$work/stdin.expected"
-run stdin 0 "$siebtidy" log --lf <"$work/a.log"
+run stdin 0 "$sqlglean" log --lf <"$work/a.log"
 cmp -s "$work/out" "$work/stdin.expected" || fail "stdin: $(head -1 "$work/out")"
-cat "$work/a.log" | "$siebtidy" log --lf - >"$work/out" 2>"$work/err"
+cat "$work/a.log" | "$sqlglean" log --lf - >"$work/out" 2>"$work/err"
 cmp -s "$work/out" "$work/stdin.expected" || fail "pipe: $(head -1 "$work/out")"
 
 # --inline-binds, --slowest, --other, --summary, --json.
-run inline 0 "$siebtidy" log --lf --inline-binds "$work/a.log"
+run inline 0 "$sqlglean" log --lf --inline-binds "$work/a.log"
 grep -q "WHERE T1.ROW_ID = 'O''Brien'" "$work/out" || fail "inline-binds: $(tail -3 "$work/out")"
-run other 0 "$siebtidy" log --other --lf "$work/a.log"
+run other 0 "$sqlglean" log --other --lf "$work/a.log"
 [[ $(cat "$work/out") == "$work/a.log:10:SqlLog${T}Detail${T}4${T}0003a2f1:0${T}2005-07-14 10:30:02${T}User ADMIN logged off" ]] ||
   fail "other: $(cat "$work/out")"
-run summary 0 "$siebtidy" log --summary --lf "$work/a.log" "$work/a.log"
+run summary 0 "$sqlglean" log --summary --lf "$work/a.log" "$work/a.log"
 grep -q -- '--     1        2        1.624        0.812        0.812  ' "$work/out" || fail "summary: $(head -4 "$work/out")"
 grep -q -- '-- lines: 20 (statement text 14, binds 2, timings 2, other 2)' "$work/out" || fail "summary counts: $(tail -3 "$work/out")"
-run json 0 "$siebtidy" log --json "$work/a.log"
+run json 0 "$sqlglean" log --json "$work/a.log"
 python3 -c 'import json,sys; o=json.loads(open(sys.argv[1]).read()); assert o["binds"]==["O'"'"'Brien"] and o["cost"]==0.812, o' "$work/out" ||
   fail "json: $(cat "$work/out")"
-run slowest 0 "$siebtidy" log --slowest 1 --json "$work/a.log" "$work/a.log"
+run slowest 0 "$sqlglean" log --slowest 1 --json "$work/a.log" "$work/a.log"
 [[ $(wc -l <"$work/out") -eq 1 ]] || fail "slowest: $(wc -l <"$work/out") lines"
 
 # Bytes that are not UTF-8: kept in text, converted in JSON (windows-1252
@@ -72,11 +72,11 @@ run slowest 0 "$siebtidy" log --slowest 1 --json "$work/a.log" "$work/a.log"
   printf 'SELECT A FROM T\r\n'
   record '2005-07-14 10:30:00' $'Bind variable 1: M\xfcller \x80'
 } >"$work/bytes.log"
-run bytes_text 0 "$siebtidy" log --lf "$work/bytes.log"
+run bytes_text 0 "$sqlglean" log --lf "$work/bytes.log"
 grep -q -e $'-- :1 = \'M\xfcller \x80\'' "$work/out" || fail "text keeps bytes: $(od -c "$work/out" | sed -n 5,8p)"
-run bytes_json 0 "$siebtidy" log --json "$work/bytes.log"
+run bytes_json 0 "$sqlglean" log --json "$work/bytes.log"
 grep -q '"binds":\["Müller €"\]' "$work/out" || fail "json converts: $(cat "$work/out")"
-run bytes_latin9 0 "$siebtidy" log --json --encoding ISO-8859-15 "$work/bytes.log"
+run bytes_latin9 0 "$sqlglean" log --json --encoding ISO-8859-15 "$work/bytes.log"
 grep -q $'"binds":\\["Müller \xc2\x80"\\]' "$work/out" || fail "latin-9: $(cat "$work/out")"
 
 # Byte-order marks, in a file and from a pipe: a UTF-8 mark is dropped and
@@ -92,29 +92,29 @@ printf '\xef\xbb\xbf' | cat - "$work/utf8.log" >"$work/mark.log"
 { printf '\x00\x00\xfe\xff'; iconv -f UTF-8 -t UTF-32BE "$work/utf8.log"; } >"$work/utf32.log"
 for input in mark utf16 utf32; do
   for encoding in windows-1252 ISO-8859-15; do
-    run "$input json $encoding" 0 "$siebtidy" log --json --encoding "$encoding" "$work/$input.log"
+    run "$input json $encoding" 0 "$sqlglean" log --json --encoding "$encoding" "$work/$input.log"
     grep -q '"line":1,.*"binds":\["Müller"\]' "$work/out" || fail "$input json $encoding: $(cat "$work/out")"
   done
-  "$siebtidy" log --json <"$work/$input.log" | grep -q '"binds":\["Müller"\]' || fail "$input json from a pipe"
-  LC_ALL=C run "$input json, C locale" 0 "$siebtidy" log --json "$work/$input.log"
+  "$sqlglean" log --json <"$work/$input.log" | grep -q '"binds":\["Müller"\]' || fail "$input json from a pipe"
+  LC_ALL=C run "$input json, C locale" 0 "$sqlglean" log --json "$work/$input.log"
   grep -q '"binds":\["Müller"\]' "$work/out" || fail "$input json, C locale: $(cat "$work/out")"
-  run "$input text" 0 "$siebtidy" log --lf "$work/$input.log"
-  "$siebtidy" log --lf "$work/utf8.log" | sed "s|utf8.log|$input.log|" | cmp -s - "$work/out" || fail "$input text: $(head -2 "$work/out")"
+  run "$input text" 0 "$sqlglean" log --lf "$work/$input.log"
+  "$sqlglean" log --lf "$work/utf8.log" | sed "s|utf8.log|$input.log|" | cmp -s - "$work/out" || fail "$input text: $(head -2 "$work/out")"
 done
 # Each input in its own encoding, in one report: the file without a mark as
 # windows-1252, the one with a mark as UTF-8.
-run "report of two encodings" 0 "$siebtidy" log --html "$work/two.html" "$work/utf8.log" "$work/mark.log"
+run "report of two encodings" 0 "$sqlglean" log --html "$work/two.html" "$work/utf8.log" "$work/mark.log"
 grep -q "read as $work/utf8.log: windows-1252, $work/mark.log: UTF-8" "$work/two.html" ||
   fail "report of two encodings: $(grep -o 'read as[^<]*' "$work/two.html")"
 grep -q '&#39;MÃ¼ller&#39;' "$work/two.html" && grep -q '&#39;Müller&#39;' "$work/two.html" ||
   fail "report of two encodings: the binds are not each read in their file's encoding"
-LC_ALL=C run "utf16 refused" 1 "$siebtidy" log --lf "$work/utf16.log"
+LC_ALL=C run "utf16 refused" 1 "$sqlglean" log --lf "$work/utf16.log"
 grep -q "cannot convert $work/utf16.log from UTF-16LE: the character U+00FC on line 3" "$work/err" ||
   fail "utf16 refused: $(cat "$work/err")"
 [[ ! -s $work/out ]] || fail "utf16 refused: something was shown"
 
 # The report: written, nothing on standard output, fetches nothing.
-run html 0 "$siebtidy" log --html "$work/report.html" "$work/a.log"
+run html 0 "$sqlglean" log --html "$work/report.html" "$work/a.log"
 [[ ! -s $work/out && -s $work/report.html ]] || fail "html: output or page missing"
 grep -q 'data-report="loading"' "$work/report.html" || fail "html: no body mark"
 ! grep -qE 'https?://|src=' "$work/report.html" || fail "html: refers to something elsewhere"
@@ -126,7 +126,7 @@ grep -q 'data-report="loading"' "$work/report.html" || fail "html: no body mark"
   record '2005-07-14 10:30:00' 'Bind variable 1: <!-- </script> <'
   record '2005-07-14 10:30:01' '***** SQL Statement Execute Time for SQL Cursor with ID </script>: 0.5 seconds *****'
 } >"$work/script.log"
-run html_script 0 "$siebtidy" log --html "$work/script.html" "$work/script.log"
+run html_script 0 "$sqlglean" log --html "$work/script.html" "$work/script.log"
 python3 - "$work/script.html" <<'PY' || fail "html_script: the page's data does not hold the text whole"
 import json, sys
 page = open(sys.argv[1], encoding="utf-8").read()
@@ -141,12 +141,12 @@ assert data["points"][0][3] == "</script>", data["points"][0]
 PY
 # A report that cannot be written is named before any log is read.
 for page in "$work/no/such/dir/r.html" "$work" "$work/a.log/r.html"; do
-  run "html_unwritable $page" 1 "$siebtidy" log --html "$page" "$work/a.log"
+  run "html_unwritable $page" 1 "$sqlglean" log --html "$page" "$work/a.log"
   grep -q "cannot write the report $page: .* (no log was read)" "$work/err" || fail "html_unwritable $page: $(cat "$work/err")"
 done
 
 # A file that cannot be read: named, the others still read, exit 1.
-run missing 1 "$siebtidy" log --lf "$work/nope.log" "$work/a.log"
+run missing 1 "$sqlglean" log --lf "$work/nope.log" "$work/a.log"
 grep -q "cannot read $work/nope.log: No such file or directory" "$work/err" || fail "missing: $(cat "$work/err")"
 grep -q 'SELECT 1D4A2F10' "$work/out" || fail "missing: the other file was not read"
 
@@ -154,27 +154,27 @@ grep -q 'SELECT 1D4A2F10' "$work/out" || fail "missing: the other file was not r
 for args in "--bogus" "--slowest 0" "--slowest x" "--jobs 0" "--summary --json" "--json --other" \
             "--encoding no-such-code-page"; do
   # shellcheck disable=SC2086 # the options are meant to split
-  run "usage $args" 2 "$siebtidy" log $args "$work/a.log"
-  grep -q "Try 'siebtidy help log'" "$work/err" || fail "usage $args: $(cat "$work/err")"
+  run "usage $args" 2 "$sqlglean" log $args "$work/a.log"
+  grep -q "Try 'sqlglean help log'" "$work/err" || fail "usage $args: $(cat "$work/err")"
 done
-run no_value 2 "$siebtidy" log "$work/a.log" --slowest
+run no_value 2 "$sqlglean" log "$work/a.log" --slowest
 grep -q -- '--slowest needs a number' "$work/err" || fail "no_value: $(cat "$work/err")"
 # The report never takes the place of a file that is no report, such as the log.
 cp "$work/a.log" "$work/keep.log"
-run html_over_log 2 "$siebtidy" log --html "$work/keep.log" </dev/null
+run html_over_log 2 "$sqlglean" log --html "$work/keep.log" </dev/null
 cmp -s "$work/a.log" "$work/keep.log" || fail "html_over_log: the log was overwritten"
 grep -q 'is no report' "$work/err" || fail "html_over_log: $(cat "$work/err")"
-run html_again 0 "$siebtidy" log --html "$work/report.html" "$work/a.log"
-run help 0 "$siebtidy" log --help
+run html_again 0 "$sqlglean" log --html "$work/report.html" "$work/a.log"
+run help 0 "$sqlglean" log --help
 grep -q -- '--inline-binds' "$work/out" || fail "help"
-run help_topic 0 "$siebtidy" help log
+run help_topic 0 "$sqlglean" help log
 grep -q -- '--slowest N' "$work/out" || fail "help log"
-"$siebtidy" --help | grep -q 'siebtidy log' || fail "overview names log"
+"$sqlglean" --help | grep -q 'sqlglean log' || fail "overview names log"
 
 # A pipe that pauses: what is done shows before the input ends, and a
 # statement still waiting for its timing waits.
 mkfifo "$work/fifo"
-"$siebtidy" log --lf <"$work/fifo" >"$work/stream.out" 2>"$work/stream.err" &
+"$sqlglean" log --lf <"$work/fifo" >"$work/stream.out" 2>"$work/stream.err" &
 reader=$!
 exec 3>"$work/fifo"
 {
@@ -194,7 +194,7 @@ grep -q '| SELECT B | cost 8.000 s (Execute 8.000) | -:4' "$work/stream.out" ||
   fail "pause: B lost its timing: $(cat "$work/stream.out")"
 
 # The bundled example reads without a word on standard error.
-run example 0 "$siebtidy" log --summary "$root/examples/server.log"
+run example 0 "$sqlglean" log --summary "$root/examples/server.log"
 [[ ! -s $work/err ]] || fail "example: $(cat "$work/err")"
 
 if ((failures > 0)); then

@@ -13,7 +13,7 @@
 #include "cli/text_input.h"
 #include "tests/scripted_source.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 const std::string kFile = "server.log";
@@ -121,4 +121,4 @@ TEST(LogFileTest, APartThatCannotBeReadEndsTheInput) {
 }
 
 }  // namespace
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

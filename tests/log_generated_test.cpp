@@ -12,7 +12,7 @@
 #include "cli/log_reader.h"
 #include "tests/log_test_support.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 using bench::LineEnds;
@@ -142,4 +142,4 @@ TEST(LogGeneratedTest, HundredThousandStatements) {
 }
 
 }  // namespace
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -16,7 +16,7 @@
 #include "cli/text_input.h"
 #include "tests/scripted_source.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 // A small log: a statement over several lines with a bind beyond ASCII, and
@@ -130,4 +130,4 @@ TEST(LogInputTest, Utf16ThatDoesNotConvertIsRefusedNamingItsLine) {
 }
 
 }  // namespace
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -18,9 +18,9 @@
 #include "cli/log_summary.h"
 #include "cli/log_text.h"
 #include "cli/log_timeline.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.hpp"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 using Binds = std::vector<std::optional<std::string>>;
@@ -363,9 +363,9 @@ TEST(LogTimelineTest, BoundedPointsAndBucketsThatCountEverything) {
 }
 
 }  // namespace
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 // The id table against std::unordered_map, over many ids that share slots,
@@ -406,9 +406,9 @@ TEST(IdTableTest, AgreesWithAPlainMap) {
 }
 
 }  // namespace
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 // Random texts of CR, LF, TAB and letters, some long enough that the byte
@@ -500,4 +500,4 @@ TEST(CountCrLfLinesTest, CountsOnlyTextsOfCrLfLines) {
 }
 
 }  // namespace
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -15,7 +15,7 @@
 #include "cli/log_stream.h"
 #include "tests/log_test_support.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 using testing::Lines;
@@ -397,4 +397,4 @@ TEST(LogRecordTest, TimingLines) {
 }
 
 }  // namespace
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

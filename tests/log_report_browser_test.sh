@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The log report in a real browser: headless Chromium opens the page written
-# by `siebtidy log --html` from disk, with no network. The page must run its
+# by `sqlglean log --html` from disk, with no network. The page must run its
 # script without an error (it marks its body data-report="ready"; an error
 # marks the root data-report-error), and a screenshot must show the plot: the
 # timeline's dots in their colours.
 #
-#   tests/log_report_browser_test.sh SIEBTIDY ROOT [SCREENSHOT.png]
+#   tests/log_report_browser_test.sh SQLGLEAN ROOT [SCREENSHOT.png]
 #
 # Exits 77 (skipped) where Chromium is not installed (scripts/setup.sh
 # installs it). With SCREENSHOT, the screenshot is kept there.
 set -uo pipefail
-siebtidy=$1
+sqlglean=$1
 root=$2
 keep=${3:-}
 browser=$(command -v chromium || command -v chromium-browser || true)
@@ -21,8 +21,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$siebtidy" log --html "$work/report.html" "$root/examples/server.log" || {
-  echo "FAIL: siebtidy log --html exited with $?" >&2
+"$sqlglean" log --html "$work/report.html" "$root/examples/server.log" || {
+  echo "FAIL: sqlglean log --html exited with $?" >&2
   exit 1
 }
 

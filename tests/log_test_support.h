@@ -1,7 +1,7 @@
 // Helpers for the log command's tests: log lines, and a reader run that
 // keeps everything it hands on.
-#ifndef SIEBTIDY_TESTS_LOG_TEST_SUPPORT_H_
-#define SIEBTIDY_TESTS_LOG_TEST_SUPPORT_H_
+#ifndef SQLGLEAN_TESTS_LOG_TEST_SUPPORT_H_
+#define SQLGLEAN_TESTS_LOG_TEST_SUPPORT_H_
 
 #include <cstdint>
 #include <deque>
@@ -20,7 +20,7 @@
 #include "cli/text_input.h"
 #include "tests/scripted_source.h"
 
-namespace siebtidy::cli::testing {
+namespace sqlglean::cli::testing {
 
 // A record line as the SQL log writes it (→ is a TAB):
 // SqlLog→Detail→4→0003a2f1:0→STAMP→MESSAGE
@@ -142,6 +142,6 @@ inline ReadResult ReadLogParts(const std::string& text, std::size_t part_size) {
   return result;
 }
 
-}  // namespace siebtidy::cli::testing
+}  // namespace sqlglean::cli::testing
 
-#endif  // SIEBTIDY_TESTS_LOG_TEST_SUPPORT_H_
+#endif  // SQLGLEAN_TESTS_LOG_TEST_SUPPORT_H_

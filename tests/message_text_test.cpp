@@ -6,7 +6,7 @@
 
 #include "cli/message_text.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 class MessageTextTest : public ::testing::Test {
@@ -45,4 +45,4 @@ TEST_F(MessageTextTest, InASingleByteLocaleHighControlsAreEscaped) {
 }
 
 }  // namespace
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

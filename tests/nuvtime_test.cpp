@@ -14,14 +14,14 @@
 #include "tests/case_printers.h"
 #include "tests/date_cases.h"
 
-namespace siebtidy::NuvTime {
+namespace sqlglean::NuvTime {
 namespace {
 
-using siebtidy_cases::DateCase;
-using siebtidy_cases::DayValueCase;
-using siebtidy_cases::EpochCase;
-using siebtidy_cases::FailureMessageCase;
-using siebtidy_cases::TextCaseName;
+using sqlglean_cases::DateCase;
+using sqlglean_cases::DayValueCase;
+using sqlglean_cases::EpochCase;
+using sqlglean_cases::FailureMessageCase;
+using sqlglean_cases::TextCaseName;
 
 // The year the shared tables assume for the local clock.
 constexpr int kTableClockYear = 2025;
@@ -70,11 +70,11 @@ TEST_P(DateCaseTest, TextToDateTimeGivesTheTableParts) {
   EXPECT_EQ(DateTextToEpochSeconds(row.text).ok, row.accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P(DatesAlone, DateCaseTest, testing::ValuesIn(siebtidy_cases::kDateOnlyCases),
+INSTANTIATE_TEST_SUITE_P(DatesAlone, DateCaseTest, testing::ValuesIn(sqlglean_cases::kDateOnlyCases),
                          TextCaseName<DateCase>);
 INSTANTIATE_TEST_SUITE_P(DateAndTime, DateCaseTest,
-                         testing::ValuesIn(siebtidy_cases::kDateAndTimeCases), TextCaseName<DateCase>);
-INSTANTIATE_TEST_SUITE_P(TimeAlone, DateCaseTest, testing::ValuesIn(siebtidy_cases::kTimeOnlyCases),
+                         testing::ValuesIn(sqlglean_cases::kDateAndTimeCases), TextCaseName<DateCase>);
+INSTANTIATE_TEST_SUITE_P(TimeAlone, DateCaseTest, testing::ValuesIn(sqlglean_cases::kTimeOnlyCases),
                          TextCaseName<DateCase>);
 
 class TimeOnlyCaseTest : public CaseTest<DateCase> {};
@@ -87,7 +87,7 @@ TEST_P(TimeOnlyCaseTest, TextToTimeAgreesWithTextToDateTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TimeAlone, TimeOnlyCaseTest,
-                         testing::ValuesIn(siebtidy_cases::kTimeOnlyCases), TextCaseName<DateCase>);
+                         testing::ValuesIn(sqlglean_cases::kTimeOnlyCases), TextCaseName<DateCase>);
 
 using DayValueCaseTest = CaseTest<DayValueCase>;
 
@@ -101,7 +101,7 @@ TEST_P(DayValueCaseTest, DayPlusFractionIsTheTableDouble) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EpochTexts, DayValueCaseTest,
-                         testing::ValuesIn(siebtidy_cases::kEpochDayValueCases),
+                         testing::ValuesIn(sqlglean_cases::kEpochDayValueCases),
                          TextCaseName<DayValueCase>);
 
 using EpochCaseTest = CaseTest<EpochCase>;
@@ -114,7 +114,7 @@ TEST_P(EpochCaseTest, CountAndThirtyTwoBitResult) {
   EXPECT_EQ(LowThirtyTwoBits(count.seconds), row.result32);
 }
 
-INSTANTIATE_TEST_SUITE_P(Conversion, EpochCaseTest, testing::ValuesIn(siebtidy_cases::kEpochCases),
+INSTANTIATE_TEST_SUITE_P(Conversion, EpochCaseTest, testing::ValuesIn(sqlglean_cases::kEpochCases),
                          TextCaseName<EpochCase>);
 
 using FailureMessageTest = CaseTest<FailureMessageCase>;
@@ -126,7 +126,7 @@ TEST_P(FailureMessageTest, MessageIsTheTextAndXXX) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, FailureMessageTest,
-                         testing::ValuesIn(siebtidy_cases::kFailureMessageCases),
+                         testing::ValuesIn(sqlglean_cases::kFailureMessageCases),
                          TextCaseName<FailureMessageCase>);
 
 // ---------------------------------------------------------------------------
@@ -448,12 +448,12 @@ TEST_F(NuvTimeTest, FullyWrittenDatesDoNotDependOnTheClock) {
   // 0 is the real clock.
   for (const int clock_year : {1, 1960, 2025, 2099, 9999, 0}) {
     platform::SetCurrentYearForTesting(clock_year);
-    for (const EpochCase& row : siebtidy_cases::kEpochCases) {
+    for (const EpochCase& row : sqlglean_cases::kEpochCases) {
       const EpochCount count = DateTextToEpochSeconds(row.text);
       EXPECT_EQ(count.ok, row.ok) << clock_year << ": " << row.text;
       EXPECT_EQ(count.seconds, row.count) << clock_year << ": " << row.text;
     }
-    for (const DayValueCase& row : siebtidy_cases::kEpochDayValueCases) {
+    for (const DayValueCase& row : sqlglean_cases::kEpochDayValueCases) {
       const DateTimeParts parts = TextToDateTime(row.text);
       EXPECT_EQ(parts.day + parts.fraction, row.day_value) << clock_year << ": " << row.text;
     }
@@ -644,4 +644,4 @@ TEST_F(NuvTimeTest, EveryValidTextConverts) {
 }
 
 }  // namespace
-}  // namespace siebtidy::NuvTime
+}  // namespace sqlglean::NuvTime

@@ -17,34 +17,34 @@
 #include <thread>
 #include <vector>
 
-#include "siebtidy/siebtidy.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.h"
+#include "sqlglean/sqlglean.hpp"
 #include "tests/allocation_counter.h"
 #include "tests/failure_recovery.h"
 
 namespace {
 
-using siebtidy_test::AllocationFailureHappened;
-using siebtidy_test::AllocationsSinceArming;
-using siebtidy_test::ArmAllocationFailure;
-using siebtidy_test::DisarmAllocationFailure;
-using siebtidy_test::FailureMode;
-using siebtidy_test::LiveBlocks;
-using siebtidy_test::LiveBytes;
+using sqlglean_test::AllocationFailureHappened;
+using sqlglean_test::AllocationsSinceArming;
+using sqlglean_test::ArmAllocationFailure;
+using sqlglean_test::DisarmAllocationFailure;
+using sqlglean_test::FailureMode;
+using sqlglean_test::LiveBlocks;
+using sqlglean_test::LiveBytes;
 
-using siebtidy_test::DateRecovering;
-using siebtidy_test::NoteAndJump;
-using siebtidy_test::Recovery;
+using sqlglean_test::DateRecovering;
+using sqlglean_test::NoteAndJump;
+using sqlglean_test::Recovery;
 
 // Nothing in these frames needs destroying, so the jump may pass them.
 bool FormatRecovering(Recovery& recovery, char* src, char* dest, int32_t size, int32_t& result) {
-  SiebtidySetFailureHandler(NoteAndJump, &recovery, nullptr);
+  SqlgleanSetFailureHandler(NoteAndJump, &recovery, nullptr);
   volatile bool returned = false;
   if (setjmp(recovery.jump) == 0) {
     result = FormatSiebSQL(src, dest, size);
     returned = true;
   }
-  SiebtidySetFailureHandler(nullptr, nullptr, nullptr);
+  SqlgleanSetFailureHandler(nullptr, nullptr, nullptr);
   return returned;
 }
 
@@ -63,7 +63,7 @@ std::string ManyColumns(int count) {
     sql += "      T" + std::to_string(i % 7) + ".X_COLUMN_" + std::to_string((i * 7919) % 1009);
     sql += i + 1 < count ? ",\r\n" : "\r\n";
   }
-  return sql + "   FROM \r\n       SIEBEL.S_ORG_EXT T1\r\n";
+  return sql + "   FROM \r\n       CRMAPP.S_ORG_EXT T1\r\n";
 }
 
 struct Scenario {
@@ -79,11 +79,11 @@ std::vector<Scenario> Scenarios() {
   return {
       {"header_and_multi_line",
        "SELECT statement with ID: 2B1F\r\nSELECT\r\n      T1.NAME,\r\n      T1.ROW_ID,\r\n"
-       "      NVL(T1.LOC,\r\n         'N'),\r\n      t1.name\r\n   FROM \r\n       SIEBEL.S_ORG_EXT T1\r\n",
+       "      NVL(T1.LOC,\r\n         'N'),\r\n      t1.name\r\n   FROM \r\n       CRMAPP.S_ORG_EXT T1\r\n",
        64},
       {"single_line", "SELECT T1.B, T1.A, t1.b, COUNT(*) CT FROM T1 GROUP BY T1.A", 64},
       {"result_cut", "SELECT T1.B, T1.A FROM T1", -4, true},
-      {"no_from", "UPDATE SIEBEL.S_ORG_EXT SET LAST_UPD = :1 WHERE ROW_ID = :2", 8, true},
+      {"no_from", "UPDATE CRMAPP.S_ORG_EXT SET LAST_UPD = :1 WHERE ROW_ID = :2", 8, true},
       {"beyond_ascii", "SELECT\r\n      T1.NAM\xC3\x89,\r\n      T1.\xC3\x84GE,\r\n      t1.nam\xC3\xA9\r\n   FROM T1", 64},
       {"three_hundred_columns", ManyColumns(300), 64},
   };
@@ -91,7 +91,7 @@ std::vector<Scenario> Scenarios() {
 
 class OutOfMemoryTest : public testing::TestWithParam<FailureMode> {
  protected:
-  void SetUp() override { ASSERT_TRUE(siebtidy_test::IcuAllocationsCounted()); }
+  void SetUp() override { ASSERT_TRUE(sqlglean_test::IcuAllocationsCounted()); }
 };
 
 TEST_P(OutOfMemoryTest, FormatSiebSqlFailsCleanlyAtEveryAllocation) {
@@ -160,7 +160,7 @@ TEST_P(OutOfMemoryTest, FormatSiebSqlFailsCleanlyAtEveryAllocation) {
 TEST_P(OutOfMemoryTest, FormatStatementThrowsBadAllocAndKeepsNothing) {
   for (const Scenario& scenario : Scenarios()) {
     SCOPED_TRACE(scenario.name);
-    const std::string expected = siebtidy::FormatStatement(scenario.statement);
+    const std::string expected = sqlglean::FormatStatement(scenario.statement);
     for (int64_t nth = 1;; ++nth) {
       const int64_t blocks = LiveBlocks();
       const int64_t bytes = LiveBytes();
@@ -168,7 +168,7 @@ TEST_P(OutOfMemoryTest, FormatStatementThrowsBadAllocAndKeepsNothing) {
       bool threw = false;
       ArmAllocationFailure(nth, GetParam());
       try {
-        formatted = siebtidy::FormatStatement(scenario.statement);
+        formatted = sqlglean::FormatStatement(scenario.statement);
       } catch (const std::bad_alloc&) {
         threw = true;
       }
@@ -195,8 +195,8 @@ TEST_P(OutOfMemoryTest, DateTextErrorWithoutMemoryBecomesBadAlloc) {
     char what[64] = "";  // filled without allocating while memory is short
     ArmAllocationFailure(nth, GetParam());
     try {
-      siebtidy::DateTextToSeconds("2005-13-01 10:00:00");
-    } catch (const siebtidy::DateTextError& error) {
+      sqlglean::DateTextToSeconds("2005-13-01 10:00:00");
+    } catch (const sqlglean::DateTextError& error) {
       std::snprintf(what, sizeof what, "%s", error.what());
     } catch (const std::bad_alloc&) {
       std::snprintf(what, sizeof what, "bad_alloc");
@@ -296,7 +296,7 @@ std::string FirstUseUnderExhaustedMemory(const FirstUse& row) {
     std::memcpy(src.data(), statement.data(), statement.size());
     Recovery recovery;
     int32_t result = 0;
-    ArmAllocationFailure(nth, FailureMode::kOnlyThat, siebtidy_test::FailureScope::kLibraryOnly);
+    ArmAllocationFailure(nth, FailureMode::kOnlyThat, sqlglean_test::FailureScope::kLibraryOnly);
     const bool returned =
         FormatRecovering(recovery, src.data(), dest.data(), static_cast<int32_t>(src.size()), result);
     const bool failed = AllocationFailureHappened();
@@ -317,7 +317,7 @@ std::string FirstUseUnderExhaustedMemory(const FirstUse& row) {
 class IcuStartUpTest : public testing::TestWithParam<FirstUse> {};
 
 TEST_P(IcuStartUpTest, ExhaustedMemoryDuringFirstUseFailsTheCallOnly) {
-  ASSERT_TRUE(siebtidy_test::IcuAllocationsCounted());
+  ASSERT_TRUE(sqlglean_test::IcuAllocationsCounted());
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

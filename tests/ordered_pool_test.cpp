@@ -11,7 +11,7 @@
 
 #include "cli/ordered_pool.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 TextBlock Block(std::string_view text) { return TextBlock(text.begin(), text.end()); }
@@ -89,4 +89,4 @@ TEST(OrderedPoolTest, WithoutThreadsTheWorkIsDoneInSubmit) {
 }
 
 }  // namespace
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

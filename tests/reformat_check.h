@@ -3,15 +3,15 @@
 // line break (the scan over several lines drops it, the single-line reflow
 // keeps it), and one blank in front of FROM where none stood (SELECT
 // COUNT(*)FROM T comes out with "  FROM", and again with "   FROM").
-#ifndef SIEBTIDY_TESTS_REFORMAT_CHECK_H_
-#define SIEBTIDY_TESTS_REFORMAT_CHECK_H_
+#ifndef SQLGLEAN_TESTS_REFORMAT_CHECK_H_
+#define SQLGLEAN_TESTS_REFORMAT_CHECK_H_
 
 #include <string>
 #include <string_view>
 
 #include "ssqlutils/ssqlutils.h"
 
-namespace siebtidy_cases {
+namespace sqlglean_cases {
 
 inline std::string WithoutFinalLineBreak(std::string_view text) {
   if (text.ends_with("\r\n")) {
@@ -26,8 +26,8 @@ inline std::string WithoutFinalLineBreak(std::string_view text) {
 // differences.
 inline bool SameUpToReformatting(std::string_view again, std::string_view once) {
   std::string with_blank(once);
-  const std::size_t from = siebtidy::ssqlutils::FindFromKeyword(once);
-  if (from != siebtidy::ssqlutils::kNotFound && from >= 4 && once.substr(from - 4, 4) == "\r\n  ") {
+  const std::size_t from = sqlglean::ssqlutils::FindFromKeyword(once);
+  if (from != sqlglean::ssqlutils::kNotFound && from >= 4 && once.substr(from - 4, 4) == "\r\n  ") {
     with_blank.insert(from, " ");
   }
   for (const std::string& candidate : {std::string(once), with_blank}) {
@@ -36,6 +36,6 @@ inline bool SameUpToReformatting(std::string_view again, std::string_view once) 
   return false;
 }
 
-}  // namespace siebtidy_cases
+}  // namespace sqlglean_cases
 
-#endif  // SIEBTIDY_TESTS_REFORMAT_CHECK_H_
+#endif  // SQLGLEAN_TESTS_REFORMAT_CHECK_H_

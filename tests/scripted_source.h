@@ -1,8 +1,8 @@
 // A byte source for the command line's input tests: bytes that arrive in
 // the pieces a test chooses, with pauses between them, from a pipe or from a
 // regular file.
-#ifndef SIEBTIDY_TESTS_SCRIPTED_SOURCE_H_
-#define SIEBTIDY_TESTS_SCRIPTED_SOURCE_H_
+#ifndef SQLGLEAN_TESTS_SCRIPTED_SOURCE_H_
+#define SQLGLEAN_TESTS_SCRIPTED_SOURCE_H_
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +15,7 @@
 
 #include "cli/byte_source.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 
 class ScriptedSource final : public ByteSource {
  public:
@@ -105,6 +105,6 @@ class ScriptedSource final : public ByteSource {
   std::optional<std::uint64_t> claimed_size_;
 };
 
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli
 
-#endif  // SIEBTIDY_TESTS_SCRIPTED_SOURCE_H_
+#endif  // SQLGLEAN_TESTS_SCRIPTED_SOURCE_H_

@@ -8,7 +8,7 @@
 
 #include "cli/spare_blocks.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 TextBlock WithRoom(std::size_t capacity, std::size_t size) {
@@ -68,4 +68,4 @@ TEST(SpareBlocksTest, GivenAndTakenFromSeveralThreads) {
 }
 
 }  // namespace
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

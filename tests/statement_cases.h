@@ -1,12 +1,12 @@
 // Statement cases shared by every build's tests: the POSIX suites and the
 // Windows host program read the same rows, so both builds answer to one truth.
 // Plain data only: no test framework types.
-#ifndef SIEBTIDY_TESTS_STATEMENT_CASES_H_
-#define SIEBTIDY_TESTS_STATEMENT_CASES_H_
+#ifndef SQLGLEAN_TESTS_STATEMENT_CASES_H_
+#define SQLGLEAN_TESTS_STATEMENT_CASES_H_
 
 #include <ostream>
 
-namespace siebtidy_cases {
+namespace sqlglean_cases {
 
 struct StatementCase {
   const char* name;
@@ -28,7 +28,7 @@ inline constexpr StatementCase kMultiLineCases[] = {
      "      T1.NAME,\r\n"
      "      t1.name\r\n"
      "   FROM \r\n"
-     "       SIEBEL.S_ORG_EXT T1\r\n"
+     "       CRMAPP.S_ORG_EXT T1\r\n"
      "   WHERE \r\n"
      "      (T1.ROW_ID = :1)\r\n",
      "SELECT\r\n"
@@ -37,7 +37,7 @@ inline constexpr StatementCase kMultiLineCases[] = {
      "\tT1.NAME,\r\n"
      "\tT1.ROW_ID\r\n"
      "   FROM \r\n"
-     "       SIEBEL.S_ORG_EXT T1\r\n"
+     "       CRMAPP.S_ORG_EXT T1\r\n"
      "   WHERE \r\n"
      "      (T1.ROW_ID = :1)"},
     {"function_calls_keep_inner_commas_and_lines",
@@ -48,7 +48,7 @@ inline constexpr StatementCase kMultiLineCases[] = {
      "         'A', 1,\r\n"
      "         0)\r\n"
      "   FROM \r\n"
-     "       SIEBEL.S_ORG_EXT T1\r\n",
+     "       CRMAPP.S_ORG_EXT T1\r\n",
      "SELECT\r\n"
      "\tDECODE(T1.STAT_CD,\r\n"
      "         'A', 1,\r\n"
@@ -56,91 +56,91 @@ inline constexpr StatementCase kMultiLineCases[] = {
      "\tNVL(T1.NAME, T2.NAME),\r\n"
      "\tT1.ROW_ID\r\n"
      "   FROM \r\n"
-     "       SIEBEL.S_ORG_EXT T1"},
+     "       CRMAPP.S_ORG_EXT T1"},
     {"nested_select_in_select_list_unchanged",
      "SELECT\r\n"
      "      T1.ROW_ID,\r\n"
-     "      (SELECT MIN(T2.CREATED) FROM SIEBEL.S_EVT_ACT T2 WHERE T2.ROW_ID = T1.ROW_ID)\r\n"
+     "      (SELECT MIN(T2.CREATED) FROM CRMAPP.S_EVT_ACT T2 WHERE T2.ROW_ID = T1.ROW_ID)\r\n"
      "   FROM \r\n"
-     "       SIEBEL.S_ORG_EXT T1\r\n",
+     "       CRMAPP.S_ORG_EXT T1\r\n",
      "SELECT\r\n"
      "      T1.ROW_ID,\r\n"
-     "      (SELECT MIN(T2.CREATED) FROM SIEBEL.S_EVT_ACT T2 WHERE T2.ROW_ID = T1.ROW_ID)\r\n"
+     "      (SELECT MIN(T2.CREATED) FROM CRMAPP.S_EVT_ACT T2 WHERE T2.ROW_ID = T1.ROW_ID)\r\n"
      "   FROM \r\n"
-     "       SIEBEL.S_ORG_EXT T1\r\n"},
+     "       CRMAPP.S_ORG_EXT T1\r\n"},
     {"two_keyword_header_update_without_from",
      "INSERT/UPDATE statement with ID: 3D9E\r\n"
-     "UPDATE SIEBEL.S_ORG_EXT SET\r\n"
+     "UPDATE CRMAPP.S_ORG_EXT SET\r\n"
      "      LAST_UPD = :1\r\n"
      "   WHERE ROW_ID = :2\r\n",
-     "UPDATE SIEBEL.S_ORG_EXT SET\r\n"
+     "UPDATE CRMAPP.S_ORG_EXT SET\r\n"
      "      LAST_UPD = :1\r\n"
      "   WHERE ROW_ID = :2\r\n"},
     {"two_keyword_header_delete",
      "INSERT/UPDATE statement with ID: 5A0C\r\n"
-     "DELETE FROM SIEBEL.S_ORG_EXT WHERE ROW_ID = :1\r\n",
-     "DELETE FROM SIEBEL.S_ORG_EXT WHERE ROW_ID = :1\r\n"},
+     "DELETE FROM CRMAPP.S_ORG_EXT WHERE ROW_ID = :1\r\n",
+     "DELETE FROM CRMAPP.S_ORG_EXT WHERE ROW_ID = :1\r\n"},
     {"keyword_line_kept_and_second_column_on_a_line",
      "SELECT DISTINCT\r\n"
      "      T1.ROW_ID, T1.NAME,\r\n"
      "      T1.LOC\r\n"
      "   FROM \r\n"
-     "       SIEBEL.S_ORG_EXT T1\r\n",
+     "       CRMAPP.S_ORG_EXT T1\r\n",
      "SELECT DISTINCT\r\n"
      "\tT1.LOC,\r\n"
      "\tT1.NAME,\r\n"
      "\tT1.ROW_ID\r\n"
      "   FROM \r\n"
-     "       SIEBEL.S_ORG_EXT T1"},
+     "       CRMAPP.S_ORG_EXT T1"},
     {"from_inside_a_column_name_does_not_split",
      "SELECT\r\n"
      "      T1.VALID_FROM_DT,\r\n"
      "      T1.ROW_ID\r\n"
      "   FROM \r\n"
-     "       SIEBEL.S_ORG_EXT T1\r\n",
+     "       CRMAPP.S_ORG_EXT T1\r\n",
      "SELECT\r\n"
      "\tT1.ROW_ID,\r\n"
      "\tT1.VALID_FROM_DT\r\n"
      "   FROM \r\n"
-     "       SIEBEL.S_ORG_EXT T1"},
+     "       CRMAPP.S_ORG_EXT T1"},
     {"header_line_alone", "SELECT statement with ID: 2B1F", " statement with ID: 2B1F"},
     {"columns_only_on_keyword_line_are_reflowed",
      "SELECT T1.ROW_ID, T1.NAME\r\n"
-     "   FROM SIEBEL.S_ORG_EXT T1\r\n",
+     "   FROM CRMAPP.S_ORG_EXT T1\r\n",
      "SELECT\r\n"
      "\tT1.NAME,\r\n"
      "\tT1.ROW_ID\r\n"
-     "   FROM SIEBEL.S_ORG_EXT T1\r\n"},
+     "   FROM CRMAPP.S_ORG_EXT T1\r\n"},
     {"unclosed_parenthesis_takes_the_rest",
      "SELECT\r\n"
      "      NVL(T1.NAME,\r\n"
      "      T1.LOC\r\n"
      "   FROM \r\n"
-     "       SIEBEL.S_ORG_EXT T1\r\n",
+     "       CRMAPP.S_ORG_EXT T1\r\n",
      "SELECT\r\n"
      "\tNVL(T1.NAME,\r\n"
      "      T1.LOC\r\n"
      "   FROM \r\n"
-     "       SIEBEL.S_ORG_EXT T1"},
+     "       CRMAPP.S_ORG_EXT T1"},
     {"form_feeds_are_line_breaks",
      "SELECT\f      T1.A,\f      T1.B\r\n   FROM X\r\n",
      "SELECT\r\n\tT1.A,\r\n\tT1.B\r\n   FROM X"},
     {"lf_only_line_ends_are_reflowed",
-     "SELECT\n      T1.ROW_ID,\n      T1.NAME\n   FROM\n       SIEBEL.S_ORG_EXT T1",
-     "SELECT\r\n\tT1.NAME,\r\n\tT1.ROW_ID\r\n   FROM\n       SIEBEL.S_ORG_EXT T1"},
+     "SELECT\n      T1.ROW_ID,\n      T1.NAME\n   FROM\n       CRMAPP.S_ORG_EXT T1",
+     "SELECT\r\n\tT1.NAME,\r\n\tT1.ROW_ID\r\n   FROM\n       CRMAPP.S_ORG_EXT T1"},
     {"nested_select_after_from_does_not_stop_the_rewrite",
      "SELECT\r\n"
      "      T1.ROW_ID\r\n"
      "   FROM \r\n"
-     "       SIEBEL.S_ORG_EXT T1\r\n"
+     "       CRMAPP.S_ORG_EXT T1\r\n"
      "   WHERE \r\n"
-     "      T1.PAR_ROW_ID IN (SELECT T2.ROW_ID FROM SIEBEL.S_ORG_EXT T2)\r\n",
+     "      T1.PAR_ROW_ID IN (SELECT T2.ROW_ID FROM CRMAPP.S_ORG_EXT T2)\r\n",
      "SELECT\r\n"
      "\tT1.ROW_ID\r\n"
      "   FROM \r\n"
-     "       SIEBEL.S_ORG_EXT T1\r\n"
+     "       CRMAPP.S_ORG_EXT T1\r\n"
      "   WHERE \r\n"
-     "      T1.PAR_ROW_ID IN (SELECT T2.ROW_ID FROM SIEBEL.S_ORG_EXT T2)"},
+     "      T1.PAR_ROW_ID IN (SELECT T2.ROW_ID FROM CRMAPP.S_ORG_EXT T2)"},
     {"final_text_without_line_break_is_kept",
      "SELECT\r\n  A,\r\n  B\r\n   FROM T WHERE X = 1",
      "SELECT\r\n\tA,\r\n\tB\r\n   FROM T WHERE X = 1"},
@@ -208,30 +208,30 @@ inline constexpr StatementCase kMultiLineCases[] = {
 // Statements whose select list stands on one line.
 inline constexpr StatementCase kSingleLineCases[] = {
     {"two_spaces_before_from_last_column_whole",
-     "SELECT T1.ROW_ID, T1.NAME, T1.LOC  FROM SIEBEL.S_ORG_EXT T1",
-     "SELECT\r\n\tT1.LOC,\r\n\tT1.NAME,\r\n\tT1.ROW_ID\r\n   FROM SIEBEL.S_ORG_EXT T1"},
+     "SELECT T1.ROW_ID, T1.NAME, T1.LOC  FROM CRMAPP.S_ORG_EXT T1",
+     "SELECT\r\n\tT1.LOC,\r\n\tT1.NAME,\r\n\tT1.ROW_ID\r\n   FROM CRMAPP.S_ORG_EXT T1"},
     {"tail_keeps_final_line_break",
-     "SELECT T1.ROW_ID, T1.NAME    FROM SIEBEL.S_ORG_EXT T1\r\n",
-     "SELECT\r\n\tT1.NAME,\r\n\tT1.ROW_ID\r\n   FROM SIEBEL.S_ORG_EXT T1\r\n"},
+     "SELECT T1.ROW_ID, T1.NAME    FROM CRMAPP.S_ORG_EXT T1\r\n",
+     "SELECT\r\n\tT1.NAME,\r\n\tT1.ROW_ID\r\n   FROM CRMAPP.S_ORG_EXT T1\r\n"},
     {"five_spaces_before_from_no_trailing_blank",
-     "SELECT T1.ROW_ID, T1.NAME     FROM SIEBEL.S_ORG_EXT T1",
-     "SELECT\r\n\tT1.NAME,\r\n\tT1.ROW_ID\r\n   FROM SIEBEL.S_ORG_EXT T1"},
+     "SELECT T1.ROW_ID, T1.NAME     FROM CRMAPP.S_ORG_EXT T1",
+     "SELECT\r\n\tT1.NAME,\r\n\tT1.ROW_ID\r\n   FROM CRMAPP.S_ORG_EXT T1"},
     {"alias_stays_in_its_item",
-     "SELECT T1.NAME AS ACCT, T1.ROW_ID, T2.LOC   FROM SIEBEL.S_ORG_EXT T1",
-     "SELECT\r\n\tT1.NAME AS ACCT,\r\n\tT1.ROW_ID,\r\n\tT2.LOC\r\n   FROM SIEBEL.S_ORG_EXT T1"},
+     "SELECT T1.NAME AS ACCT, T1.ROW_ID, T2.LOC   FROM CRMAPP.S_ORG_EXT T1",
+     "SELECT\r\n\tT1.NAME AS ACCT,\r\n\tT1.ROW_ID,\r\n\tT2.LOC\r\n   FROM CRMAPP.S_ORG_EXT T1"},
     {"first_collected_form_of_a_repeat_stays",
-     "SELECT NVL(T1.NAME, T2.NAME), t1.row_id, T1.ROW_ID    FROM SIEBEL.S_ORG_EXT T1",
-     "SELECT\r\n\tNVL(T1.NAME, T2.NAME),\r\n\tt1.row_id\r\n   FROM SIEBEL.S_ORG_EXT T1"},
+     "SELECT NVL(T1.NAME, T2.NAME), t1.row_id, T1.ROW_ID    FROM CRMAPP.S_ORG_EXT T1",
+     "SELECT\r\n\tNVL(T1.NAME, T2.NAME),\r\n\tt1.row_id\r\n   FROM CRMAPP.S_ORG_EXT T1"},
     {"one_space_before_from_alias_whole",
-     "SELECT COUNT(*) CT FROM SIEBEL.S_ORG_EXT",
-     "SELECT\r\n\tCOUNT(*) CT\r\n   FROM SIEBEL.S_ORG_EXT"},
+     "SELECT COUNT(*) CT FROM CRMAPP.S_ORG_EXT",
+     "SELECT\r\n\tCOUNT(*) CT\r\n   FROM CRMAPP.S_ORG_EXT"},
     {"one_space_before_from_column_whole",
-     "SELECT T1.ROW_ID FROM SIEBEL.S_ORG_EXT T1",
-     "SELECT\r\n\tT1.ROW_ID\r\n   FROM SIEBEL.S_ORG_EXT T1"},
+     "SELECT T1.ROW_ID FROM CRMAPP.S_ORG_EXT T1",
+     "SELECT\r\n\tT1.ROW_ID\r\n   FROM CRMAPP.S_ORG_EXT T1"},
     {"commas_without_spaces", "SELECT A,B,C   FROM T", "SELECT\r\n\tA,\r\n\tB,\r\n\tC\r\n   FROM T"},
     {"tab_after_keyword",
-     "SELECT\tT1.ROW_ID, T1.NAME    FROM SIEBEL.S_ORG_EXT T1",
-     "SELECT\r\n\tT1.NAME,\r\n\tT1.ROW_ID\r\n   FROM SIEBEL.S_ORG_EXT T1"},
+     "SELECT\tT1.ROW_ID, T1.NAME    FROM CRMAPP.S_ORG_EXT T1",
+     "SELECT\r\n\tT1.NAME,\r\n\tT1.ROW_ID\r\n   FROM CRMAPP.S_ORG_EXT T1"},
     {"no_from_unchanged", "UPDATE T SET A = 1", "UPDATE T SET A = 1"},
     {"empty_items_between_commas_ignored", "SELECT B,, A FROM T", "SELECT\r\n\tA,\r\n\tB\r\n   FROM T"},
     // What qualifies the keyword stays on its line: DISTINCT, UNIQUE, ALL
@@ -264,6 +264,6 @@ inline constexpr StatementCase kSingleLineCases[] = {
     {"blank_before_comma_and_a_repeat", "SELECT A , B, A FROM T", "SELECT\r\n\tA,\r\n\tB\r\n   FROM T"},
 };
 
-}  // namespace siebtidy_cases
+}  // namespace sqlglean_cases
 
-#endif  // SIEBTIDY_TESTS_STATEMENT_CASES_H_
+#endif  // SQLGLEAN_TESTS_STATEMENT_CASES_H_

@@ -11,7 +11,7 @@
 #include "cli/statement_stream.h"
 #include "tests/scripted_source.h"
 
-namespace siebtidy::cli {
+namespace sqlglean::cli {
 namespace {
 
 std::vector<std::string> WholeText(const std::string& text) {
@@ -151,4 +151,4 @@ TEST(StatementStreamTest, ARunHandedBackIsReadIntoAgain) {
 }
 
 }  // namespace
-}  // namespace siebtidy::cli
+}  // namespace sqlglean::cli

@@ -8,19 +8,19 @@
 #include <optional>
 #include <string>
 
-#include "siebtidy/siebtidy.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.h"
+#include "sqlglean/sqlglean.hpp"
 #include "tests/case_printers.h"
 #include "tests/date_cases.h"
 #include "tests/failure_recovery.h"
 
 namespace {
 
-using siebtidy_cases::EpochCase;
-using siebtidy_cases::TextCaseName;
+using sqlglean_cases::EpochCase;
+using sqlglean_cases::TextCaseName;
 
-using siebtidy_test::DateRecovering;
-using siebtidy_test::Recovery;
+using sqlglean_test::DateRecovering;
+using sqlglean_test::Recovery;
 
 class EpochCaseTest : public testing::TestWithParam<EpochCase> {};
 
@@ -47,18 +47,18 @@ TEST_P(EpochCaseTest, EntryPoints) {
     EXPECT_EQ(message, std::string(row.text) + "XXX");
   }
 
-  EXPECT_EQ(siebtidy::TryDateTextToSeconds(row.text),
+  EXPECT_EQ(sqlglean::TryDateTextToSeconds(row.text),
             row.ok ? std::optional<int64_t>(row.count) : std::nullopt);
   if (row.ok) {
-    EXPECT_EQ(siebtidy::DateTextToSeconds(row.text), row.count);
-    EXPECT_EQ(siebtidy::DateTextToSeconds32(row.text), row.result32);
+    EXPECT_EQ(sqlglean::DateTextToSeconds(row.text), row.count);
+    EXPECT_EQ(sqlglean::DateTextToSeconds32(row.text), row.result32);
   } else {
-    EXPECT_THROW(siebtidy::DateTextToSeconds(row.text), siebtidy::DateTextError);
-    EXPECT_THROW(siebtidy::DateTextToSeconds32(row.text), siebtidy::DateTextError);
+    EXPECT_THROW(sqlglean::DateTextToSeconds(row.text), sqlglean::DateTextError);
+    EXPECT_THROW(sqlglean::DateTextToSeconds32(row.text), sqlglean::DateTextError);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EpochCaseTest, testing::ValuesIn(siebtidy_cases::kEpochCases),
+INSTANTIATE_TEST_SUITE_P(Table, EpochCaseTest, testing::ValuesIn(sqlglean_cases::kEpochCases),
                          TextCaseName<EpochCase>);
 
 TEST(StrDateToSystemTimeTest, NullTextIsTheEmptyText) {
@@ -72,7 +72,7 @@ TEST(StrDateToSystemTimeTest, NullTextIsTheEmptyText) {
 }
 
 TEST(StrDateToSystemTimeTest, FailureMessagesKeepTheTextAsWritten) {
-  for (const auto& row : siebtidy_cases::kFailureMessageCases) {
+  for (const auto& row : sqlglean_cases::kFailureMessageCases) {
     Recovery recovery;
     int32_t result = 0;
     EXPECT_FALSE(DateRecovering(recovery, row.text, result)) << row.text;
@@ -81,12 +81,12 @@ TEST(StrDateToSystemTimeTest, FailureMessagesKeepTheTextAsWritten) {
     for (const bool wide : {true, false}) {
       try {
         if (wide) {
-          siebtidy::DateTextToSeconds(row.text);
+          sqlglean::DateTextToSeconds(row.text);
         } else {
-          siebtidy::DateTextToSeconds32(row.text);
+          sqlglean::DateTextToSeconds32(row.text);
         }
         ADD_FAILURE() << "no DateTextError for " << row.text;
-      } catch (const siebtidy::DateTextError& error) {
+      } catch (const sqlglean::DateTextError& error) {
         EXPECT_STREQ(error.what(), row.message);
       }
     }
@@ -100,7 +100,7 @@ TEST(StrDateToSystemTimeDeathTest, DefaultFailureEndsTheProcessWithTheMessage) {
 TEST(StrDateToSystemTimeDeathTest, HandlerThatReturnsStillEndsTheProcess) {
   EXPECT_DEATH(
       {
-        SiebtidySetFailureHandler([](const char*, void*) {}, nullptr, nullptr);
+        SqlgleanSetFailureHandler([](const char*, void*) {}, nullptr, nullptr);
         StrDateToSystemTime("2005-13-01");
       },
       "2005-13-01XXX");
@@ -108,10 +108,10 @@ TEST(StrDateToSystemTimeDeathTest, HandlerThatReturnsStillEndsTheProcess) {
 
 TEST(StrDateToSystemTimeTest, SetFailureHandlerReturnsThePreviousOne) {
   int context = 0;
-  SiebtidyFailureHandler first = [](const char*, void*) {};
-  EXPECT_EQ(SiebtidySetFailureHandler(first, &context, nullptr), nullptr);
+  SqlgleanFailureHandler first = [](const char*, void*) {};
+  EXPECT_EQ(SqlgleanSetFailureHandler(first, &context, nullptr), nullptr);
   void* previous_context = nullptr;
-  EXPECT_EQ(SiebtidySetFailureHandler(nullptr, nullptr, &previous_context), first);
+  EXPECT_EQ(SqlgleanSetFailureHandler(nullptr, nullptr, &previous_context), first);
   EXPECT_EQ(previous_context, &context);
 }
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "siebtidy/siebtidy.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.h"
+#include "sqlglean/sqlglean.hpp"
 #include "tests/date_cases.h"
 #include "tests/statement_cases.h"
 
@@ -33,8 +33,8 @@ struct StatementWork {
 // ASCII (UTF-8 under the suites' locale) and a long select list.
 std::vector<StatementWork> Statements() {
   std::vector<StatementWork> work;
-  for (const auto& row : siebtidy_cases::kMultiLineCases) work.push_back({row.input, row.expected});
-  for (const auto& row : siebtidy_cases::kSingleLineCases) work.push_back({row.input, row.expected});
+  for (const auto& row : sqlglean_cases::kMultiLineCases) work.push_back({row.input, row.expected});
+  for (const auto& row : sqlglean_cases::kSingleLineCases) work.push_back({row.input, row.expected});
   work.push_back({"SELECT\r\n      T1.ZED,\r\n      T1.NAM\xC3\x89,\r\n      T1.\xC3\x84GE,\r\n"
                   "      t1.nam\xC3\xA9\r\n   FROM T1",
                   "SELECT\r\n\tT1.\xC3\x84GE,\r\n\tT1.NAM\xC3\x89,\r\n\tT1.ZED\r\n   FROM T1"});
@@ -91,15 +91,15 @@ void RunStatements(const std::vector<StatementWork>& work, std::size_t rotate, M
     std::memcpy(src.data(), item.input.data(), item.input.size());
     const int32_t flag = FormatSiebSQL(src.data(), dest.data(), static_cast<int32_t>(src.size()));
     if (flag != 0 || item.expected != dest.data()) seen.Note("FormatSiebSQL: " + item.input);
-    if (siebtidy::FormatStatement(item.input) != item.expected) seen.Note("FormatStatement: " + item.input);
+    if (sqlglean::FormatStatement(item.input) != item.expected) seen.Note("FormatStatement: " + item.input);
   }
 }
 
 void RunDates(std::size_t rotate, Mismatches& seen) {
-  const auto& rows = siebtidy_cases::kEpochCases;
+  const auto& rows = sqlglean_cases::kEpochCases;
   const std::size_t n = std::size(rows);
   for (std::size_t k = 0; k < n; ++k) {
-    const siebtidy_cases::EpochCase& row = rows[(k + rotate) % n];
+    const sqlglean_cases::EpochCase& row = rows[(k + rotate) % n];
     const std::string failure = std::string(row.text) + "XXX";
     int64_t seconds = -7;
     char message[128] = "";
@@ -121,7 +121,7 @@ TEST(ThreadTest, ConcurrentCallsGiveTheSingleThreadedResults) {
   const std::vector<StatementWork> statements = Statements();
   const unsigned threads = ThreadCount();
   constexpr int kRounds = 20;
-  SiebtidySetFailureHandler(JumpToThisThread, nullptr, nullptr);
+  SqlgleanSetFailureHandler(JumpToThisThread, nullptr, nullptr);
   std::vector<Mismatches> seen(threads);
   std::latch start(threads);
   std::vector<std::thread> workers;
@@ -140,7 +140,7 @@ TEST(ThreadTest, ConcurrentCallsGiveTheSingleThreadedResults) {
     });
   }
   for (std::thread& worker : workers) worker.join();
-  SiebtidySetFailureHandler(nullptr, nullptr, nullptr);
+  SqlgleanSetFailureHandler(nullptr, nullptr, nullptr);
   for (unsigned t = 0; t < threads; ++t) {
     EXPECT_EQ(seen[t].count, 0) << "thread " << t << ", first: "
                                 << (seen[t].first.empty() ? "" : seen[t].first.front());
@@ -151,7 +151,7 @@ TEST(ThreadTest, ConcurrentCallsGiveTheSingleThreadedResults) {
 // never another thread's, however the failures interleave.
 TEST(ThreadTest, FailureMessagesStayWithTheirThread) {
   const unsigned threads = ThreadCount();
-  SiebtidySetFailureHandler(JumpToThisThread, nullptr, nullptr);
+  SqlgleanSetFailureHandler(JumpToThisThread, nullptr, nullptr);
   std::vector<int> wrong(threads, 0);
   std::latch start(threads);
   std::vector<std::thread> workers;
@@ -173,7 +173,7 @@ TEST(ThreadTest, FailureMessagesStayWithTheirThread) {
     });
   }
   for (std::thread& worker : workers) worker.join();
-  SiebtidySetFailureHandler(nullptr, nullptr, nullptr);
+  SqlgleanSetFailureHandler(nullptr, nullptr, nullptr);
   for (unsigned t = 0; t < threads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
@@ -192,7 +192,7 @@ TEST(ThreadTest, RoundingModeStaysTheCallingThreads) {
       std::fesetround(mode);
       start.arrive_and_wait();
       for (int round = 0; round < 50; ++round) {
-        for (const auto& row : siebtidy_cases::kEpochCases) {
+        for (const auto& row : sqlglean_cases::kEpochCases) {
           int64_t seconds = 0;
           const int32_t flag = TryStrDateToSystemTime(row.text, &seconds, nullptr, 0);
           if (std::fegetround() != mode) ++mode_changed[t];

@@ -7,7 +7,7 @@
 
 #include "cli/statement_splitter.h"
 
-namespace siebtidy::bench {
+namespace sqlglean::bench {
 namespace {
 
 // Column and table names of the kind the CRM schema uses.
@@ -99,11 +99,11 @@ std::string SelectItem(CorpusRandom& random, int tables, SelectLayout layout,
 
 void AppendTables(CorpusRandom& random, int tables, SelectLayout layout, std::string& out) {
   if (layout == SelectLayout::kMultiLine) {
-    out += "   FROM \r\n       SIEBEL.";
+    out += "   FROM \r\n       CRMAPP.";
     out += kTables[0];
     out += " T1\r\n";
     for (int t = 2; t <= tables; ++t) {
-      out += random.Below(3) == 0 ? "      INNER JOIN SIEBEL." : "      LEFT OUTER JOIN SIEBEL.";
+      out += random.Below(3) == 0 ? "      INNER JOIN CRMAPP." : "      LEFT OUTER JOIN CRMAPP.";
       out += kTables[static_cast<std::size_t>(t - 1) % kTables.size()];
       out += " T";
       AppendNumber(out, static_cast<unsigned>(t));
@@ -119,11 +119,11 @@ void AppendTables(CorpusRandom& random, int tables, SelectLayout layout, std::st
     if (random.Below(4) == 0) out += "   ORDER BY \r\n      T1.NAME, T1.LOC\r\n";
     return;
   }
-  out += " FROM SIEBEL.";
+  out += " FROM CRMAPP.";
   out += kTables[0];
   out += " T1";
   for (int t = 2; t <= tables; ++t) {
-    out += ", SIEBEL.";
+    out += ", CRMAPP.";
     out += kTables[static_cast<std::size_t>(t - 1) % kTables.size()];
     out += " T";
     AppendNumber(out, static_cast<unsigned>(t));
@@ -237,8 +237,8 @@ std::string WideStatement(std::size_t columns) {
     sql += column;
   }
   sql +=
-      "   FROM \r\n       SIEBEL.S_ORG_EXT T1\r\n"
-      "      INNER JOIN SIEBEL.S_PARTY T2 ON T2.ROW_ID = T1.PAR_ROW_ID\r\n"
+      "   FROM \r\n       CRMAPP.S_ORG_EXT T1\r\n"
+      "      INNER JOIN CRMAPP.S_PARTY T2 ON T2.ROW_ID = T1.PAR_ROW_ID\r\n"
       "   WHERE \r\n      (T1.ROW_ID = :1)\r\n";
   return sql;
 }
@@ -275,4 +275,4 @@ StampBatch StampBatchFromLines(std::string lines) {
 // the command line would.
 std::vector<std::string_view> CorpusStatements(std::string_view corpus) { return cli::SplitStatements(corpus); }
 
-}  // namespace siebtidy::bench
+}  // namespace sqlglean::bench

@@ -3,8 +3,8 @@
 // command-line timing and the peer comparison all draw from here, so every
 // tool is measured on the same text. Generation is deterministic: the same
 // arguments give the same bytes on every machine and build.
-#ifndef SIEBTIDY_BENCH_CORPUS_LOG_CORPUS_H_
-#define SIEBTIDY_BENCH_CORPUS_LOG_CORPUS_H_
+#ifndef SQLGLEAN_BENCH_CORPUS_LOG_CORPUS_H_
+#define SQLGLEAN_BENCH_CORPUS_LOG_CORPUS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace siebtidy::bench {
+namespace sqlglean::bench {
 
 inline constexpr std::uint64_t kCorpusSeed = 20050714;
 
@@ -77,6 +77,6 @@ inline StampBatch MakeStampBatch(std::size_t count, StampMix mix,
 // ID" and runs to the next such line. The views point into `corpus`.
 std::vector<std::string_view> CorpusStatements(std::string_view corpus);
 
-}  // namespace siebtidy::bench
+}  // namespace sqlglean::bench
 
-#endif  // SIEBTIDY_BENCH_CORPUS_LOG_CORPUS_H_
+#endif  // SQLGLEAN_BENCH_CORPUS_LOG_CORPUS_H_

@@ -44,7 +44,7 @@ bool Write(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace siebtidy::bench;
+  using namespace sqlglean::bench;
   if (argc < 3 || argc > 4) return Usage();
   const std::string_view kind = argv[1];
   const std::string_view option = argc == 4 ? argv[3] : "";

@@ -8,7 +8,7 @@
 // --megabytes M     go on until the log holds M MiB
 // --lf, --cr, --mixed  line ends (default CR LF)
 // --whole           no lead-in before the first record, no cut last statement
-// --statements-only write only the statements' texts, as `siebtidy format`
+// --statements-only write only the statements' texts, as `sqlglean format`
 //                   reads them: what the log command tidies, without the rest
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +36,7 @@ bool ReadNumber(const char* text, std::uint64_t& number) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace siebtidy::bench;
+  using namespace sqlglean::bench;
   SqlLogOptions options;
   bool statements_only = false;
   for (int k = 1; k < argc; ++k) {

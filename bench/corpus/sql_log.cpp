@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace siebtidy::bench {
+namespace sqlglean::bench {
 namespace {
 
 // splitmix64: the same numbers on every machine.
@@ -83,7 +83,7 @@ Shape MakeSelect(Random& random) {
   }
   shape.lines.push_back("   FROM ");
   for (int t = 1; t <= tables; ++t) {
-    shape.lines.push_back(std::string("       SIEBEL.") + kTables[random.Below(kTableCount)] + " T" + std::to_string(t) +
+    shape.lines.push_back(std::string("       CRMAPP.") + kTables[random.Below(kTableCount)] + " T" + std::to_string(t) +
                           (t < tables ? "," : ""));
   }
   shape.lines.push_back("   WHERE ");
@@ -109,7 +109,7 @@ Shape MakeSelect(Random& random) {
 Shape MakeInsertOrUpdate(Random& random) {
   Shape shape;
   shape.kind = "INSERT/UPDATE";
-  const std::string table = std::string("SIEBEL.") + kTables[random.Below(kTableCount)];
+  const std::string table = std::string("CRMAPP.") + kTables[random.Below(kTableCount)];
   const int columns = random.Between(2, 20);
   if (random.Percent(50)) {
     shape.lines.push_back("INSERT INTO " + table + " (");
@@ -137,7 +137,7 @@ Shape MakeInsertOrUpdate(Random& random) {
 Shape MakeDelete(Random& random) {
   Shape shape;
   shape.kind = "DELETE";
-  shape.lines.push_back(std::string("DELETE FROM SIEBEL.") + kTables[random.Below(kTableCount)] + " ");
+  shape.lines.push_back(std::string("DELETE FROM CRMAPP.") + kTables[random.Below(kTableCount)] + " ");
   shape.lines.push_back("   WHERE ");
   shape.lines.push_back("      ROW_ID = :1");
   shape.placeholders = 1;
@@ -415,7 +415,7 @@ void LogWriter::OtherRecords() {
 
 void LogWriter::LeadIn() {
   Line("2021 2005-07-14 10:29:59 0000-00-00 00:00:00 +0000 00000000 001 003f 0001 09 SCCObjMgr_enu 47 1234 5678 "
-       "/siebel/log/SCCObjMgr_enu_0047_49283.log 8.1.1.11 [23030] ENU",
+       "/crmapp/log/SCCObjMgr_enu_0047_49283.log 8.1.1.11 [23030] ENU",
        WrittenLine::kOther);
   Line("      T1.ROW_ID = :1", WrittenLine::kOther);  // the tail of a statement from the log before
   Record("Bind variable 1: 1-ABC", WrittenLine::kOther);
@@ -469,4 +469,4 @@ std::string SqlLogText(const SqlLogOptions& options, WrittenLog* written) {
   return text;
 }
 
-}  // namespace siebtidy::bench
+}  // namespace sqlglean::bench

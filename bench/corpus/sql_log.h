@@ -3,8 +3,8 @@
 // values, timings and text, and what each line is. The log command's tests
 // compare what it reads against this record; the benchmarks time it on the
 // same logs. Deterministic: the same options give the same bytes everywhere.
-#ifndef SIEBTIDY_BENCH_CORPUS_SQL_LOG_H_
-#define SIEBTIDY_BENCH_CORPUS_SQL_LOG_H_
+#ifndef SQLGLEAN_BENCH_CORPUS_SQL_LOG_H_
+#define SQLGLEAN_BENCH_CORPUS_SQL_LOG_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace siebtidy::bench {
+namespace sqlglean::bench {
 
 enum class LineEnds { kCrLf, kLf, kCr, kMixed };
 
@@ -62,6 +62,6 @@ void WriteSqlLog(const SqlLogOptions& options, const std::function<void(std::str
 // The whole log as one text.
 std::string SqlLogText(const SqlLogOptions& options, WrittenLog* written = nullptr);
 
-}  // namespace siebtidy::bench
+}  // namespace sqlglean::bench
 
-#endif  // SIEBTIDY_BENCH_CORPUS_SQL_LOG_H_
+#endif  // SQLGLEAN_BENCH_CORPUS_SQL_LOG_H_

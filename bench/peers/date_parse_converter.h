@@ -4,8 +4,8 @@
 // parsing is timed, not its construction. "%T" at millisecond precision takes
 // the seconds with or without their fraction; the 12-hour form is read with
 // "%r", since date 3.0.1 drops the PM of "%I:%M:%S %p".
-#ifndef SIEBTIDY_BENCH_PEERS_DATE_PARSE_CONVERTER_H_
-#define SIEBTIDY_BENCH_PEERS_DATE_PARSE_CONVERTER_H_
+#ifndef SQLGLEAN_BENCH_PEERS_DATE_PARSE_CONVERTER_H_
+#define SQLGLEAN_BENCH_PEERS_DATE_PARSE_CONVERTER_H_
 
 #include <date/date.h>
 
@@ -17,7 +17,7 @@
 
 #include "bench/peers/stamp_rounding.h"
 
-namespace siebtidy::bench {
+namespace sqlglean::bench {
 
 namespace date_parse_detail {
 
@@ -48,6 +48,6 @@ inline bool DateParseToSeconds(std::string_view stamp, std::int64_t& seconds) {
   return true;
 }
 
-}  // namespace siebtidy::bench
+}  // namespace sqlglean::bench
 
-#endif  // SIEBTIDY_BENCH_PEERS_DATE_PARSE_CONVERTER_H_
+#endif  // SQLGLEAN_BENCH_PEERS_DATE_PARSE_CONVERTER_H_

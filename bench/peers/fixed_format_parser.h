@@ -2,12 +2,12 @@
 // one form, "YYYY-MM-DD HH:MM:SS", checks its digits and ranges, and counts
 // days with the civil-calendar formula. Anything more general pays for the
 // forms it also accepts; this shows how much.
-#ifndef SIEBTIDY_BENCH_PEERS_FIXED_FORMAT_PARSER_H_
-#define SIEBTIDY_BENCH_PEERS_FIXED_FORMAT_PARSER_H_
+#ifndef SQLGLEAN_BENCH_PEERS_FIXED_FORMAT_PARSER_H_
+#define SQLGLEAN_BENCH_PEERS_FIXED_FORMAT_PARSER_H_
 
 #include <cstdint>
 
-namespace siebtidy::bench {
+namespace sqlglean::bench {
 
 // Days from 1970-01-01 to a proleptic Gregorian date: eras of 400 years
 // from March, so February's length only touches the last day of an era year.
@@ -51,6 +51,6 @@ inline bool ParseFixedFormat(const char* text, std::int64_t& seconds) {
   return true;
 }
 
-}  // namespace siebtidy::bench
+}  // namespace sqlglean::bench
 
-#endif  // SIEBTIDY_BENCH_PEERS_FIXED_FORMAT_PARSER_H_
+#endif  // SQLGLEAN_BENCH_PEERS_FIXED_FORMAT_PARSER_H_

@@ -1,4 +1,4 @@
-// The in-process half of the peer comparison: siebtidy's formatter on the
+// The in-process half of the peer comparison: sqlglean's formatter on the
 // statement corpora, and every C and C++ way of reading time stamps on the
 // stamp corpora, timed by one Google Benchmark run so that all figures come
 // from the same process on the same machine. Built and run by run-peers.sh.
@@ -7,7 +7,7 @@
 //                --stamps-plain=FILE [benchmark flags]
 //
 // Each date benchmark carries a counter "agree": the share of the corpus on
-// which that converter gives the same count as siebtidy's C++ interface
+// which that converter gives the same count as sqlglean's C++ interface
 // (StrDateToSystemTime is compared on the low 32 bits it returns).
 #include <benchmark/benchmark.h>
 
@@ -24,9 +24,9 @@
 #include "bench/corpus/log_corpus.h"
 #include "bench/date_benchmark.h"
 #include "bench/peers/date_parse_converter.h"
-#include "siebtidy/siebtidy.hpp"
+#include "sqlglean/sqlglean.hpp"
 
-namespace siebtidy::bench {
+namespace sqlglean::bench {
 namespace {
 
 bool ConvertWithDateParse(std::string_view stamp, std::int64_t& seconds) {
@@ -82,10 +82,10 @@ void RegisterWithAgreement(const std::string& name, const std::string& corpus,
 }
 
 }  // namespace
-}  // namespace siebtidy::bench
+}  // namespace sqlglean::bench
 
 int main(int argc, char** argv) {
-  using namespace siebtidy::bench;
+  using namespace sqlglean::bench;
   benchmark::Initialize(&argc, argv);
   std::map<std::string, std::string> paths;
   int kept = 1;
@@ -127,10 +127,10 @@ int main(int argc, char** argv) {
   static const StampBatch mixed = StampBatchFromLines(std::move(mixed_lines));
   static const StampBatch plain = StampBatchFromLines(std::move(plain_lines));
 
-  benchmark::RegisterBenchmark("Format/siebtidy/multi-line", [](benchmark::State& state) {
+  benchmark::RegisterBenchmark("Format/sqlglean/multi-line", [](benchmark::State& state) {
     TimeFormatter(state, multi_line);
   })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Format/siebtidy/single-line", [](benchmark::State& state) {
+  benchmark::RegisterBenchmark("Format/sqlglean/single-line", [](benchmark::State& state) {
     TimeFormatter(state, single_line);
   })->Unit(benchmark::kMillisecond);
   for (const auto& [corpus, batch] : {std::pair{"mixed", &mixed}, std::pair{"plain", &plain}}) {

@@ -1,4 +1,4 @@
-"""Runs siebtidy and the tools people would use instead on the same generated
+"""Runs sqlglean and the tools people would use instead on the same generated
 corpora, in one run on this machine, prints one table of medians and ratios,
 and rewrites the generated part of docs/performance.md and the scaling plot.
 run-peers.sh installs the peers and builds what is needed, then calls this:
@@ -115,7 +115,7 @@ def seconds_of(entry):
 
 
 def native_peers(build, corpora):
-    log("in-process C/C++ converters and siebtidy's formatter (Google Benchmark)")
+    log("in-process C/C++ converters and sqlglean's formatter (Google Benchmark)")
     context, medians = google_benchmark(
         os.path.join(build, "peers", "native_peers"),
         f"--statements={corpora['statements']}", f"--single-line={corpora['single_line']}",
@@ -208,21 +208,21 @@ def markdown_table(header, rows):
 
 
 def formatter_rows(native, peers, cli, corpus_bytes):
-    own = native["Format/siebtidy/multi-line"]
+    own = native["Format/sqlglean/multi-line"]
     own_rate = own["bytes_per_second"]
-    single = native["Format/siebtidy/single-line"]
+    single = native["Format/sqlglean/single-line"]
     rows = [
-        ["siebtidy `FormatStatement` (C++, in-process)",
+        ["sqlglean `FormatStatement` (C++, in-process)",
          f"{corpus_bytes / 2**20:.0f} MiB multi-line corpus, median of {NATIVE_REPETITIONS}",
          fmt_seconds(seconds_of(own)), fmt_rate(own_rate), "1×"],
-        ["siebtidy `FormatStatement`, single-line corpus",
+        ["sqlglean `FormatStatement`, single-line corpus",
          f"{corpus_bytes / 2**20:.0f} MiB single-line corpus, median of {NATIVE_REPETITIONS}",
          fmt_seconds(seconds_of(single)), fmt_rate(single["bytes_per_second"]), "—"],
     ]
     cli_format = next((c for c in cli if c["name"] == "format statements"), None)
     if cli_format:
         rate = cli_format["bytes"] / cli_format["median_seconds"]
-        rows.append(["`siebtidy format` (command line, whole process)",
+        rows.append(["`sqlglean format` (command line, whole process)",
                      f"{cli_format['bytes'] / 2**20:.0f} MiB multi-line corpus, median of {cli_format['runs']}",
                      fmt_seconds(cli_format["median_seconds"]), fmt_rate(rate), "—"])
     labels = {
@@ -244,9 +244,9 @@ def formatter_rows(native, peers, cli, corpus_bytes):
 
 
 DATE_LABELS = [
-    ("StrDateToSystemTime", "siebtidy `StrDateToSystemTime` (C)"),
-    ("TryStrDateToSystemTime", "siebtidy `TryStrDateToSystemTime` (C)"),
-    ("DateTextToSeconds", "siebtidy `DateTextToSeconds` (C++)"),
+    ("StrDateToSystemTime", "sqlglean `StrDateToSystemTime` (C)"),
+    ("TryStrDateToSystemTime", "sqlglean `TryStrDateToSystemTime` (C)"),
+    ("DateTextToSeconds", "sqlglean `DateTextToSeconds` (C++)"),
     ("fixed_format_floor", "fixed-format parser, \"YYYY-MM-DD HH:MM:SS\" only (the floor)"),
     ("strptime_timegm", "glibc `strptime` + `timegm`"),
     ("date_parse", "`date::parse` (Howard Hinnant's date {date_version})"),
@@ -325,7 +325,7 @@ def target_rows(native, scaling_points, memory, cli):
     rows.append(["date conversion ≥ 4× faster than strptime + timegm (mixed stamps)",
                  f"{mixed * 1e9:.0f} ns vs {strptime * 1e9:.0f} ns: {strptime / mixed:.2f}× faster",
                  verdict(strptime / mixed >= 4)])
-    rate = native["Format/siebtidy/multi-line"]["bytes_per_second"] / 1e6
+    rate = native["Format/sqlglean/multi-line"]["bytes_per_second"] / 1e6
     rows.append(["formatter ≥ 350 MB/s on the realistic multi-line corpus",
                  f"{rate:.0f} MB/s (in-process, one thread)", verdict(rate >= 350)])
     wide = dict(scaling_points).get(200000)
@@ -448,7 +448,7 @@ def plot_scaling(points, path, work):
     script = f"""
 set terminal pngcairo size 1200,500 font ",11"
 set output "{path}"
-set multiplot layout 1,2 title "siebtidy formatter: select lists of 1,000 to 1,000,000 columns"
+set multiplot layout 1,2 title "sqlglean formatter: select lists of 1,000 to 1,000,000 columns"
 set logscale xy
 set xrange [700:1.5e6]
 set format x "10^{{%T}}"
@@ -480,7 +480,7 @@ def plot_workers(points, path, work):
     script = f"""
 set terminal pngcairo size 800,500 font ",11"
 set output "{path}"
-set title "siebtidy format: throughput against the number of workers"
+set title "sqlglean format: throughput against the number of workers"
 set xlabel "workers (--jobs)"
 set ylabel "MB/s (whole process, output to /dev/null)"
 set xtics ({", ".join(str(jobs) for jobs, _ in points)})
@@ -503,7 +503,7 @@ def generated_section(facts, tables, stamp):
         "",
         "Measured by `bench/peers/run-peers.sh` in one run on this machine. The "
         "machine is shared with whatever else runs on it (see the load average); "
-        "repeated runs differ by 10 to 15% here, so do the three siebtidy date "
+        "repeated runs differ by 10 to 15% here, so do the three sqlglean date "
         "interfaces, which share one scanner.",
         "",
         markdown_table(["machine", ""], [
@@ -528,32 +528,32 @@ def generated_section(facts, tables, stamp):
         "statement without its header line, and, being slow, a prefix of the same "
         "corpus with a budget of "
         f"{SLOW_BUDGET_SECONDS} s and a timeout of {PEER_TIMEOUT_SECONDS} s. The ratio is how many "
-        "times faster siebtidy's in-process formatter is. The peers do different work "
-        "(full SQL parsers that re-indent every clause; siebtidy only rewrites the "
+        "times faster sqlglean's in-process formatter is. The peers do different work "
+        "(full SQL parsers that re-indent every clause; sqlglean only rewrites the "
         "select list), so the ratios say what a user saves, not whose code is better.",
         "",
-        markdown_table(["tool", "input, runs", "median time", "rate", "siebtidy faster by"],
+        markdown_table(["tool", "input, runs", "median time", "rate", "sqlglean faster by"],
                        tables["formatter"]),
         "",
         "### Time stamps and their peers",
         "",
         "Time per stamp, in-process; the stamps are read from memory one after "
         "another. \"Same result\" is the share of stamps on which the tool gives "
-        "the same count of seconds as siebtidy: the only differences are stamps "
-        "ending in .500, where siebtidy's day-fraction arithmetic rounds as the "
+        "the same count of seconds as sqlglean: the only differences are stamps "
+        "ending in .500, where sqlglean's day-fraction arithmetic rounds as the "
         "original library does rather than to the exact even second. "
         "The ratio is the tool's time over `StrDateToSystemTime`'s (above 1: "
-        "siebtidy is faster).",
+        "sqlglean is faster).",
         "",
         "Mixed stamps (70% `YYYY-MM-DD HH:MM:SS`, 15% with milliseconds, 10% "
         "12-hour with AM/PM, 5% a date alone):",
         "",
-        markdown_table(["tool", "input, runs", "per stamp", "same result", "time ÷ siebtidy's"],
+        markdown_table(["tool", "input, runs", "per stamp", "same result", "time ÷ sqlglean's"],
                        tables["dates_mixed"]),
         "",
         "Plain stamps (`YYYY-MM-DD HH:MM:SS` only):",
         "",
-        markdown_table(["tool", "input, runs", "per stamp", "same result", "time ÷ siebtidy's"],
+        markdown_table(["tool", "input, runs", "per stamp", "same result", "time ÷ sqlglean's"],
                        tables["dates_plain"]),
         "",
         "### The command line",
@@ -566,7 +566,7 @@ def generated_section(facts, tables, stamp):
         "",
         "### Throughput against the number of workers",
         "",
-        "`siebtidy format --jobs N` over the same file of statements (the command-line "
+        "`sqlglean format --jobs N` over the same file of statements (the command-line "
         "table's first input), whole processes as above. The speed-up is over `--jobs 1`; "
         "efficiency is the speed-up per worker.",
         "",
@@ -615,9 +615,9 @@ def write_doc(path, section):
 def print_tables(tables):
     for title, key, header in (
             ("Targets", "targets", ["target", "measured", "status"]),
-            ("Formatter", "formatter", ["tool", "input, runs", "median", "rate", "siebtidy faster by"]),
-            ("Stamps, mixed", "dates_mixed", ["tool", "input, runs", "per stamp", "same", "÷ siebtidy"]),
-            ("Stamps, plain", "dates_plain", ["tool", "input, runs", "per stamp", "same", "÷ siebtidy"]),
+            ("Formatter", "formatter", ["tool", "input, runs", "median", "rate", "sqlglean faster by"]),
+            ("Stamps, mixed", "dates_mixed", ["tool", "input, runs", "per stamp", "same", "÷ sqlglean"]),
+            ("Stamps, plain", "dates_plain", ["tool", "input, runs", "per stamp", "same", "÷ sqlglean"]),
             ("Command line", "cli", ["command", "input", "median", "rate", "peak RSS", "over base"]),
             ("Workers", "workers", ["workers", "median", "rate", "speed-up", "efficiency", "peak RSS"]),
             ("Scaling", "scaling", ["columns", "time", "per column", "per n log2 n"]),
@@ -638,11 +638,11 @@ def main():
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     make_corpus = os.path.join(build, "bench", "make_corpus")
-    siebtidy = os.path.join(build, "cli", "siebtidy")
+    sqlglean = os.path.join(build, "cli", "sqlglean")
     facts = machine_facts()
     stamp = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
 
-    with tempfile.TemporaryDirectory(prefix="siebtidy-peers-") as work:
+    with tempfile.TemporaryDirectory(prefix="sqlglean-peers-") as work:
         log(f"generating corpora in {work}")
         corpora = {name: os.path.join(work, name) for name in
                    ("statements", "single_line", "mixed", "plain")}
@@ -654,7 +654,7 @@ def main():
         for corpus in ("mixed", "plain"):
             expected[corpus] = os.path.join(work, f"{corpus}.expected")
             with open(corpora[corpus], "rb") as stamps, open(expected[corpus], "wb") as out:
-                subprocess.run([siebtidy, "epoch", "--wide"], stdin=stamps, stdout=out, check=True)
+                subprocess.run([sqlglean, "epoch", "--wide"], stdin=stamps, stdout=out, check=True)
 
         native, agree = native_peers(build, corpora)
 
@@ -710,9 +710,9 @@ def main():
             over = (f"{(c['peak_kib'] - c['base_kib']) / 1024:.1f} MiB "
                     f"({(c['peak_kib'] - c['base_kib']) * 1024 / c['bytes']:.2f}× input)"
                     if c.get("peak_kib") else "n/a")
-            # "log, the whole log" -> `siebtidy log`, the whole log
+            # "log, the whole log" -> `sqlglean log`, the whole log
             command, _, what = c["name"].partition(" ")
-            cli_rows.append([f"`siebtidy {command.rstrip(',')}`, {what}",
+            cli_rows.append([f"`sqlglean {command.rstrip(',')}`, {what}",
                              f"{c['bytes'] / 1e6:.1f} MB, {c['items']:,} {c['unit']}",
                              fmt_seconds(c["median_seconds"]), rate, peak, over])
         tables = {

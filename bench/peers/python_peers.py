@@ -81,7 +81,7 @@ def seconds_of(stamp, parse):
     delta = moment - EPOCH
     whole = delta.days * 86400 + delta.seconds
     micro = delta.microseconds
-    # siebtidy rounds to the nearest second, ties to even.
+    # sqlglean rounds to the nearest second, ties to even.
     if micro > 500000 or (micro == 500000 and whole % 2 == 1):
         whole += 1
     return whole

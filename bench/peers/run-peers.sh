@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# siebtidy against the tools people would use instead, in one run on this
+# sqlglean against the tools people would use instead, in one run on this
 # machine: installs the peers, builds what is missing, runs every measurement
 # and rewrites the generated part of docs/performance.md and
 # docs/performance-scaling.png. Takes a few minutes; run as root on Debian 12.
@@ -38,9 +38,9 @@ npm ci --prefix bench/peers --no-audit --no-fund --loglevel=error
 
 # Only what is measured is built, in the release preset's build directory.
 if [[ $build == build/release ]]; then
-  scripts/build.sh release siebtidy_cli make_corpus library_rate format_scaling_bench format_memory_bench
+  scripts/build.sh release sqlglean_cli make_corpus library_rate format_scaling_bench format_memory_bench
 else
-  cmake --build "$build" --parallel --target siebtidy_cli make_corpus library_rate format_scaling_bench \
+  cmake --build "$build" --parallel --target sqlglean_cli make_corpus library_rate format_scaling_bench \
     format_memory_bench
 fi
 
@@ -52,7 +52,7 @@ library_dir=$(cd "$build/library" && pwd)
 c++ -std=c++20 -O3 -DNDEBUG -Wall -Wextra -Wpedantic -Werror -Wno-maybe-uninitialized \
   -I. -Iinclude bench/peers/native_peers.cpp bench/corpus/log_corpus.cpp \
   cli/statement_splitter.cpp cli/line_ends.cpp \
-  -o "$build/peers/native_peers" -L"$library_dir" -lsiebtidy -Wl,-rpath,"$library_dir" \
+  -o "$build/peers/native_peers" -L"$library_dir" -lsqlglean -Wl,-rpath,"$library_dir" \
   -lbenchmark -lpthread
 
 /usr/bin/python3 bench/peers/peers.py --build "$build" \

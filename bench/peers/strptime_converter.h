@@ -1,17 +1,17 @@
 // The C library's way to read the mixed stamps: strptime into a struct tm and
-// timegm for the seconds (no time zone, as siebtidy counts). strptime has no
+// timegm for the seconds (no time zone, as sqlglean counts). strptime has no
 // milliseconds and takes AM/PM only together with a 12-hour field, so the
 // forms are tried as a programmer would: the 24-hour form first, its
 // milliseconds read by hand, then the AM/PM form, then the date alone.
-#ifndef SIEBTIDY_BENCH_PEERS_STRPTIME_CONVERTER_H_
-#define SIEBTIDY_BENCH_PEERS_STRPTIME_CONVERTER_H_
+#ifndef SQLGLEAN_BENCH_PEERS_STRPTIME_CONVERTER_H_
+#define SQLGLEAN_BENCH_PEERS_STRPTIME_CONVERTER_H_
 
 #include <cstdint>
 #include <ctime>
 
 #include "bench/peers/stamp_rounding.h"
 
-namespace siebtidy::bench {
+namespace sqlglean::bench {
 
 namespace strptime_detail {
 
@@ -50,6 +50,6 @@ inline bool StrptimeToSeconds(const char* text, std::int64_t& seconds) {
   return true;
 }
 
-}  // namespace siebtidy::bench
+}  // namespace sqlglean::bench
 
-#endif  // SIEBTIDY_BENCH_PEERS_STRPTIME_CONVERTER_H_
+#endif  // SQLGLEAN_BENCH_PEERS_STRPTIME_CONVERTER_H_

@@ -1,6 +1,6 @@
 /*
- * A C program built against an installed siebtidy, as a user would build it:
- *   cc -std=c99 format_and_convert.c $(pkg-config --cflags --libs siebtidy)
+ * A C program built against an installed sqlglean, as a user would build it:
+ *   cc -std=c99 format_and_convert.c $(pkg-config --cflags --libs sqlglean)
  * It tidies statements, converts time stamps, catches a failure through the
  * failure handler, and prints the version of the headers it was built with.
  * Exit status 0 when every result is the expected one.
@@ -10,12 +10,12 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <siebtidy/siebtidy.h>
-#include <siebtidy/version.h>
+#include <sqlglean/sqlglean.h>
+#include <sqlglean/version.h>
 
 /* As a program that needs a given version tests for it. */
-#if SIEBTIDY_VERSION_NUMBER < 100
-#error "siebtidy 0.1.0 or later is needed"
+#if SQLGLEAN_VERSION_NUMBER < 100
+#error "sqlglean 0.1.0 or later is needed"
 #endif
 
 static int failures = 0;
@@ -121,7 +121,7 @@ static void CheckFailureChannel(void) {
   int context = 0;
   void* previous_context = &context;
   size_t i;
-  Check(SiebtidySetFailureHandler(OnFailure, &context, &previous_context) == NULL,
+  Check(SqlgleanSetFailureHandler(OnFailure, &context, &previous_context) == NULL,
         "the default handler is installed first");
   Check(previous_context == NULL, "the default handler has no context");
   for (i = 0; i < sizeof kUnreadable / sizeof kUnreadable[0]; ++i) {
@@ -139,7 +139,7 @@ static void CheckFailureChannel(void) {
     Check(strcmp(failure_message, expected) == 0, kUnreadable[i]);
     Check(failure_context == &context, "the handler gets its context");
   }
-  Check(SiebtidySetFailureHandler(NULL, NULL, NULL) == OnFailure, "the replaced handler is returned");
+  Check(SqlgleanSetFailureHandler(NULL, NULL, NULL) == OnFailure, "the replaced handler is returned");
 }
 #endif
 
@@ -151,10 +151,10 @@ int main(void) {
 #endif
   {
     char joined[32];
-    snprintf(joined, sizeof joined, "%d.%d.%d", SIEBTIDY_VERSION_MAJOR, SIEBTIDY_VERSION_MINOR,
-             SIEBTIDY_VERSION_PATCH);
-    Check(strcmp(joined, SIEBTIDY_VERSION) == 0, "the version macros agree");
+    snprintf(joined, sizeof joined, "%d.%d.%d", SQLGLEAN_VERSION_MAJOR, SQLGLEAN_VERSION_MINOR,
+             SQLGLEAN_VERSION_PATCH);
+    Check(strcmp(joined, SQLGLEAN_VERSION) == 0, "the version macros agree");
   }
-  printf("siebtidy %s\n", SIEBTIDY_VERSION);
+  printf("sqlglean %s\n", SQLGLEAN_VERSION);
   return failures == 0 ? 0 : 1;
 }

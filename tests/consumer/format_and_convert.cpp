@@ -1,5 +1,5 @@
-// A C++ program built against an installed siebtidy through CMake's
-// find_package(siebtidy CONFIG) (see CMakeLists.txt next to it). It tidies
+// A C++ program built against an installed sqlglean through CMake's
+// find_package(sqlglean CONFIG) (see CMakeLists.txt next to it). It tidies
 // statements, converts time stamps, catches DateTextError thrown across the
 // shared library, and checks that headers and library carry one version.
 // Exit status 0 when every result is the expected one.
@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include <siebtidy/siebtidy.hpp>
-#include <siebtidy/version.h>
+#include <sqlglean/sqlglean.hpp>
+#include <sqlglean/version.h>
 
 namespace {
 
@@ -58,33 +58,33 @@ constexpr std::string_view kUnreadable[] = {"abc", "", "2005-02-29"};
 
 int main() {
   for (const FormatCase& c : kFormatCases) {
-    Check(siebtidy::FormatStatement(c.input) == c.expected, c.input);
+    Check(sqlglean::FormatStatement(c.input) == c.expected, c.input);
   }
   for (const DateCase& c : kDateCases) {
-    Check(siebtidy::DateTextToSeconds(c.text) == c.seconds, c.text);
-    Check(siebtidy::DateTextToSeconds32(c.text) == c.seconds32, c.text);
-    Check(siebtidy::TryDateTextToSeconds(c.text) == c.seconds, c.text);
+    Check(sqlglean::DateTextToSeconds(c.text) == c.seconds, c.text);
+    Check(sqlglean::DateTextToSeconds32(c.text) == c.seconds32, c.text);
+    Check(sqlglean::TryDateTextToSeconds(c.text) == c.seconds, c.text);
   }
   for (std::string_view text : kUnreadable) {
     const std::string expected = std::string(text) + "XXX";
-    Check(!siebtidy::TryDateTextToSeconds(text).has_value(), expected);
+    Check(!sqlglean::TryDateTextToSeconds(text).has_value(), expected);
     // Caught by its own type and as the standard base: the type information
     // crosses the shared library's boundary.
     try {
-      siebtidy::DateTextToSeconds(text);
+      sqlglean::DateTextToSeconds(text);
       Check(false, "no DateTextError for an unreadable text");
-    } catch (const siebtidy::DateTextError& error) {
+    } catch (const sqlglean::DateTextError& error) {
       Check(error.what() == expected, error.what());
     }
     try {
-      siebtidy::DateTextToSeconds32(text);
+      sqlglean::DateTextToSeconds32(text);
       Check(false, "no error for an unreadable text");
     } catch (const std::runtime_error& error) {
       Check(error.what() == expected, error.what());
     }
   }
-  Check(std::strcmp(siebtidy::Version(), SIEBTIDY_VERSION) == 0,
+  Check(std::strcmp(sqlglean::Version(), SQLGLEAN_VERSION) == 0,
         "the library's version is the headers' version");
-  std::printf("siebtidy %s\n", siebtidy::Version());
+  std::printf("sqlglean %s\n", sqlglean::Version());
   return failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The parity check: one generated corpus through the POSIX shared library and
-# through siebtidy.dll under Wine, the two outputs compared byte for byte.
+# through sqlglean.dll under Wine, the two outputs compared byte for byte.
 #   check_parity.sh POSIX_RUNNER WINDOWS_RUNNER_EXE WORK_DIR [WINE]
 # WINE is the loader for the runner's width (default: wine); Wine's
 # environment (WINEPREFIX and the rest) comes from the caller.

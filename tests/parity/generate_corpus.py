@@ -80,7 +80,7 @@ def from_and_where(rng, aliases, eol):
     lines = ["   FROM "]
     for i, alias in enumerate(aliases):
         comma = "," if i + 1 < len(aliases) else ""
-        lines.append(f"       SIEBEL.{rng.choice(TABLES)} {alias}{comma}")
+        lines.append(f"       CRMAPP.{rng.choice(TABLES)} {alias}{comma}")
     if rng.random() < 0.85:
         lines.append("   WHERE ")
         conditions = []
@@ -88,7 +88,7 @@ def from_and_where(rng, aliases, eol):
             conditions.append(f"{aliases[0]}.ROW_ID = {alias}.PAR_ROW_ID (+)")
         conditions.append(f"({aliases[0]}.ROW_ID = :{rng.randint(1, 9)})")
         if rng.random() < 0.2:
-            conditions.append(f"{aliases[0]}.PAR_ROW_ID IN (SELECT T9.ROW_ID FROM SIEBEL.S_ORG_EXT T9)")
+            conditions.append(f"{aliases[0]}.PAR_ROW_ID IN (SELECT T9.ROW_ID FROM CRMAPP.S_ORG_EXT T9)")
         for i, condition in enumerate(conditions):
             tail = " AND" if i + 1 < len(conditions) else ""
             lines.append(f"      {condition}{tail}")
@@ -133,7 +133,7 @@ def single_line_statement(rng):
     elif roll < 0.25:
         keyword += " " + rng.choice(HINTS)
     gap = " " * rng.choice([1, 1, 2, 3, 4, 5])
-    text = f"{keyword} {', '.join(items)}{gap}FROM SIEBEL.{rng.choice(TABLES)} {aliases[0]}"
+    text = f"{keyword} {', '.join(items)}{gap}FROM CRMAPP.{rng.choice(TABLES)} {aliases[0]}"
     if rng.random() < 0.5:
         text += f" WHERE {aliases[0]}.ROW_ID = :1"
     if rng.random() < 0.3:
@@ -149,14 +149,14 @@ def other_statement(rng):
     table = rng.choice(TABLES)
     forms = [
         f"INSERT/UPDATE statement with ID: {rng.getrandbits(16):04X}\r\n"
-        f"UPDATE SIEBEL.{table} SET\r\n      LAST_UPD = :1,\r\n      MODIFICATION_NUM = :2\r\n"
+        f"UPDATE CRMAPP.{table} SET\r\n      LAST_UPD = :1,\r\n      MODIFICATION_NUM = :2\r\n"
         f"   WHERE ROW_ID = :3 AND MODIFICATION_NUM = :4\r\n",
         f"INSERT/UPDATE statement with ID: {rng.getrandbits(16):04X}\r\n"
-        f"DELETE FROM SIEBEL.{table} WHERE ROW_ID = :1\r\n",
-        f"SELECT\r\n      {alias}.ROW_ID,\r\n      (SELECT MIN(T2.CREATED) FROM SIEBEL.S_EVT_ACT T2)\r\n"
-        f"   FROM \r\n       SIEBEL.{table} {alias}\r\n",
-        f"SELECT \r\n \t \r\n FROM SIEBEL.{table}\r\n",
-        f"SELECT COUNT(*) FROM SIEBEL.{table} {alias}",
+        f"DELETE FROM CRMAPP.{table} WHERE ROW_ID = :1\r\n",
+        f"SELECT\r\n      {alias}.ROW_ID,\r\n      (SELECT MIN(T2.CREATED) FROM CRMAPP.S_EVT_ACT T2)\r\n"
+        f"   FROM \r\n       CRMAPP.{table} {alias}\r\n",
+        f"SELECT \r\n \t \r\n FROM CRMAPP.{table}\r\n",
+        f"SELECT COUNT(*) FROM CRMAPP.{table} {alias}",
     ]
     return rng.choice(forms)
 

@@ -1,6 +1,6 @@
 // Runs every record of the parity corpus through the library's C interface
 // and writes what came back, one result record per input record. The same
-// source builds against the POSIX shared library and against siebtidy.dll
+// source builds against the POSIX shared library and against sqlglean.dll
 // (through its import library), so the two outputs can be compared byte for
 // byte.
 //
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "siebtidy/siebtidy.h"
+#include "sqlglean/sqlglean.h"
 
 #if defined(_WIN32)
 #include "tests/windows/structured_failure.h"
@@ -69,14 +69,14 @@ void RecordAndJump(const char* message, void* context) {
 
 bool CallStrDate(const char* text, std::int32_t& value, std::string& message) {
   Recovery recovery{};
-  SiebtidySetFailureHandler(RecordAndJump, &recovery, nullptr);
+  SqlgleanSetFailureHandler(RecordAndJump, &recovery, nullptr);
   DateCall call{text, 0};
   volatile bool returned = false;
   if (setjmp(recovery.jump) == 0) {
     call.value = StrDateToSystemTime(call.text);
     returned = true;
   }
-  SiebtidySetFailureHandler(nullptr, nullptr, nullptr);
+  SqlgleanSetFailureHandler(nullptr, nullptr, nullptr);
   if (returned) {
     value = call.value;
   } else {

@@ -10,15 +10,15 @@
 
 namespace {
 
-using siebtidy_cases::BufferContractCase;
+using sqlglean_cases::BufferContractCase;
 
 HOST_TEST(BufferContract) {
-  for (const BufferContractCase& row : siebtidy_cases::kBufferContractCases) {
+  for (const BufferContractCase& row : sqlglean_cases::kBufferContractCases) {
     const std::string guard(16, '~');
     std::string memory = guard + std::string(row.before, row.length) + guard;
     char* const arena = memory.data() + guard.size();
     auto at = [arena](int offset) {
-      return offset == siebtidy_cases::kNullBuffer ? nullptr : arena + offset;
+      return offset == sqlglean_cases::kNullBuffer ? nullptr : arena + offset;
     };
     CHECK_EQ(dll.FormatSiebSQL(at(row.src_at), at(row.dest_at), row.size), row.result) << row.name;
     CHECK_EQ(memory, guard + std::string(row.after, row.length) + guard) << row.name;

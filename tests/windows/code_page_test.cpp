@@ -13,17 +13,17 @@
 
 namespace {
 
-namespace platform = siebtidy::platform;
-namespace ssqlutils = siebtidy::ssqlutils;
+namespace platform = sqlglean::platform;
+namespace ssqlutils = sqlglean::ssqlutils;
 
 HOST_TEST(LeadByteRuleCases) {
-  platform::LoadLeadBytesForTesting(siebtidy_cases::ShiftJisLeadBytes());
-  for (const siebtidy_cases::LeadByteSearchCase& row : siebtidy_cases::kLeadByteSearchCases) {
+  platform::LoadLeadBytesForTesting(sqlglean_cases::ShiftJisLeadBytes());
+  for (const sqlglean_cases::LeadByteSearchCase& row : sqlglean_cases::kLeadByteSearchCases) {
     const std::size_t found = ssqlutils::Search(row.text, row.pattern, row.from);
-    const long found_at = found == ssqlutils::kNotFound ? siebtidy_cases::kNoMatch : static_cast<long>(found);
+    const long found_at = found == ssqlutils::kNotFound ? sqlglean_cases::kNoMatch : static_cast<long>(found);
     CHECK_EQ(found_at, row.found) << row.name;
   }
-  for (const siebtidy_cases::LeadByteStatementCase& row : siebtidy_cases::kLeadByteStatementCases) {
+  for (const sqlglean_cases::LeadByteStatementCase& row : sqlglean_cases::kLeadByteStatementCases) {
     CHECK_EQ(ssqlutils::FormatStatementText(row.input), std::string(row.expected)) << row.name;
   }
   platform::LoadCodePage();

@@ -1,7 +1,7 @@
 // StrDateToSystemTime calls through the DLL with the failure caught: the
 // call either returns its value or raises the structured exception.
-#ifndef SIEBTIDY_TESTS_WINDOWS_DATE_CALLS_H_
-#define SIEBTIDY_TESTS_WINDOWS_DATE_CALLS_H_
+#ifndef SQLGLEAN_TESTS_WINDOWS_DATE_CALLS_H_
+#define SQLGLEAN_TESTS_WINDOWS_DATE_CALLS_H_
 
 #include <cstdint>
 #include <iterator>
@@ -26,4 +26,4 @@ inline Catcher AlternateCatcher(std::size_t i) { return kCatchers[i % std::size(
 
 }  // namespace host
 
-#endif  // SIEBTIDY_TESTS_WINDOWS_DATE_CALLS_H_
+#endif  // SQLGLEAN_TESTS_WINDOWS_DATE_CALLS_H_

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "siebtidy/siebtidy.h"
+#include "sqlglean/sqlglean.h"
 #include "tests/date_cases.h"
 #include "tests/windows/date_calls.h"
 #include "tests/windows/dll_under_test.h"
@@ -21,7 +21,7 @@ using host::AlternateCatcher;
 using host::CallDate;
 using host::Catcher;
 using host::DateOutcome;
-using siebtidy_cases::EpochCase;
+using sqlglean_cases::EpochCase;
 
 void CheckEpochCase(const host::DllUnderTest& dll, const EpochCase& row, Catcher catcher) {
   const DateOutcome outcome = CallDate(dll, row.text, catcher);
@@ -47,7 +47,7 @@ void CheckEpochCase(const host::DllUnderTest& dll, const EpochCase& row, Catcher
 
 HOST_TEST(EpochCases) {
   std::size_t i = 0;
-  for (const EpochCase& row : siebtidy_cases::kEpochCases) {
+  for (const EpochCase& row : sqlglean_cases::kEpochCases) {
     CheckEpochCase(dll, row, AlternateCatcher(i++));
   }
 }
@@ -62,7 +62,7 @@ HOST_TEST(FailureRecordAndFailureObject) {
   GetCurrentThreadStackLimits(&stack_low, &stack_high);
   const void* first_object = nullptr;
   for (Catcher catcher : host::kCatchers) {
-    for (const auto& row : siebtidy_cases::kFailureMessageCases) {
+    for (const auto& row : sqlglean_cases::kFailureMessageCases) {
       const DateOutcome outcome = CallDate(dll, row.text, catcher);
       const host::CaughtFailure& caught = outcome.caught;
       CHECK(caught.raised) << row.text;
@@ -76,7 +76,7 @@ HOST_TEST(FailureRecordAndFailureObject) {
       const host::FailureObjectView view = host::ReadFailureObject(caught);
       CHECK_EQ(view.class_name, "Exception");
       CHECK(dll.ImageContains(reinterpret_cast<ULONG_PTR>(view.class_record)));
-      CHECK_EQ(static_cast<const SiebtidyFailureClass*>(view.class_record)->instance_size,
+      CHECK_EQ(static_cast<const SqlgleanFailureClass*>(view.class_record)->instance_size,
                3 * sizeof(void*));
       CHECK_EQ(outcome.message, row.message);
       CHECK_EQ(view.third_word, 0ul);
@@ -149,7 +149,7 @@ HOST_TEST(X87PrecisionChangesNothing) {
     FpControl control = WithRounding(saved, 0, 0);
     control.x87 = static_cast<std::uint16_t>((control.x87 & ~0x0300u) | precision.bits);
     WriteFpControl(control);
-    for (const EpochCase& row : siebtidy_cases::kEpochCases) {
+    for (const EpochCase& row : sqlglean_cases::kEpochCases) {
       if (!row.ok) continue;
       std::int64_t seconds = 0;
       CHECK_EQ(dll.TryStrDateToSystemTime(row.text, &seconds, nullptr, 0), -1);

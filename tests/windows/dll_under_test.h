@@ -4,8 +4,8 @@
 // stack off its 16-byte alignment (a host owes the DLL only 4) and
 // afterwards checks that the callee removed its own arguments; the 64-bit
 // build, which has one calling convention, calls them directly.
-#ifndef SIEBTIDY_TESTS_WINDOWS_DLL_UNDER_TEST_H_
-#define SIEBTIDY_TESTS_WINDOWS_DLL_UNDER_TEST_H_
+#ifndef SQLGLEAN_TESTS_WINDOWS_DLL_UNDER_TEST_H_
+#define SQLGLEAN_TESTS_WINDOWS_DLL_UNDER_TEST_H_
 
 #include <windows.h>
 
@@ -58,4 +58,4 @@ extern "C" std::uint32_t StdcallProbe(const void* function, const std::uint32_t*
 
 }  // namespace host
 
-#endif  // SIEBTIDY_TESTS_WINDOWS_DLL_UNDER_TEST_H_
+#endif  // SQLGLEAN_TESTS_WINDOWS_DLL_UNDER_TEST_H_

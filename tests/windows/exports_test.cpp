@@ -70,7 +70,7 @@ HOST_TEST(ExportTableHoldsTheCInterfaceOnly) {
   const std::vector<std::string> expected = {"FormatSiebSQL @1", "StrDateToSystemTime @2",
                                              "TryStrDateToSystemTime @3"};
   CHECK(listed == expected) << "export names: " << listed.size();
-  CHECK_EQ(std::string(AtRva<char>(dll.module(), exports->Name)), "siebtidy.dll");
+  CHECK_EQ(std::string(AtRva<char>(dll.module(), exports->Name)), "sqlglean.dll");
 }
 
 // The C++ run time is linked in: a host needs nothing beside the DLL but
@@ -129,7 +129,7 @@ HOST_TEST(VersionResourceCarriesTheProjectVersion) {
   CHECK(VerQueryValueA(info.data(), "\\StringFileInfo\\040904B0\\FileVersion",
                        reinterpret_cast<void**>(&value), &length));
   if (value != nullptr) {
-    CHECK_EQ(std::string(value), SIEBTIDY_HOST_EXPECTED_VERSION);
+    CHECK_EQ(std::string(value), SQLGLEAN_HOST_EXPECTED_VERSION);
   }
 
   VS_FIXEDFILEINFO* fixed = nullptr;
@@ -140,7 +140,7 @@ HOST_TEST(VersionResourceCarriesTheProjectVersion) {
                 static_cast<unsigned>(HIWORD(fixed->dwFileVersionMS)),
                 static_cast<unsigned>(LOWORD(fixed->dwFileVersionMS)),
                 static_cast<unsigned>(HIWORD(fixed->dwFileVersionLS)));
-  CHECK_EQ(std::string(numbers), SIEBTIDY_HOST_EXPECTED_VERSION);
+  CHECK_EQ(std::string(numbers), SQLGLEAN_HOST_EXPECTED_VERSION);
   CHECK_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
 }
 

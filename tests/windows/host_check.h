@@ -2,8 +2,8 @@
 // exists for mingw, so the host carries its own: named tests that register
 // themselves, CHECK and CHECK_EQ with a streamed context, counters that
 // several threads may bump at once.
-#ifndef SIEBTIDY_TESTS_WINDOWS_HOST_CHECK_H_
-#define SIEBTIDY_TESTS_WINDOWS_HOST_CHECK_H_
+#ifndef SQLGLEAN_TESTS_WINDOWS_HOST_CHECK_H_
+#define SQLGLEAN_TESTS_WINDOWS_HOST_CHECK_H_
 
 #include <cstdint>
 #include <sstream>
@@ -125,4 +125,4 @@ Comparison CompareEqual(const A& actual, const B& expected, const char* actual_t
     } else                                                                \
       host::FailureReport(__FILE__, __LINE__, host_comparison.text).stream()
 
-#endif  // SIEBTIDY_TESTS_WINDOWS_HOST_CHECK_H_
+#endif  // SQLGLEAN_TESTS_WINDOWS_HOST_CHECK_H_

@@ -1,6 +1,6 @@
-// The Windows host: loads siebtidy.dll as a host application would and runs
+// The Windows host: loads sqlglean.dll as a host application would and runs
 // the host tests against it.
-//   siebtidy_host.exe PATH\TO\siebtidy.dll [TEST_NAME_PART]
+//   sqlglean_host.exe PATH\TO\sqlglean.dll [TEST_NAME_PART]
 
 #include <windows.h>
 

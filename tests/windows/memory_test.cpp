@@ -70,7 +70,7 @@ std::vector<std::string> FailingTexts() {
 }
 
 long FailureCount() {
-  const char* configured = std::getenv("SIEBTIDY_HOST_FAILURES");
+  const char* configured = std::getenv("SQLGLEAN_HOST_FAILURES");
   const long count = configured != nullptr ? std::atol(configured) : 0;
   return count > 0 ? count : 1000000;
 }
@@ -142,7 +142,7 @@ HOST_TEST(ThreadEndReleasesItsFailure) {
 
 // Nothing of a formatting call outlives it.
 HOST_TEST(FormattingLeavesNothingBehind) {
-  const std::string input = siebtidy_cases::kMultiLineCases[0].input;
+  const std::string input = sqlglean_cases::kMultiLineCases[0].input;
   std::vector<char> src(input.size() * 4 + 64, '\0');
   std::vector<char> dest(src.size(), '#');
   auto format = [&] {
@@ -330,8 +330,8 @@ HOST_TEST(OutOfMemoryLeavesThroughTheFailureChannel) {
           << function << " is an allocator the test does not refuse";
     }
   }
-  const char* statements[] = {siebtidy_cases::kMultiLineCases[0].input,
-                              siebtidy_cases::kSingleLineCases[0].input};
+  const char* statements[] = {sqlglean_cases::kMultiLineCases[0].input,
+                              sqlglean_cases::kSingleLineCases[0].input};
   // The thread's failure object, and what the C++ run time keeps for each
   // thread from its first exception on, exist before anything is counted.
   {

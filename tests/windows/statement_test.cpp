@@ -12,7 +12,7 @@
 
 namespace {
 
-using siebtidy_cases::StatementCase;
+using sqlglean_cases::StatementCase;
 
 // Both buffers `size` bytes, size ample; dest starts as '#' bytes so that
 // the written NUL and what lies behind it are seen.
@@ -36,13 +36,13 @@ void RunCases(const host::DllUnderTest& dll, const StatementCase* begin, const S
 }
 
 HOST_TEST(MultiLineStatementCases) {
-  RunCases(dll, std::begin(siebtidy_cases::kMultiLineCases),
-           std::end(siebtidy_cases::kMultiLineCases));
+  RunCases(dll, std::begin(sqlglean_cases::kMultiLineCases),
+           std::end(sqlglean_cases::kMultiLineCases));
 }
 
 HOST_TEST(SingleLineStatementCases) {
-  RunCases(dll, std::begin(siebtidy_cases::kSingleLineCases),
-           std::end(siebtidy_cases::kSingleLineCases));
+  RunCases(dll, std::begin(sqlglean_cases::kSingleLineCases),
+           std::end(sqlglean_cases::kSingleLineCases));
 }
 
 }  // namespace

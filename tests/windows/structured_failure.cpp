@@ -2,7 +2,7 @@
 
 #include <setjmp.h>
 
-#include "siebtidy/siebtidy.h"
+#include "sqlglean/sqlglean.h"
 
 namespace host {
 namespace {
@@ -30,7 +30,7 @@ thread_local VectoredGuard* active_guard = nullptr;
 LONG CALLBACK VectoredCatcher(EXCEPTION_POINTERS* pointers) {
   VectoredGuard* guard = active_guard;
   const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
-  if (guard == nullptr || record.ExceptionCode != SIEBTIDY_FAILURE_CODE) {
+  if (guard == nullptr || record.ExceptionCode != SQLGLEAN_FAILURE_CODE) {
     return EXCEPTION_CONTINUE_SEARCH;
   }
   Record(record, *guard->caught);
@@ -72,14 +72,14 @@ extern "C" EXCEPTION_DISPOSITION __cdecl FrameCatcher(EXCEPTION_RECORD* record, 
   }
   auto* handler_frame = static_cast<HandlerFrame*>(frame);
   CaughtFailure& caught = *handler_frame->caught;
-  if (record->ExceptionCode == SIEBTIDY_FAILURE_CODE && handler_frame->continue_first) {
+  if (record->ExceptionCode == SQLGLEAN_FAILURE_CODE && handler_frame->continue_first) {
     Record(*record, caught);
     handler_frame->continue_first = false;
     return ExceptionContinueExecution;  // must be refused
   }
   if (record->ExceptionCode == EXCEPTION_NONCONTINUABLE_EXCEPTION && caught.code != 0) {
     caught.refusal_code = record->ExceptionCode;
-  } else if (record->ExceptionCode == SIEBTIDY_FAILURE_CODE) {
+  } else if (record->ExceptionCode == SQLGLEAN_FAILURE_CODE) {
     Record(*record, caught);
   } else {
     return ExceptionContinueSearch;
@@ -134,7 +134,7 @@ FailureObjectView ReadFailureObject(const CaughtFailure& caught) {
   view.object = words;
   view.class_record = reinterpret_cast<const void*>(words[0]);
   if (view.class_record != nullptr) {
-    const auto* record = static_cast<const SiebtidyFailureClass*>(view.class_record);
+    const auto* record = static_cast<const SqlgleanFailureClass*>(view.class_record);
     if (record->class_name != nullptr) view.class_name = record->class_name;
   }
   view.message = reinterpret_cast<const char*>(words[1]);

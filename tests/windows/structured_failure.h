@@ -1,12 +1,12 @@
 // Catching the DLL's failure as a host does: the structured exception with
-// code SIEBTIDY_FAILURE_CODE. A mingw program has no __try/__except, so the
+// code SQLGLEAN_FAILURE_CODE. A mingw program has no __try/__except, so the
 // host catches it two ways that real hosts use: a vectored handler, and a
 // handler frame registered on the thread's fs:[0] chain that unwinds with
 // RtlUnwind. Both leave by longjmp to the point before the call. The frame
 // chain is the 32-bit one: 64-bit Windows finds handlers in unwind tables,
 // so the 64-bit build catches with the vectored handler alone.
-#ifndef SIEBTIDY_TESTS_WINDOWS_STRUCTURED_FAILURE_H_
-#define SIEBTIDY_TESTS_WINDOWS_STRUCTURED_FAILURE_H_
+#ifndef SQLGLEAN_TESTS_WINDOWS_STRUCTURED_FAILURE_H_
+#define SQLGLEAN_TESTS_WINDOWS_STRUCTURED_FAILURE_H_
 
 #include <windows.h>
 
@@ -62,4 +62,4 @@ FailureObjectView ReadFailureObject(const CaughtFailure& caught);
 
 }  // namespace host
 
-#endif  // SIEBTIDY_TESTS_WINDOWS_STRUCTURED_FAILURE_H_
+#endif  // SQLGLEAN_TESTS_WINDOWS_STRUCTURED_FAILURE_H_

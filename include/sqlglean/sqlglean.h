@@ -1,5 +1,5 @@
 /*
- * siebtidy: tidies SQL statements and time stamps copied from CRM server logs.
+ * sqlglean: tidies SQL statements and time stamps copied from CRM server logs.
  *
  * The C interface:
  *   FormatSiebSQL              one SQL statement, tidied into your buffer
@@ -7,21 +7,21 @@
  *                              unreadable text raises a failure
  *   TryStrDateToSystemTime     the same, full 64-bit count; unreadable text
  *                              is a result, never a failure
- *   SiebtidySetFailureHandler  (POSIX) where failures go
- * siebtidy/version.h holds the version macros; siebtidy/siebtidy.hpp is the
+ *   SqlgleanSetFailureHandler  (POSIX) where failures go
+ * sqlglean/version.h holds the version macros; sqlglean/sqlglean.hpp is the
  * C++ interface (POSIX shared library only).
  *
  * Building against it:
- *   POSIX    cc app.c $(pkg-config --cflags --libs siebtidy)
- *            or, in CMake: find_package(siebtidy CONFIG REQUIRED) and
- *            target_link_libraries(app PRIVATE siebtidy::siebtidy).
- *            The library is libsiebtidy.so.MAJOR; nothing else needs to be
+ *   POSIX    cc app.c $(pkg-config --cflags --libs sqlglean)
+ *            or, in CMake: find_package(sqlglean CONFIG REQUIRED) and
+ *            target_link_libraries(app PRIVATE sqlglean::sqlglean).
+ *            The library is libsqlglean.so.MAJOR; nothing else needs to be
  *            found or linked.
- *   Windows  the 32-bit siebtidy.dll exports the three C functions by name
+ *   Windows  the 32-bit sqlglean.dll exports the three C functions by name
  *            and at ordinals 1, 2 and 3, stdcall. Link its import library
  *            (the declarations below then resolve), or load it with
  *            LoadLibrary and GetProcAddress. The guide (docs/guide.md, and
- *            share/doc/siebtidy/guide.md once installed) shows both.
+ *            share/doc/sqlglean/guide.md once installed) shows both.
  *
  * Rules for every function:
  *   Threads  Safe to call from several threads at once, each call with its
@@ -37,21 +37,21 @@
  *            structured exception on Windows ("Failures (Windows)" below) and
  *            through the failure handler on POSIX ("Failures (POSIX)").
  */
-#ifndef SIEBTIDY_SIEBTIDY_H_
-#define SIEBTIDY_SIEBTIDY_H_
+#ifndef SQLGLEAN_SQLGLEAN_H_
+#define SQLGLEAN_SQLGLEAN_H_
 
 #include <stdint.h>
 
 #if defined(_WIN32)
-#define SIEBTIDY_CALL __stdcall
-#if defined(SIEBTIDY_BUILDING_LIBRARY)
-#define SIEBTIDY_API __declspec(dllexport)
+#define SQLGLEAN_CALL __stdcall
+#if defined(SQLGLEAN_BUILDING_LIBRARY)
+#define SQLGLEAN_API __declspec(dllexport)
 #else
-#define SIEBTIDY_API __declspec(dllimport)
+#define SQLGLEAN_API __declspec(dllimport)
 #endif
 #else
-#define SIEBTIDY_CALL
-#define SIEBTIDY_API __attribute__((visibility("default")))
+#define SQLGLEAN_CALL
+#define SQLGLEAN_API __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus
@@ -113,7 +113,7 @@ extern "C" {
  *     // the text filled the buffer, or the result was cut: use a larger one
  *   }
  */
-SIEBTIDY_API int32_t SIEBTIDY_CALL FormatSiebSQL(char* src, char* dest, int32_t size);
+SQLGLEAN_API int32_t SQLGLEAN_CALL FormatSiebSQL(char* src, char* dest, int32_t size);
 
 /*
  * StrDateToSystemTime: reads a time stamp written year-month-day with "-"
@@ -145,7 +145,7 @@ SIEBTIDY_API int32_t SIEBTIDY_CALL FormatSiebSQL(char* src, char* dest, int32_t 
  * "abcXXX"). Exhausted memory raises "Out of memory" the same way.
  *   Windows: a structured exception, code 0x0EEDFADE, non-continuable
  *   (see "Failures (Windows)" below).
- *   POSIX: the failure handler is called (SiebtidySetFailureHandler); by
+ *   POSIX: the failure handler is called (SqlgleanSetFailureHandler); by
  *   default it writes the message and a line end to standard error and ends
  *   the process with abort(), as an unhandled exception ends a Windows host.
  * A host that must not stop on bad input calls TryStrDateToSystemTime.
@@ -159,7 +159,7 @@ SIEBTIDY_API int32_t SIEBTIDY_CALL FormatSiebSQL(char* src, char* dest, int32_t 
  *   StrDateToSystemTime("2005-07-14 3 pm");                          // 1121353200
  *   StrDateToSystemTime("abc");  // no value: raises the failure "abcXXX"
  */
-SIEBTIDY_API int32_t SIEBTIDY_CALL StrDateToSystemTime(const char* text);
+SQLGLEAN_API int32_t SQLGLEAN_CALL StrDateToSystemTime(const char* text);
 
 /*
  * TryStrDateToSystemTime: the same reading, but it never raises a failure.
@@ -190,18 +190,18 @@ SIEBTIDY_API int32_t SIEBTIDY_CALL StrDateToSystemTime(const char* text);
  *     fprintf(stderr, "cannot read %s\n", why);  // "abc": why is "abcXXX"
  *   }
  */
-SIEBTIDY_API int32_t SIEBTIDY_CALL TryStrDateToSystemTime(const char* text, int64_t* seconds,
+SQLGLEAN_API int32_t SQLGLEAN_CALL TryStrDateToSystemTime(const char* text, int64_t* seconds,
                                                           char* message, int32_t message_size);
 
 #if defined(_WIN32)
 /*
  * Failures (Windows). A failure leaves the call as a structured exception,
  * raised with RaiseException and never caught inside the library:
- *   code        SIEBTIDY_FAILURE_CODE (0x0EEDFADE)
+ *   code        SQLGLEAN_FAILURE_CODE (0x0EEDFADE)
  *   flags       EXCEPTION_NONCONTINUABLE
  *   parameters  7 words: [0] an address in the library's code, just after
  *               the call that raised; [1] the address of the failure object
- *               (SiebtidyFailure); [2] to [6] the raising code's ebx, esi,
+ *               (SqlgleanFailure); [2] to [6] the raising code's ebx, esi,
  *               edi, ebp and esp, for debugging only.
  * The failure object is three 32-bit words (three 64-bit words in a 64-bit
  * build of the same sources, which only tests them): its class record, which names
@@ -213,18 +213,18 @@ SIEBTIDY_API int32_t SIEBTIDY_CALL TryStrDateToSystemTime(const char* text, int6
  * one. Everything else of the call is released before the exception is
  * raised, so a handler may unwind past the call or longjmp out of it.
  */
-#define SIEBTIDY_FAILURE_CODE 0x0EEDFADEu
+#define SQLGLEAN_FAILURE_CODE 0x0EEDFADEu
 
-typedef struct SiebtidyFailureClass {
+typedef struct SqlgleanFailureClass {
   const char* class_name; /* "Exception" */
   uint32_t instance_size; /* of the failure object: 12 (24 in a 64-bit build) */
-} SiebtidyFailureClass;
+} SqlgleanFailureClass;
 
-typedef struct SiebtidyFailure {
-  const SiebtidyFailureClass* failure_class;
+typedef struct SqlgleanFailure {
+  const SqlgleanFailureClass* failure_class;
   const char* message;
   uintptr_t help_context; /* 0; a 32-bit word in the 32-bit DLL */
-} SiebtidyFailure;
+} SqlgleanFailure;
 #endif
 
 #if !defined(_WIN32)
@@ -237,7 +237,7 @@ typedef struct SiebtidyFailure {
  * default. The message stays valid until the next failure on the same
  * thread; failures never accumulate memory.
  *
- * SiebtidySetFailureHandler installs `handler` (NULL restores the default)
+ * SqlgleanSetFailureHandler installs `handler` (NULL restores the default)
  * for the whole process and returns the one it replaces; the replaced
  * context is stored in *previous_context when that is not NULL.
  *
@@ -254,16 +254,16 @@ typedef struct SiebtidyFailure {
  *   }
  *   ...
  *   char why[256];
- *   SiebtidySetFailureHandler(OnFailure, why, NULL);
+ *   SqlgleanSetFailureHandler(OnFailure, why, NULL);
  *   if (setjmp(back) == 0) {
  *     int32_t seconds = StrDateToSystemTime(text);  // may not return
  *     ...
  *   } else {
- *     fprintf(stderr, "siebtidy: %s\n", why);  // "abcXXX"
+ *     fprintf(stderr, "sqlglean: %s\n", why);  // "abcXXX"
  *   }
  */
-typedef void (*SiebtidyFailureHandler)(const char* message, void* context);
-SIEBTIDY_API SiebtidyFailureHandler SiebtidySetFailureHandler(SiebtidyFailureHandler handler,
+typedef void (*SqlgleanFailureHandler)(const char* message, void* context);
+SQLGLEAN_API SqlgleanFailureHandler SqlgleanSetFailureHandler(SqlgleanFailureHandler handler,
                                                               void* context,
                                                               void** previous_context);
 #endif
@@ -272,4 +272,4 @@ SIEBTIDY_API SiebtidyFailureHandler SiebtidySetFailureHandler(SiebtidyFailureHan
 }
 #endif
 
-#endif /* SIEBTIDY_SIEBTIDY_H_ */
+#endif /* SQLGLEAN_SQLGLEAN_H_ */

@@ -1,5 +1,0 @@
-# One version for the library, the command line and (later) the DLL's resource.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in
-               ${CMAKE_BINARY_DIR}/generated/siebtidy/version.h @ONLY)
-add_library(siebtidy_version INTERFACE)
-target_include_directories(siebtidy_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
