@@ -17,7 +17,7 @@
 #include "cli/log_blocks.h"
 #include "cli/log_input.h"
 #include "cli/log_lines.h"
-#include "cli/log_pool.h"
+#include "cli/ordered_pool.h"
 #include "cli/message_text.h"
 #include "cli/progress_bar.h"
 #include "cli/spare_blocks.h"
@@ -177,7 +177,7 @@ LogFileResult ReadInBlocks(TextInput& input, const std::string* file, const LogO
     // One thread reads, the workers read the blocks and tidy them, this one
     // joins them and prints.
     std::atomic<bool> out_of_memory{false};
-    OrderedWorkers<FileBlock, LogBlockResult> pool(workers, kBlocksPerWorker * workers, work);
+    OrderedPoolOf<FileBlock, LogBlockResult> pool(workers, kBlocksPerWorker * workers, work);
     std::thread reader([&] {
       try {
         read.failed = !ReadLogBlocks(
@@ -260,7 +260,7 @@ LogFileResult ReadInParts(TextInput& input, std::uint64_t size, const std::strin
     }
   };
   {
-    OrderedWorkers<Part, PartResult> pool(workers, kBlocksPerWorker * workers, work);
+    OrderedPoolOf<Part, PartResult> pool(workers, kBlocksPerWorker * workers, work);
     std::uint64_t sequence = 0;
     for (std::uint64_t from = 0; from < size && !ended && !run.write_failed(); from += kBlockBytes) {
       pool.Submit(Part{FilePart{from, std::min(size, from + kBlockBytes)}, sequence++}, join);

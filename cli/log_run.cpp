@@ -235,7 +235,7 @@ void LogRun::Submit() {
   // already, and threads that would wait idle cost their start.
   const unsigned workers = options_.workers();
   if (!pool_ && workers > 1) {
-    pool_ = std::make_unique<OrderedWorkers<Batch, Batch>>(workers, 2 * std::size_t{workers},
+    pool_ = std::make_unique<OrderedPoolOf<Batch, Batch>>(workers, 2 * std::size_t{workers},
                                                             [this](Batch& batch) { return Work(batch); });
   }
   if (pool_) {

@@ -1,9 +1,13 @@
 // The command line's worker pool hands outputs back in input order, however
 // long each input takes, and never holds more than its window.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -87,6 +91,87 @@ TEST(OrderedPoolTest, WithoutThreadsTheWorkIsDoneInSubmit) {
   pool.Drain(take);
   EXPECT_EQ(outputs, (std::vector<std::string>{"a!", "b!"}));
 }
+
+// One thread puts, another takes: the reader-and-workers arrangement. The
+// outputs come in order, a failed input rethrows in its turn from Next, and
+// Next ends once the pool is closed and emptied; with no thread started, Put
+// does the work itself.
+TEST(OrderedPoolTest, PutAndNextFromTwoThreads) {
+  for (unsigned workers : {0u, 1u, 4u}) {
+    OrderedPoolOf<int, int> pool(workers, 3, [](int& input) {
+      std::this_thread::sleep_for(std::chrono::microseconds((input * 7919) % 200));
+      if (input == 50) throw std::runtime_error("work failed on 50");
+      return input * 2;
+    });
+    std::thread putter([&pool] {
+      for (int k = 0; k < 100; ++k) pool.Put(k);
+      pool.Close();
+    });
+    std::vector<int> outputs;
+    int thrown = 0;
+    while (true) {
+      try {
+        const std::optional<int> output = pool.Next();
+        if (!output) break;
+        outputs.push_back(*output);
+      } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "work failed on 50");
+        EXPECT_EQ(outputs.size(), 50u) << "in its turn";
+        ++thrown;
+      }
+    }
+    putter.join();
+    EXPECT_EQ(thrown, 1) << workers << " workers";
+    ASSERT_EQ(outputs.size(), 99u) << workers << " workers";
+    for (int k = 0; k < 99; ++k) EXPECT_EQ(outputs[k], 2 * (k < 50 ? k : k + 1));
+  }
+}
+
+// Threads that cannot start (no address space left for their stacks) leave
+// the pool with those that did, or none: it still does all the work, in
+// order, and ends cleanly instead of terminating. Run in a child process,
+// whose address space is limited; the sanitizers' own threads need far more
+// address space than a limit that leaves some room for a few stacks.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The child's side: exits 0 when some threads failed to start and the pool
+// still gave every output in order; 1 when the outputs were wrong; 2 when
+// every thread started (the limit left too much room to show anything).
+[[noreturn]] void RunPoolWithScarceAddressSpace() {
+  // What the process maps now, and room for about three 8 MiB stacks.
+  std::size_t mapped = 0;
+  if (FILE* maps = std::fopen("/proc/self/maps", "r")) {
+    unsigned long begin = 0;
+    unsigned long end = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, maps) != nullptr) {
+      if (std::sscanf(line, "%lx-%lx", &begin, &end) == 2) mapped += end - begin;
+    }
+    std::fclose(maps);
+  }
+  rlimit limit{};
+  getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = mapped + (28u << 20);
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+  unsigned started = 0;
+  std::vector<int> outputs;
+  outputs.reserve(1000);
+  {
+    OrderedPoolOf<int, int> pool(64, 128, [](int& input) { return input + 1; });
+    started = pool.workers();
+    auto take = [&outputs](int& output) { outputs.push_back(output); };
+    for (int k = 0; k < 1000; ++k) pool.Submit(k, take);
+    pool.Drain(take);
+  }
+  bool in_order = outputs.size() == 1000;
+  for (int k = 0; in_order && k < 1000; ++k) in_order = outputs[k] == k + 1;
+  std::_Exit(started == 64 ? 2 : in_order ? 0 : 1);
+}
+
+TEST(OrderedPoolDeathTest, ThreadsThatCannotStartLeaveCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunPoolWithScarceAddressSpace(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 }  // namespace sqlglean::cli
