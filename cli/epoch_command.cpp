@@ -8,16 +8,24 @@
 #include <string>
 #include <string_view>
 
-#include "cli/byte_source.h"
+#include "io/byte_source.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/line_reader.h"
+#include "io/line_reader.h"
 #include "cli/message_text.h"
-#include "cli/output.h"
-#include "cli/text_input.h"
+#include "io/output.h"
+#include "io/text_input.h"
 #include "sqlglean/sqlglean.hpp"
 
 namespace sqlglean::cli {
+
+using io::EncodingName;
+using io::FileSource;
+using io::FlushOutput;
+using io::LineReader;
+using io::LocaleCodeset;
+using io::TextInput;
+using io::WriteOutput;
 namespace {
 
 // Results are written in blocks of about this size, and before each wait

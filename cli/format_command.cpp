@@ -5,15 +5,25 @@
 #include <string>
 #include <vector>
 
-#include "cli/byte_source.h"
+#include "io/byte_source.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/format_input.h"
+#include "statements/format_input.h"
 #include "cli/message_text.h"
-#include "cli/output.h"
-#include "cli/text_input.h"
+#include "io/output.h"
+#include "io/text_input.h"
 
 namespace sqlglean::cli {
+
+using statements::FormatInput;
+using statements::InputReport;
+
+using io::EncodingName;
+using io::FileSource;
+using io::FlushOutput;
+using io::LocaleCodeset;
+using io::StandardOutput;
+using io::TextInput;
 namespace {
 
 // The hint for a name that cannot be opened: only where the path may be wrong.

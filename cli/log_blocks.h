@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/file_parts.h"
+#include "io/file_parts.h"
 #include "cli/log_id_table.h"
 #include "cli/log_joiner.h"
 #include "cli/log_reader.h"
@@ -29,7 +29,7 @@ namespace sqlglean::cli {
 bool IsBlockStartLine(std::string_view line);
 
 // A file read in parts on several threads is cut at the same lines.
-inline constexpr RunStartRule kLogBlockStartRule{kStatementMark, IsBlockStartLine};
+inline constexpr io::RunStartRule kLogBlockStartRule{kStatementMark, IsBlockStartLine};
 
 // Where the last block may be cut from `text`: the start of its last line
 // that is a statement's header record, not at the very start, and ends with

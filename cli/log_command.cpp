@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/byte_source.h"
+#include "io/byte_source.h"
 #include "cli/commands.h"
 #include "cli/message_text.h"
 #include "cli/log_file.h"
@@ -19,9 +19,17 @@
 #include "cli/log_options.h"
 #include "cli/log_run.h"
 #include "cli/log_stream.h"
-#include "cli/text_input.h"
+#include "io/text_input.h"
 
 namespace sqlglean::cli {
+
+using io::EncodingName;
+using io::FileSource;
+using io::InputEncoding;
+using io::IsConverted;
+using io::LocaleCodeset;
+using io::TextInput;
+using io::Wait;
 namespace {
 
 // A pipe or terminal: line by line as it arrives; a pause puts out what is done.

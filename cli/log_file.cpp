@@ -13,16 +13,25 @@
 #include <utility>
 #include <vector>
 
-#include "cli/file_parts.h"
+#include "io/file_parts.h"
 #include "cli/log_blocks.h"
 #include "cli/log_input.h"
 #include "cli/log_lines.h"
-#include "cli/ordered_pool.h"
+#include "io/ordered_pool.h"
 #include "cli/message_text.h"
 #include "cli/progress_bar.h"
-#include "cli/spare_blocks.h"
+#include "io/spare_blocks.h"
 
 namespace sqlglean::cli {
+
+using io::FilePart;
+using io::OrderedPoolOf;
+using io::PartReadError;
+using io::ReadPartRun;
+using io::SpareBlocks;
+using io::TextBlock;
+using io::TextInput;
+using io::WorkersForParts;
 namespace {
 
 // Blocks of about this size are read, on all cores.

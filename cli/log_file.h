@@ -10,7 +10,7 @@
 #include "cli/log_options.h"
 #include "cli/log_reader.h"
 #include "cli/log_run.h"
-#include "cli/text_input.h"
+#include "io/text_input.h"
 
 namespace sqlglean::cli {
 
@@ -25,7 +25,7 @@ struct LogFileResult {
 // bytes (no conversion), each worker reads its own parts of the file;
 // otherwise one thread reads it in blocks for the workers. With
 // `progress_size`, not 0, a bar on standard error shows how far it is.
-LogFileResult ReadLogFile(TextInput& input, const std::string* file, const LogOptions& options, LogRun& run,
+LogFileResult ReadLogFile(io::TextInput& input, const std::string* file, const LogOptions& options, LogRun& run,
                           std::int64_t progress_size);
 
 }  // namespace sqlglean::cli

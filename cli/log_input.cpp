@@ -14,6 +14,9 @@
 #include "cli/progress_bar.h"
 
 namespace sqlglean::cli {
+
+using io::TextInput;
+using io::Wait;
 namespace {
 
 constexpr std::size_t kReadSize = std::size_t{256} << 10;

@@ -1,5 +1,5 @@
 // Reads one input of the log command and hands its lines on. The only part
-// of the log command that reads input; it reads through TextInput, so a
+// of the log command that reads input; it reads through io::TextInput, so a
 // byte-order mark is dropped and UTF-16 converted as for every command, and
 // the lines go through a plain callback, so another reader can take its
 // place.
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/text_input.h"
+#include "io/text_input.h"
 
 namespace sqlglean::cli {
 
@@ -32,7 +32,7 @@ std::int64_t ProgressBarSize(const std::string& path);
 // bar on standard error shows how far the reading is. False when reading or
 // converting failed (input.error() says why); the lines before are handed
 // on.
-bool ReadLogInput(TextInput& input, const std::string& name, const LogInputEvents& events,
+bool ReadLogInput(io::TextInput& input, const std::string& name, const LogInputEvents& events,
                   std::int64_t progress_size);
 
 // Bytes read straight into memory of their own, never cleared first.
@@ -50,7 +50,7 @@ struct LogBytes {
 // read (an empty LogBytes when there is none), so that memory is used again
 // rather than taken anew. False when reading or converting failed (see
 // input.error()); the blocks read before are handed on.
-bool ReadLogBlocks(TextInput& input, const std::string& name, std::size_t block_bytes,
+bool ReadLogBlocks(io::TextInput& input, const std::string& name, std::size_t block_bytes,
                    const std::function<void(LogBytes block)>& block, const std::function<LogBytes()>& spare,
                    std::int64_t progress_size);
 

@@ -13,13 +13,16 @@
 
 #include "cli/inline_binds.h"
 #include "cli/message_text.h"
-#include "cli/output.h"
+#include "io/output.h"
 #include "cli/log_html.h"
 #include "cli/log_json.h"
 #include "cli/log_text.h"
 #include "sqlglean/sqlglean.hpp"
 
 namespace sqlglean::cli {
+
+using io::OrderedPoolOf;
+using io::WriteOutput;
 namespace {
 
 constexpr std::size_t kReportSlowest = 25;

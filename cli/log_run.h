@@ -20,7 +20,7 @@
 #include "cli/log_statement.h"
 #include "cli/log_summary.h"
 #include "cli/log_timeline.h"
-#include "cli/ordered_pool.h"
+#include "io/ordered_pool.h"
 
 namespace sqlglean::cli {
 
@@ -110,7 +110,7 @@ class LogRun : public LogSink {
   bool tidy_ = false;             // statements are tidied at all
   bool write_each_ = false;       // each statement's output is written
   bool sql_in_output_ = false;    // tidied straight into the listing (LogStatement::sql_at)
-  std::unique_ptr<OrderedPoolOf<Batch, Batch>> pool_;
+  std::unique_ptr<io::OrderedPoolOf<Batch, Batch>> pool_;
   std::function<void(Batch&)> ready_;
   std::unique_ptr<Utf8Converter> converter_;  // for statements written again on this thread
   const std::string* file_ = nullptr;

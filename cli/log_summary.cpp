@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <functional>
 
-#include "cli/line_ends.h"
+#include "io/line_ends.h"
 #include "cli/log_text.h"
 
 namespace sqlglean::cli {
+
+using io::AppendWithLineEnds;
 
 std::size_t SummaryHash(std::string_view sql) { return std::hash<std::string_view>{}(sql); }
 

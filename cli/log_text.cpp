@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "cli/inline_binds.h"
-#include "cli/line_ends.h"
+#include "io/line_ends.h"
 
 namespace sqlglean::cli {
+
+using io::AppendWithLineEnds;
 
 namespace {
 

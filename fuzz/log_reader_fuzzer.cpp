@@ -29,7 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/inline_binds.h"
-#include "cli/file_parts.h"
+#include "io/file_parts.h"
 #include "cli/log_blocks.h"
 #include "cli/log_encoding.h"
 #include "cli/log_html.h"
@@ -47,6 +47,7 @@
 namespace {
 
 using namespace sqlglean::cli;
+using namespace sqlglean::io;
 
 const std::string kFile = "fuzz.log";
 

@@ -9,15 +9,15 @@
 #include <optional>
 #include <string_view>
 
-#include "cli/byte_source.h"
+#include "io/byte_source.h"
 
 namespace sqlglean::fuzz {
 
-class MemoryFile final : public sqlglean::cli::ByteSource {
+class MemoryFile final : public sqlglean::io::ByteSource {
  public:
   explicit MemoryFile(std::string_view text) : text_(text) {}
-  sqlglean::cli::ReadResult Read(char* into, std::size_t capacity, sqlglean::cli::Wait) override {
-    const sqlglean::cli::ReadResult got = ReadAt(into, capacity, offset_);
+  sqlglean::io::ReadResult Read(char* into, std::size_t capacity, sqlglean::io::Wait) override {
+    const sqlglean::io::ReadResult got = ReadAt(into, capacity, offset_);
     offset_ += got.size;
     return got;
   }
@@ -27,11 +27,11 @@ class MemoryFile final : public sqlglean::cli::ByteSource {
     return true;
   }
   std::optional<std::uint64_t> Size() const override { return text_.size(); }
-  sqlglean::cli::ReadResult ReadAt(char* into, std::size_t capacity, std::uint64_t offset) const override {
-    if (offset >= text_.size()) return {sqlglean::cli::ReadResult::kEnd};
+  sqlglean::io::ReadResult ReadAt(char* into, std::size_t capacity, std::uint64_t offset) const override {
+    if (offset >= text_.size()) return {sqlglean::io::ReadResult::kEnd};
     const std::size_t size = std::min<std::size_t>({capacity, text_.size() - offset, 1000});
     std::memcpy(into, text_.data() + offset, size);
-    return {sqlglean::cli::ReadResult::kData, size};
+    return {sqlglean::io::ReadResult::kData, size};
   }
 
  private:

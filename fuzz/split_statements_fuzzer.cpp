@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/file_parts.h"
-#include "cli/statement_splitter.h"
+#include "io/file_parts.h"
+#include "statements/statement_splitter.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_file.h"
 
@@ -58,7 +58,8 @@ std::vector<std::string_view> ModelPieces(std::string_view text) {
 }
 
 void CheckParts(std::string_view text, const std::vector<std::string_view>& pieces) {
-  using namespace sqlglean::cli;
+  using namespace sqlglean::io;
+  using namespace sqlglean::statements;
   sqlglean::fuzz::MemoryFile file(text);
   TextInput input(file, "UTF-8");
   if (input.Start(Wait::kForever) != TextInput::kText || input.PartsSize() != text.size()) return;  // a mark
@@ -70,7 +71,7 @@ void CheckParts(std::string_view text, const std::vector<std::string_view>& piec
     TextBlock block;
     for (std::size_t from = 0; from < text.size(); from += part_size) {
       const std::string_view run =
-          ReadPartRun(input, text.size(), FilePart{from, std::min(text.size(), from + part_size)}, block);
+          ReadPartRun(input, text.size(), FilePart{from, std::min(text.size(), from + part_size)}, block, kStatementStartRule);
       joined += run;
       for (std::string_view piece : SplitStatements(run)) split.emplace_back(piece);
     }
@@ -83,7 +84,7 @@ void CheckParts(std::string_view text, const std::vector<std::string_view>& piec
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(bytes), size);
-  const std::vector<std::string_view> pieces = sqlglean::cli::SplitStatements(text);
+  const std::vector<std::string_view> pieces = sqlglean::statements::SplitStatements(text);
 
   // End to end, and the whole text but a blank lead-in.
   const std::size_t lead_in = text.size() - (pieces.empty() ? 0 : text.data() + text.size() - pieces.front().data());
@@ -116,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       const std::size_t line_end = text.find_last_of("\r\n", mark == 0 ? 0 : mark - 1);
       expected = mark == 0 || line_end == std::string_view::npos ? 0 : line_end + 1;
     }
-    FUZZ_CHECK(sqlglean::cli::LastStatementStart(text, from) == expected);
+    FUZZ_CHECK(sqlglean::statements::LastStatementStart(text, from) == expected);
   }
   CheckParts(text, pieces);
   return 0;

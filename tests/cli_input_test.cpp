@@ -7,11 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "cli/line_reader.h"
-#include "cli/text_input.h"
+#include "io/line_reader.h"
+#include "io/text_input.h"
 #include "tests/scripted_source.h"
 
 namespace sqlglean::cli {
+
+using io::ByteSource;
+using io::InputEncoding;
+using io::LineReader;
+using io::TextInput;
+using io::Wait;
 namespace {
 
 struct ReadOutcome {

@@ -8,11 +8,23 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/file_parts.h"
-#include "cli/statement_splitter.h"
+#include "io/file_parts.h"
+#include "statements/statement_splitter.h"
 #include "tests/scripted_source.h"
 
 namespace sqlglean::cli {
+
+using statements::SplitStatements;
+using statements::kStatementStartRule;
+
+using io::ByteSource;
+using io::FilePart;
+using io::PartReadError;
+using io::ReadPartRun;
+using io::ReadResult;
+using io::TextBlock;
+using io::TextInput;
+using io::Wait;
 namespace {
 
 // A regular file whose bytes are `text`, but that tells `claimed` as its
@@ -41,7 +53,7 @@ std::vector<std::string> Runs(const TextInput& input, std::uint64_t size, std::u
   std::vector<std::string> runs;
   TextBlock block;
   for (std::uint64_t from = 0; from < size; from += part_size) {
-    runs.emplace_back(ReadPartRun(input, size, FilePart{from, std::min(size, from + part_size)}, block));
+    runs.emplace_back(ReadPartRun(input, size, FilePart{from, std::min(size, from + part_size)}, block, kStatementStartRule));
   }
   return runs;
 }
@@ -150,7 +162,7 @@ TEST(FilePartsTest, AReadFailureIsThrown) {
   ASSERT_EQ(input.Start(Wait::kForever), TextInput::kText);
   TextBlock block;
   try {
-    ReadPartRun(input, 40, FilePart{0, 20}, block);
+    ReadPartRun(input, 40, FilePart{0, 20}, block, kStatementStartRule);
     FAIL() << "no failure";
   } catch (const PartReadError& failure) {
     EXPECT_EQ(failure.error, EIO);

@@ -10,12 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "cli/format_input.h"
-#include "cli/statement_output.h"
+#include "statements/format_input.h"
+#include "statements/statement_output.h"
 #include "tests/scripted_source.h"
 #include "tests/statement_cases.h"
 
 namespace sqlglean::cli {
+
+using io::OutputSink;
+using io::TextInput;
+using io::Wait;
+using statements::AppendStatementOutput;
+using statements::FormatInParts;
+using statements::FormatInput;
+using statements::InputReport;
 namespace {
 
 // Keeps what is written, and what had been written at each flush.

@@ -10,10 +10,13 @@
 #include "cli/log_file.h"
 #include "cli/log_options.h"
 #include "cli/log_run.h"
-#include "cli/text_input.h"
+#include "io/text_input.h"
 #include "tests/scripted_source.h"
 
 namespace sqlglean::cli {
+
+using io::TextInput;
+using io::Wait;
 namespace {
 
 const std::string kFile = "server.log";

@@ -13,10 +13,13 @@
 
 #include "cli/log_input.h"
 #include "cli/log_lines.h"
-#include "cli/text_input.h"
+#include "io/text_input.h"
 #include "tests/scripted_source.h"
 
 namespace sqlglean::cli {
+
+using io::TextInput;
+using io::Wait;
 namespace {
 
 // A small log: a statement over several lines with a bind beyond ASCII, and

@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "cli/file_parts.h"
+#include "io/file_parts.h"
 #include "cli/log_blocks.h"
 #include "cli/log_joiner.h"
 #include "cli/log_lines.h"
 #include "cli/log_reader.h"
 #include "cli/log_stream.h"
-#include "cli/text_input.h"
+#include "io/text_input.h"
 #include "tests/scripted_source.h"
 
 namespace sqlglean::cli::testing {
@@ -118,20 +118,20 @@ inline ReadResult ReadLogBlocks(std::string_view text, std::size_t piece, std::s
 // Reads `text` as a file is read on several threads when each worker reads
 // its own parts: cut into parts of `part_size` bytes at fixed offsets, each
 // part's block running from its first statement header record to the next
-// part's (ReadPartRun).
+// part's (io::ReadPartRun).
 inline ReadResult ReadLogParts(const std::string& text, std::size_t part_size) {
   ReadResult result;
   LogBlockJoiner joiner(result, true);
   joiner.set_line_observer(UseRecorder(result));
   ScriptedSource source({text}, false);
-  TextInput input(source, "UTF-8");
-  input.Start(Wait::kForever);
+  io::TextInput input(source, "UTF-8");
+  input.Start(io::Wait::kForever);
   const std::uint64_t size = input.PartsSize().value_or(0);
-  TextBlock part;
+  io::TextBlock part;
   std::uint64_t lines = 0;
   for (std::uint64_t from = 0; from < size; from += part_size) {
-    const FilePart where{from, std::min<std::uint64_t>(size, from + part_size)};
-    const std::string& block = result.blocks.emplace_back(ReadPartRun(input, size, where, part, kLogBlockStartRule));
+    const io::FilePart where{from, std::min<std::uint64_t>(size, from + part_size)};
+    const std::string& block = result.blocks.emplace_back(io::ReadPartRun(input, size, where, part, kLogBlockStartRule));
     LogBlockResult read = ReadLogBlock(block, &kTestFile, true, true);
     ShiftLines(read, lines);
     lines += CountLineEnds(block);

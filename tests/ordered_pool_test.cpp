@@ -13,9 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "cli/ordered_pool.h"
+#include "io/ordered_pool.h"
 
 namespace sqlglean::cli {
+
+using io::OrderedPool;
+using io::OrderedPoolOf;
+using io::TextBlock;
+using io::View;
 namespace {
 
 TextBlock Block(std::string_view text) { return TextBlock(text.begin(), text.end()); }

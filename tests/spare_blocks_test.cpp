@@ -6,9 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "cli/spare_blocks.h"
+#include "io/spare_blocks.h"
 
 namespace sqlglean::cli {
+
+using io::SpareBlocks;
+using io::TextBlock;
 namespace {
 
 TextBlock WithRoom(std::size_t capacity, std::size_t size) {

@@ -7,11 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "cli/statement_splitter.h"
-#include "cli/statement_stream.h"
+#include "statements/statement_splitter.h"
+#include "statements/statement_stream.h"
 #include "tests/scripted_source.h"
 
 namespace sqlglean::cli {
+
+using io::TextBlock;
+using io::TextInput;
+using io::View;
+using statements::StatementStream;
+
+using statements::LastStatementStart;
+using statements::SplitStatements;
+using statements::StatementStream;
 namespace {
 
 std::vector<std::string> WholeText(const std::string& text) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "cli/statement_splitter.h"
+#include "statements/statement_splitter.h"
 
 namespace sqlglean::bench {
 namespace {
@@ -273,6 +273,6 @@ StampBatch StampBatchFromLines(std::string lines) {
 
 // The command line's own splitter, so the benchmarks format the statements
 // the command line would.
-std::vector<std::string_view> CorpusStatements(std::string_view corpus) { return cli::SplitStatements(corpus); }
+std::vector<std::string_view> CorpusStatements(std::string_view corpus) { return statements::SplitStatements(corpus); }
 
 }  // namespace sqlglean::bench

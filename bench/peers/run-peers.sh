@@ -51,7 +51,7 @@ mkdir -p "$build/peers"
 library_dir=$(cd "$build/library" && pwd)
 c++ -std=c++20 -O3 -DNDEBUG -Wall -Wextra -Wpedantic -Werror -Wno-maybe-uninitialized \
   -I. -Iinclude bench/peers/native_peers.cpp bench/corpus/log_corpus.cpp \
-  cli/statement_splitter.cpp cli/line_ends.cpp \
+  statements/statement_splitter.cpp io/line_ends.cpp \
   -o "$build/peers/native_peers" -L"$library_dir" -lsqlglean -Wl,-rpath,"$library_dir" \
   -lbenchmark -lpthread
 

@@ -1,0 +1,49 @@
+#include "statements/statement_splitter.h"
+
+#include "io/line_ends.h"
+
+namespace sqlglean::statements {
+
+using io::LineStart;
+
+bool IsBlankText(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) > 32) return false;
+  }
+  return true;
+}
+
+std::vector<std::string_view> SplitStatements(std::string_view text) {
+  std::vector<std::string_view> statements;
+  std::size_t start = 0;
+  for (std::size_t mark = text.find(kHeaderMark); mark != std::string_view::npos;
+       mark = text.find(kHeaderMark, mark + kHeaderMark.size())) {
+    const std::size_t line_start = LineStart(text, mark);
+    if (line_start <= start) continue;  // the header line of the current statement
+    const std::string_view before = text.substr(start, line_start - start);
+    if (!(statements.empty() && IsBlankText(before))) statements.push_back(before);
+    start = line_start;
+  }
+  const std::string_view rest = text.substr(start);
+  if (!(statements.empty() && IsBlankText(rest)) || start > 0) statements.push_back(rest);
+  return statements;
+}
+
+// Looked for from the end: the last mark of a run is most often in its last
+// statement, so a run is searched through once (by SplitStatements), not
+// twice. Each place is tested first for the mark's 'w', a byte that
+// statements, written mostly in capitals, seldom hold.
+std::size_t LastStatementStart(std::string_view text, std::size_t search_from) {
+  constexpr std::size_t kRare = 10;
+  static_assert(kHeaderMark[kRare] == 'w');
+  if (text.size() < kHeaderMark.size()) return 0;
+  for (std::size_t mark = text.size() - kHeaderMark.size() + 1; mark > search_from;) {
+    --mark;
+    if (text[mark + kRare] == 'w' && text.compare(mark, kHeaderMark.size(), kHeaderMark) == 0) {
+      return LineStart(text, mark);
+    }
+  }
+  return 0;
+}
+
+}  // namespace sqlglean::statements
