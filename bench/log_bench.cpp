@@ -8,21 +8,21 @@
 #include <vector>
 
 #include "bench/corpus/sql_log.h"
-#include "cli/inline_binds.h"
-#include "cli/log_encoding.h"
-#include "cli/log_json.h"
-#include "cli/log_lines.h"
-#include "cli/log_blocks.h"
-#include "cli/log_joiner.h"
-#include "cli/log_reader.h"
-#include "cli/log_stream.h"
-#include "cli/log_text.h"
+#include "logprint/inline_binds.h"
+#include "logprint/log_encoding.h"
+#include "logprint/log_json.h"
+#include "logprint/log_text.h"
 #include "sqlglean/sqlglean.hpp"
+#include "sqllog/log_blocks.h"
+#include "sqllog/log_joiner.h"
+#include "sqllog/log_lines.h"
+#include "sqllog/log_reader.h"
+#include "sqllog/log_stream.h"
 
 namespace {
 
-using sqlglean::cli::LogLineStream;
-using sqlglean::cli::LogStatement;
+using sqlglean::sqllog::LogLineStream;
+using sqlglean::sqllog::LogStatement;
 
 const std::string& Log() {
   static const std::string log = [] {
@@ -36,16 +36,16 @@ const std::string& Log() {
 
 const std::vector<LogStatement>& Statements() {
   static const std::vector<LogStatement> statements = [] {
-    struct Keep : sqlglean::cli::LogSink {
+    struct Keep : sqlglean::sqllog::LogSink {
       std::vector<LogStatement> kept;
       void Statement(LogStatement&& statement) override {
         if (kept.size() < 2000) kept.push_back(std::move(statement));
       }
-      void Other(std::string_view, std::uint64_t, sqlglean::cli::OtherLine) override {}
+      void Other(std::string_view, std::uint64_t, sqlglean::sqllog::OtherLine) override {}
     } keep;
     static const std::string name = "bench.log";
     LogLineStream stream(&name, keep);
-    sqlglean::cli::LogLineSplitter splitter;
+    sqlglean::sqllog::LogLineSplitter splitter;
     auto line = [&stream](std::string_view text, std::uint64_t number) { stream.Line(text, number); };
     splitter.Push(Log(), line);
     splitter.Finish(line);
@@ -56,23 +56,23 @@ const std::vector<LogStatement>& Statements() {
 }
 
 // Throws the statements away: the reading alone.
-struct Discard : sqlglean::cli::LogSink {
+struct Discard : sqlglean::sqllog::LogSink {
   std::size_t statements = 0;
   void Statement(LogStatement&&) override { ++statements; }
-  void Other(std::string_view, std::uint64_t, sqlglean::cli::OtherLine) override {}
+  void Other(std::string_view, std::uint64_t, sqlglean::sqllog::OtherLine) override {}
 };
 
 // Formats each statement as it arrives, on this thread.
-struct Tidy : sqlglean::cli::LogSink {
+struct Tidy : sqlglean::sqllog::LogSink {
   std::size_t bytes = 0;
-  void Statement(LogStatement&& statement) override { bytes += sqlglean::FormatStatement(sqlglean::cli::Text(statement)).size(); }
-  void Other(std::string_view, std::uint64_t, sqlglean::cli::OtherLine) override {}
+  void Statement(LogStatement&& statement) override { bytes += sqlglean::FormatStatement(sqlglean::sqllog::Text(statement)).size(); }
+  void Other(std::string_view, std::uint64_t, sqlglean::sqllog::OtherLine) override {}
 };
 
 void BM_CutLines(benchmark::State& state) {
   const std::string& log = Log();
   for (auto _ : state) {
-    sqlglean::cli::LogLineSplitter splitter;
+    sqlglean::sqllog::LogLineSplitter splitter;
     std::size_t lines = 0;
     auto count = [&lines](std::string_view, std::uint64_t) { ++lines; };
     splitter.Push(log, count);
@@ -90,7 +90,7 @@ void ReadLog(benchmark::State& state) {
   for (auto _ : state) {
     Sink sink;
     LogLineStream stream(&name, sink);
-    sqlglean::cli::LogLineSplitter splitter;
+    sqlglean::sqllog::LogLineSplitter splitter;
     auto line = [&stream](std::string_view text, std::uint64_t number) { stream.Line(text, number); };
     splitter.Push(log, line);
     splitter.Finish(line);
@@ -113,10 +113,10 @@ BENCHMARK(BM_ReadAndTidyLog)->Unit(benchmark::kMillisecond);
 void BM_ReadLogBlock(benchmark::State& state) {
   const std::string& log = Log();
   const std::string name = "bench.log";
-  const std::size_t cut = sqlglean::cli::LastBlockStart(std::string_view(log).substr(0, std::size_t{1} << 20), false);
+  const std::size_t cut = sqlglean::sqllog::LastBlockStart(std::string_view(log).substr(0, std::size_t{1} << 20), false);
   const std::string_view block = std::string_view(log).substr(0, cut);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(sqlglean::cli::ReadLogBlock(block, &name, false, false));
+    benchmark::DoNotOptimize(sqlglean::sqllog::ReadLogBlock(block, &name, false, false));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
 }
@@ -127,16 +127,16 @@ BENCHMARK(BM_ReadLogBlock)->Unit(benchmark::kMillisecond);
 void BM_TidyAndWriteBlock(benchmark::State& state) {
   const std::string& log = Log();
   const std::string name = "bench.log";
-  const std::size_t cut = sqlglean::cli::LastBlockStart(std::string_view(log).substr(0, std::size_t{1} << 20), false);
+  const std::size_t cut = sqlglean::sqllog::LastBlockStart(std::string_view(log).substr(0, std::size_t{1} << 20), false);
   const std::string_view block = std::string_view(log).substr(0, cut);
   for (auto _ : state) {
     state.PauseTiming();
-    sqlglean::cli::LogBlockResult result = sqlglean::cli::ReadLogBlock(block, &name, false, false);
+    sqlglean::sqllog::LogBlockResult result = sqlglean::sqllog::ReadLogBlock(block, &name, false, false);
     state.ResumeTiming();
     std::size_t bytes = 0;
     for (LogStatement& statement : result.statements) {
-      statement.sql = sqlglean::FormatStatement(sqlglean::cli::Text(statement));
-      if (state.range(0) != 0) sqlglean::cli::AppendStatementText(statement, statement.sql, false, statement.output);
+      statement.sql = sqlglean::FormatStatement(sqlglean::sqllog::Text(statement));
+      if (state.range(0) != 0) sqlglean::logprint::AppendStatementText(statement, statement.sql, false, statement.output);
       bytes += statement.output.size() + statement.sql.size();
     }
     benchmark::DoNotOptimize(bytes);
@@ -149,12 +149,12 @@ void BM_StatementJson(benchmark::State& state) {
   const std::vector<LogStatement>& statements = Statements();
   std::vector<std::string> tidied;
   for (const LogStatement& statement : statements) tidied.push_back(sqlglean::FormatStatement(statement.text));
-  sqlglean::cli::Utf8Converter converter("windows-1252");
+  sqlglean::logprint::Utf8Converter converter("windows-1252");
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::string out;
     for (std::size_t k = 0; k < statements.size(); ++k) {
-      sqlglean::cli::AppendStatementJson(statements[k], tidied[k], converter, out);
+      sqlglean::logprint::AppendStatementJson(statements[k], tidied[k], converter, out);
     }
     bytes += out.size();
     benchmark::DoNotOptimize(out);
@@ -170,7 +170,7 @@ void BM_InlineBinds(benchmark::State& state) {
   for (const LogStatement& statement : statements) tidied.push_back(sqlglean::FormatStatement(statement.text));
   for (auto _ : state) {
     for (std::size_t k = 0; k < statements.size(); ++k) {
-      benchmark::DoNotOptimize(sqlglean::cli::InlineBinds(tidied[k], statements[k].binds));
+      benchmark::DoNotOptimize(sqlglean::logprint::InlineBinds(tidied[k], statements[k].binds));
     }
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * statements.size()));

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "io/byte_source.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "io/line_reader.h"
 #include "cli/message_text.h"
+#include "io/byte_source.h"
+#include "io/line_reader.h"
 #include "io/output.h"
 #include "io/text_input.h"
 #include "sqlglean/sqlglean.hpp"

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "io/byte_source.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "statements/format_input.h"
 #include "cli/message_text.h"
+#include "io/byte_source.h"
 #include "io/output.h"
 #include "io/text_input.h"
+#include "statements/format_input.h"
 
 namespace sqlglean::cli {
 

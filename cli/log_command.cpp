@@ -11,17 +11,20 @@
 #include <string_view>
 #include <vector>
 
-#include "io/byte_source.h"
 #include "cli/commands.h"
-#include "cli/message_text.h"
 #include "cli/log_file.h"
 #include "cli/log_input.h"
 #include "cli/log_options.h"
 #include "cli/log_run.h"
-#include "cli/log_stream.h"
+#include "cli/message_text.h"
+#include "io/byte_source.h"
 #include "io/text_input.h"
+#include "sqllog/log_stream.h"
 
 namespace sqlglean::cli {
+
+using sqllog::LogCounts;
+using sqllog::LogLineStream;
 
 using io::EncodingName;
 using io::FileSource;

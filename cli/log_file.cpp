@@ -13,16 +13,24 @@
 #include <utility>
 #include <vector>
 
-#include "io/file_parts.h"
-#include "cli/log_blocks.h"
 #include "cli/log_input.h"
-#include "cli/log_lines.h"
-#include "io/ordered_pool.h"
 #include "cli/message_text.h"
 #include "cli/progress_bar.h"
+#include "io/file_parts.h"
+#include "io/ordered_pool.h"
 #include "io/spare_blocks.h"
+#include "sqllog/log_blocks.h"
+#include "sqllog/log_lines.h"
 
 namespace sqlglean::cli {
+
+using sqllog::CountLineEnds;
+using sqllog::LogBlockJoiner;
+using sqllog::LogBlockResult;
+using sqllog::LogStatement;
+using sqllog::ReadLogBlock;
+using sqllog::ShiftLines;
+using sqllog::kLogBlockStartRule;
 
 using io::FilePart;
 using io::OrderedPoolOf;

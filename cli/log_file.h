@@ -8,16 +8,16 @@
 #include <string>
 
 #include "cli/log_options.h"
-#include "cli/log_reader.h"
 #include "cli/log_run.h"
 #include "io/text_input.h"
+#include "sqllog/log_reader.h"
 
 namespace sqlglean::cli {
 
 struct LogFileResult {
   bool failed = false;         // reading or converting failed: the input says why
   bool out_of_memory = false;  // reported already
-  LogCounts counts;
+  sqllog::LogCounts counts;
 };
 
 // Reads a file that is not a pipe or terminal to its end and hands its

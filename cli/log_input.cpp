@@ -9,11 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "cli/log_blocks.h"
-#include "cli/log_lines.h"
 #include "cli/progress_bar.h"
+#include "sqllog/log_blocks.h"
+#include "sqllog/log_lines.h"
 
 namespace sqlglean::cli {
+
+using sqllog::LastBlockStart;
+using sqllog::LogLineSplitter;
 
 using io::TextInput;
 using io::Wait;

@@ -45,7 +45,7 @@ struct LogBytes {
 };
 
 // Reads a regular file to its end in blocks of about `block_bytes` or more,
-// each but the first starting at a statement's header record (LastBlockStart),
+// each but the first starting at a statement's header record (sqllog::LastBlockStart),
 // and hands each on. `spare` gives back a block's memory once it has been
 // read (an empty LogBytes when there is none), so that memory is used again
 // rather than taken anew. False when reading or converting failed (see

@@ -9,6 +9,8 @@
 #include "cli/message_text.h"
 
 namespace sqlglean::cli {
+
+using logprint::IsKnownEncoding;
 namespace {
 
 bool ParseCount(const std::string& text, std::size_t& count, std::size_t most) {

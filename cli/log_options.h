@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/log_encoding.h"
+#include "logprint/log_encoding.h"
 
 namespace sqlglean::cli {
 
@@ -19,7 +19,7 @@ struct LogOptions {
   bool inline_binds = false;
   bool lf = false;
   std::string html;  // the report's path, or empty
-  std::string encoding = kDefaultLogEncoding;
+  std::string encoding = logprint::kDefaultLogEncoding;
   unsigned jobs = 0;  // 0: one fewer than cores
   std::vector<std::string> inputs;  // "-" for standard input
 

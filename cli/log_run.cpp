@@ -11,15 +11,35 @@
 #include <new>
 #include <utility>
 
-#include "cli/inline_binds.h"
 #include "cli/message_text.h"
 #include "io/output.h"
-#include "cli/log_html.h"
-#include "cli/log_json.h"
-#include "cli/log_text.h"
+#include "logprint/inline_binds.h"
+#include "logprint/log_html.h"
+#include "logprint/log_json.h"
+#include "logprint/log_text.h"
 #include "sqlglean/sqlglean.hpp"
 
 namespace sqlglean::cli {
+
+using logprint::AppendStatementJson;
+using logprint::AppendStatementText;
+using logprint::AppendStatementTextHead;
+using logprint::AppendStatementTextTail;
+using logprint::AppendSummaryText;
+using logprint::HtmlReport;
+using logprint::InlineBinds;
+using logprint::ReportInput;
+using logprint::SummaryHash;
+using logprint::Utf8Converter;
+
+using sqllog::ClearPrinted;
+using sqllog::CostlierFirst;
+using sqllog::LogCounts;
+using sqllog::LogStatement;
+using sqllog::OtherLine;
+using sqllog::OwnPrinted;
+using sqllog::Printed;
+using sqllog::Text;
 
 using io::OrderedPoolOf;
 using io::WriteOutput;

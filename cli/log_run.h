@@ -13,18 +13,18 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/log_encoding.h"
-#include "cli/log_joiner.h"
 #include "cli/log_options.h"
-#include "cli/log_reader.h"
-#include "cli/log_statement.h"
-#include "cli/log_summary.h"
-#include "cli/log_timeline.h"
 #include "io/ordered_pool.h"
+#include "logprint/log_encoding.h"
+#include "logprint/log_summary.h"
+#include "logprint/log_timeline.h"
+#include "sqllog/log_joiner.h"
+#include "sqllog/log_reader.h"
+#include "sqllog/log_statement.h"
 
 namespace sqlglean::cli {
 
-class LogRun : public LogSink {
+class LogRun : public sqllog::LogSink {
  public:
   explicit LogRun(const LogOptions& options);
   ~LogRun() override;
@@ -34,17 +34,17 @@ class LogRun : public LogSink {
 
   // On any thread: tidies the statement and writes its output as the options
   // ask. `converter` comes from NewConverter() and serves one thread.
-  void Prepare(LogStatement& statement, Utf8Converter* converter) const;
-  std::unique_ptr<Utf8Converter> NewConverter() const;
+  void Prepare(sqllog::LogStatement& statement, logprint::Utf8Converter* converter) const;
+  std::unique_ptr<logprint::Utf8Converter> NewConverter() const;
   // The same for a block's statements. Where they are printed as they come,
   // they are printed one after the other into `printed`, which the block
-  // keeps with them (LogStatement::printed_in_block): one text, not one for
+  // keeps with them (sqllog::LogStatement::printed_in_block): one text, not one for
   // each statement.
-  void PrepareBlock(std::vector<LogStatement>& statements, std::string& printed) const;
+  void PrepareBlock(std::vector<sqllog::LogStatement>& statements, std::string& printed) const;
 
   // Statements done with, with the text they were printed into.
   struct DoneBlock {
-    std::vector<LogStatement> statements;
+    std::vector<sqllog::LogStatement> statements;
     std::string printed;
   };
   // The statements done with whose memory worker `owner` took, for it to
@@ -60,47 +60,47 @@ class LogRun : public LogSink {
 
   // A statement as the reading hands it on: prepared already (a file read in
   // blocks), or tidied here on all cores (a pipe).
-  void Statement(LogStatement&& statement) override;
+  void Statement(sqllog::LogStatement&& statement) override;
   // A block of them, prepared on the worker that owns them: written from
   // where they are, the block given back to that worker whole.
-  void Statements(std::vector<LogStatement>&& statements, std::string&& printed) override;
-  void Other(std::string_view line, std::uint64_t number, OtherLine kind) override;
+  void Statements(std::vector<sqllog::LogStatement>&& statements, std::string&& printed) override;
+  void Other(std::string_view line, std::uint64_t number, sqllog::OtherLine kind) override;
 
   // Everything handed on so far goes out now (a pause, or an input's end).
   void Flush();
 
   // After the last input: the summary, the slowest and the report. False
   // when the report could not be written.
-  bool Finish(const LogCounts& counts, const std::vector<std::string>& inputs);
+  bool Finish(const sqllog::LogCounts& counts, const std::vector<std::string>& inputs);
 
   bool write_failed() const { return write_failed_; }
   bool out_of_memory() const { return out_of_memory_; }
 
  private:
   struct Ranked {
-    LogStatement statement;
+    sqllog::LogStatement statement;
     std::uint64_t order = 0;
   };
   struct Batch {
-    std::vector<LogStatement> statements;
+    std::vector<sqllog::LogStatement> statements;
     bool out_of_memory = false;
   };
 
-  static bool CostlierThan(const LogStatement& statement, std::uint64_t order, const Ranked& other);
+  static bool CostlierThan(const sqllog::LogStatement& statement, std::uint64_t order, const Ranked& other);
   static bool Costlier(const Ranked& a, const Ranked& b);
   void Submit();
   Batch Work(Batch& batch) const;
   // Prepare's work, the printed form appended to `out`.
-  void PrepareInto(LogStatement& statement, Utf8Converter* converter, std::string& out) const;
-  void Take(LogStatement& statement);
-  std::uint64_t Count(const LogStatement& statement);
-  bool PrepareHere(LogStatement& statement);
-  void Rank(LogStatement& statement, std::uint64_t order);
+  void PrepareInto(sqllog::LogStatement& statement, logprint::Utf8Converter* converter, std::string& out) const;
+  void Take(sqllog::LogStatement& statement);
+  std::uint64_t Count(const sqllog::LogStatement& statement);
+  bool PrepareHere(sqllog::LogStatement& statement);
+  void Rank(sqllog::LogStatement& statement, std::uint64_t order);
   void Write(std::string_view bytes);
   void WritePrinted();
-  void Discard(LogStatement&& statement);
+  void Discard(sqllog::LogStatement&& statement);
   void DiscardBlock(DoneBlock&& block);
-  bool WriteReport(const LogCounts& counts, const std::vector<std::string>& inputs);
+  bool WriteReport(const sqllog::LogCounts& counts, const std::vector<std::string>& inputs);
 
   const LogOptions& options_;
   bool print_ = false;            // listing or JSON printed as it comes
@@ -109,28 +109,28 @@ class LogRun : public LogSink {
   bool draw_timeline_ = false;    // timeline kept, for the report
   bool tidy_ = false;             // statements are tidied at all
   bool write_each_ = false;       // each statement's output is written
-  bool sql_in_output_ = false;    // tidied straight into the listing (LogStatement::sql_at)
+  bool sql_in_output_ = false;    // tidied straight into the listing (sqllog::LogStatement::sql_at)
   std::unique_ptr<io::OrderedPoolOf<Batch, Batch>> pool_;
   std::function<void(Batch&)> ready_;
-  std::unique_ptr<Utf8Converter> converter_;  // for statements written again on this thread
+  std::unique_ptr<logprint::Utf8Converter> converter_;  // for statements written again on this thread
   const std::string* file_ = nullptr;
   std::string encoding_;       // the text's encoding of the input being read
-  InputConverters encodings_;  // each input's, for the report
+  logprint::InputConverters encodings_;  // each input's, for the report
   Batch batch_;
   std::size_t batch_bytes_ = 0;
   std::uint64_t order_ = 0;
   std::string out_;  // output waiting to be written
   // Statements whose output waits to be written: alone (from a pipe) or in
   // their blocks (from a file), never both.
-  std::vector<LogStatement> printed_;
+  std::vector<sqllog::LogStatement> printed_;
   std::vector<DoneBlock> printed_blocks_;
   std::size_t printed_pieces_ = 0;
   std::size_t printed_bytes_ = 0;
-  std::vector<LogStatement> dying_[kOwners];  // done with, on this thread, by owner
+  std::vector<sqllog::LogStatement> dying_[kOwners];  // done with, on this thread, by owner
   std::mutex done_mutex_;
   std::vector<DoneBlock> done_[kOwners];  // handed over to be freed, by owner
-  LogSummary summary_;
-  LogTimeline timeline_;
+  logprint::LogSummary summary_;
+  logprint::LogTimeline timeline_;
   std::vector<Ranked> slowest_;  // a heap, cheapest on top, until Finish sorts it
   bool write_failed_ = false;
   bool out_of_memory_ = false;

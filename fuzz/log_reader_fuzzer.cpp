@@ -28,26 +28,27 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/inline_binds.h"
-#include "io/file_parts.h"
-#include "cli/log_blocks.h"
-#include "cli/log_encoding.h"
-#include "cli/log_html.h"
-#include "cli/log_json.h"
-#include "cli/log_lines.h"
-#include "cli/log_stream.h"
-#include "cli/log_summary.h"
-#include "cli/log_text.h"
-#include "cli/log_timeline.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_file.h"
+#include "io/file_parts.h"
 #include "library/startup.h"
+#include "logprint/inline_binds.h"
+#include "logprint/log_encoding.h"
+#include "logprint/log_html.h"
+#include "logprint/log_json.h"
+#include "logprint/log_summary.h"
+#include "logprint/log_text.h"
+#include "logprint/log_timeline.h"
 #include "sqlglean/sqlglean.hpp"
+#include "sqllog/log_blocks.h"
+#include "sqllog/log_lines.h"
+#include "sqllog/log_stream.h"
 
 namespace {
 
-using namespace sqlglean::cli;
 using namespace sqlglean::io;
+using namespace sqlglean::logprint;
+using namespace sqlglean::sqllog;
 
 const std::string kFile = "fuzz.log";
 

@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "io/file_parts.h"
-#include "statements/statement_splitter.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_file.h"
+#include "io/file_parts.h"
+#include "statements/statement_splitter.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "io/line_ends.h"
-#include "statements/statement_splitter.h"
 #include "sqlglean/sqlglean.hpp"
+#include "statements/statement_splitter.h"
 
 namespace sqlglean::statements {
 

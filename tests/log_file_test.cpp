@@ -15,6 +15,8 @@
 
 namespace sqlglean::cli {
 
+using sqllog::LogCounts;
+
 using io::TextInput;
 using io::Wait;
 namespace {

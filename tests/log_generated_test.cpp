@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "bench/corpus/sql_log.h"
-#include "cli/log_reader.h"
+#include "sqllog/log_reader.h"
 #include "tests/log_test_support.h"
 
 namespace sqlglean::cli {
+
+using sqllog::LogStatement;
+using sqllog::OtherLine;
+using sqllog::Text;
 namespace {
 
 using bench::LineEnds;

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "cli/log_input.h"
-#include "cli/log_lines.h"
 #include "io/text_input.h"
+#include "sqllog/log_lines.h"
 #include "tests/scripted_source.h"
 
 namespace sqlglean::cli {
+
+using sqllog::SplitLines;
 
 using io::TextInput;
 using io::Wait;

@@ -10,17 +10,44 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cli/inline_binds.h"
-#include "cli/log_encoding.h"
-#include "cli/log_id_table.h"
-#include "cli/log_json.h"
-#include "cli/log_lines.h"
-#include "cli/log_summary.h"
-#include "cli/log_text.h"
-#include "cli/log_timeline.h"
+#include "logprint/inline_binds.h"
+#include "logprint/log_encoding.h"
+#include "logprint/log_json.h"
+#include "logprint/log_summary.h"
+#include "logprint/log_text.h"
+#include "logprint/log_timeline.h"
 #include "sqlglean/sqlglean.hpp"
+#include "sqllog/log_id_table.h"
+#include "sqllog/log_lines.h"
 
 namespace sqlglean::cli {
+
+using logprint::AppendStatementJson;
+using logprint::AppendStatementText;
+using logprint::AppendSummaryText;
+using logprint::InlineBinds;
+using logprint::IsKnownEncoding;
+using logprint::IsValidUtf8;
+using logprint::LogSummary;
+using logprint::LogTimeline;
+using logprint::SecondsText;
+using logprint::SqlLiteral;
+using logprint::StatementJson;
+using logprint::SummaryHash;
+using logprint::SummaryRow;
+using logprint::TimelineBucket;
+using logprint::TimelinePoint;
+using logprint::Utf8Converter;
+using logprint::kDefaultLogEncoding;
+
+using sqllog::CountCrLfLines;
+using sqllog::CountLineEnds;
+using sqllog::FindLineEnd;
+using sqllog::IdTable;
+using sqllog::LogCounts;
+using sqllog::LogLineSplitter;
+using sqllog::LogStatement;
+using sqllog::SplitLines;
 namespace {
 
 using Binds = std::vector<std::optional<std::string>>;

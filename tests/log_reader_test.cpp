@@ -9,13 +9,28 @@
 #include <utility>
 #include <vector>
 
-#include "cli/log_blocks.h"
-#include "cli/log_reader.h"
-#include "cli/log_record.h"
-#include "cli/log_stream.h"
+#include "sqllog/log_blocks.h"
+#include "sqllog/log_reader.h"
+#include "sqllog/log_record.h"
+#include "sqllog/log_stream.h"
 #include "tests/log_test_support.h"
 
 namespace sqlglean::cli {
+
+using sqllog::LastBlockStart;
+using sqllog::LogLineStream;
+using sqllog::LogRecordLine;
+using sqllog::LogSink;
+using sqllog::LogStatement;
+using sqllog::LogTiming;
+using sqllog::LooksLikeStamp;
+using sqllog::OtherLine;
+using sqllog::ParseRecordLine;
+using sqllog::ParseTimingLine;
+using sqllog::StampReader;
+using sqllog::Text;
+using sqllog::TimingLine;
+using sqllog::kOpenStatements;
 namespace {
 
 using testing::Lines;

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "io/file_parts.h"
-#include "cli/log_blocks.h"
-#include "cli/log_joiner.h"
-#include "cli/log_lines.h"
-#include "cli/log_reader.h"
-#include "cli/log_stream.h"
 #include "io/text_input.h"
+#include "sqllog/log_blocks.h"
+#include "sqllog/log_joiner.h"
+#include "sqllog/log_lines.h"
+#include "sqllog/log_reader.h"
+#include "sqllog/log_stream.h"
 #include "tests/scripted_source.h"
 
 namespace sqlglean::cli::testing {
@@ -45,27 +45,27 @@ inline std::string Lines(const std::vector<std::string>& lines, std::string_view
 
 struct OtherSeen {
   std::uint64_t number;
-  OtherLine kind;
+  sqllog::OtherLine kind;
   std::string line;
 };
 
-struct ReadResult : LogSink {
-  std::vector<LogStatement> statements;
+struct ReadResult : sqllog::LogSink {
+  std::vector<sqllog::LogStatement> statements;
   std::vector<OtherSeen> others;
   std::string uses;  // one letter a line: S statement, B bind, T timing, O other
-  LogCounts counts;
+  sqllog::LogCounts counts;
   std::deque<std::string> blocks;  // read in blocks: the statements' texts may point into them
 
-  void Statement(LogStatement&& statement) override { statements.push_back(std::move(statement)); }
-  void Other(std::string_view line, std::uint64_t number, OtherLine kind) override {
+  void Statement(sqllog::LogStatement&& statement) override { statements.push_back(std::move(statement)); }
+  void Other(std::string_view line, std::uint64_t number, sqllog::OtherLine kind) override {
     others.push_back({number, kind, std::string(line)});
   }
 };
 
 inline const std::string kTestFile = "server.log";
 
-inline std::function<void(std::uint64_t, LineUse)> UseRecorder(ReadResult& result) {
-  return [&result](std::uint64_t number, LineUse use) {
+inline std::function<void(std::uint64_t, sqllog::LineUse)> UseRecorder(ReadResult& result) {
+  return [&result](std::uint64_t number, sqllog::LineUse use) {
     if (number != result.uses.size() + 1) result.uses += '?';  // out of order or twice
     result.uses += "SBTO"[static_cast<int>(use)];
   };
@@ -74,9 +74,9 @@ inline std::function<void(std::uint64_t, LineUse)> UseRecorder(ReadResult& resul
 // Reads `text` line by line, handed over in pieces of `piece` bytes (0: whole).
 inline ReadResult ReadLogText(std::string_view text, std::size_t piece = 0) {
   ReadResult result;
-  LogLineStream stream(&kTestFile, result, true);
+  sqllog::LogLineStream stream(&kTestFile, result, true);
   stream.set_line_observer(UseRecorder(result));
-  LogLineSplitter splitter;
+  sqllog::LogLineSplitter splitter;
   auto line = [&stream](std::string_view l, std::uint64_t number) { stream.Line(l, number); };
   if (piece == 0) piece = text.size() + 1;
   for (std::size_t at = 0; at < text.size(); at += piece) splitter.Push(text.substr(at, piece), line);
@@ -91,14 +91,14 @@ inline ReadResult ReadLogText(std::string_view text, std::size_t piece = 0) {
 // are waiting.
 inline ReadResult ReadLogBlocks(std::string_view text, std::size_t piece, std::size_t block) {
   ReadResult result;
-  LogBlockJoiner joiner(result, true);
+  sqllog::LogBlockJoiner joiner(result, true);
   joiner.set_line_observer(UseRecorder(result));
   std::string pending;
   std::uint64_t lines = 0;
   auto cut = [&](std::size_t at) {
     const std::string& block = result.blocks.emplace_back(pending, 0, at);
-    LogBlockResult read = ReadLogBlock(block, &kTestFile, true, true);
-    ShiftLines(read, lines);
+    sqllog::LogBlockResult read = sqllog::ReadLogBlock(block, &kTestFile, true, true);
+    sqllog::ShiftLines(read, lines);
     lines += read.counts.lines;
     joiner.Add(read);
     pending.erase(0, at);
@@ -106,7 +106,7 @@ inline ReadResult ReadLogBlocks(std::string_view text, std::size_t piece, std::s
   for (std::size_t at = 0; at < text.size(); at += piece) {
     pending += text.substr(at, piece);
     if (pending.size() < block) continue;
-    const std::size_t start = LastBlockStart(pending, false);
+    const std::size_t start = sqllog::LastBlockStart(pending, false);
     if (start != std::string_view::npos) cut(start);
   }
   if (!pending.empty()) cut(pending.size());
@@ -121,7 +121,7 @@ inline ReadResult ReadLogBlocks(std::string_view text, std::size_t piece, std::s
 // part's (io::ReadPartRun).
 inline ReadResult ReadLogParts(const std::string& text, std::size_t part_size) {
   ReadResult result;
-  LogBlockJoiner joiner(result, true);
+  sqllog::LogBlockJoiner joiner(result, true);
   joiner.set_line_observer(UseRecorder(result));
   ScriptedSource source({text}, false);
   io::TextInput input(source, "UTF-8");
@@ -131,10 +131,10 @@ inline ReadResult ReadLogParts(const std::string& text, std::size_t part_size) {
   std::uint64_t lines = 0;
   for (std::uint64_t from = 0; from < size; from += part_size) {
     const io::FilePart where{from, std::min<std::uint64_t>(size, from + part_size)};
-    const std::string& block = result.blocks.emplace_back(io::ReadPartRun(input, size, where, part, kLogBlockStartRule));
-    LogBlockResult read = ReadLogBlock(block, &kTestFile, true, true);
-    ShiftLines(read, lines);
-    lines += CountLineEnds(block);
+    const std::string& block = result.blocks.emplace_back(io::ReadPartRun(input, size, where, part, sqllog::kLogBlockStartRule));
+    sqllog::LogBlockResult read = sqllog::ReadLogBlock(block, &kTestFile, true, true);
+    sqllog::ShiftLines(read, lines);
+    lines += sqllog::CountLineEnds(block);
     joiner.Add(read);
   }
   joiner.Finish();

@@ -1,5 +1,5 @@
-#ifndef SQLGLEAN_CLI_LOG_STATEMENT_H_
-#define SQLGLEAN_CLI_LOG_STATEMENT_H_
+#ifndef SQLGLEAN_SQLLOG_LOG_STATEMENT_H_
+#define SQLGLEAN_SQLLOG_LOG_STATEMENT_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sqlglean::cli {
+namespace sqlglean::sqllog {
 
 // A time stamp as written. A stamp field is never longer than
 // kMaxStampSize (LooksLikeStamp), so it is kept in place, not on the heap.
@@ -142,6 +142,6 @@ inline bool CostlierFirst(std::int64_t cost_nanoseconds, std::uint64_t order, st
 // Nanoseconds as seconds, for JSON and the report.
 inline double Seconds(std::int64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e9; }
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::sqllog
 
-#endif  // SQLGLEAN_CLI_LOG_STATEMENT_H_
+#endif  // SQLGLEAN_SQLLOG_LOG_STATEMENT_H_

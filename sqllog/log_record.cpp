@@ -1,4 +1,4 @@
-#include "cli/log_record.h"
+#include "sqllog/log_record.h"
 
 #include <cstring>
 
@@ -6,10 +6,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "cli/log_statement.h"
 #include "sqlglean/sqlglean.hpp"
+#include "sqllog/log_statement.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::sqllog {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -245,4 +245,4 @@ std::optional<TimingLine> ParseTimingLine(std::string_view message) {
   return TimingLine{phase, id, *nanoseconds};
 }
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::sqllog

@@ -1,8 +1,8 @@
 // Statements grouped by their tidied text, as people rank the costs of a log:
 // how often each ran, its total, mean and largest cost, and where it first
 // appeared.
-#ifndef SQLGLEAN_CLI_LOG_SUMMARY_H_
-#define SQLGLEAN_CLI_LOG_SUMMARY_H_
+#ifndef SQLGLEAN_LOGPRINT_LOG_SUMMARY_H_
+#define SQLGLEAN_LOGPRINT_LOG_SUMMARY_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cli/log_reader.h"
-#include "cli/log_statement.h"
+#include "sqllog/log_reader.h"
+#include "sqllog/log_statement.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::logprint {
 
 struct SummaryRow {
   std::string sql;  // the tidied text, placeholders as they are
@@ -37,7 +37,7 @@ struct SummaryRow {
 class LogSummary {
  public:
   // `hash` is SummaryHash(sql), worked out where the text was made.
-  void Add(const LogStatement& statement, std::string_view sql, std::size_t hash);
+  void Add(const sqllog::LogStatement& statement, std::string_view sql, std::size_t hash);
 
   // Costliest total first; equal totals in the order they first appeared.
   std::vector<const SummaryRow*> Ranked() const;
@@ -58,12 +58,12 @@ std::size_t SummaryHash(std::string_view sql);
 // The summary as text: a ranked table, each row's statement, then the
 // counts of the log's lines. Every line is an SQL comment but the
 // statements. At most `limit` rows (0: all).
-void AppendSummaryText(const LogSummary& summary, const LogCounts& counts, std::size_t limit, bool lf,
+void AppendSummaryText(const LogSummary& summary, const sqllog::LogCounts& counts, std::size_t limit, bool lf,
                        std::string& out);
 
 // The counts as comment lines: lines by use, records, statements.
-void AppendCountsText(const LogCounts& counts, bool lf, std::string& out);
+void AppendCountsText(const sqllog::LogCounts& counts, bool lf, std::string& out);
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::logprint
 
-#endif  // SQLGLEAN_CLI_LOG_SUMMARY_H_
+#endif  // SQLGLEAN_LOGPRINT_LOG_SUMMARY_H_

@@ -1,8 +1,11 @@
-#include "cli/log_timeline.h"
+#include "logprint/log_timeline.h"
 
 #include <algorithm>
 
-namespace sqlglean::cli {
+namespace sqlglean::logprint {
+
+using sqllog::CostlierFirst;
+using sqllog::LogStatement;
 namespace {
 
 // Rounds down to a multiple of `width`, negative numbers too.
@@ -136,4 +139,4 @@ std::vector<TimelineBucket> LogTimeline::Buckets() const {
   return used;
 }
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::logprint

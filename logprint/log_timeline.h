@@ -1,17 +1,17 @@
 // What the report's timeline draws, in bounded memory: a point per statement
 // (the costliest ones when there are very many) and, for all statements,
 // their count and cost per stretch of time.
-#ifndef SQLGLEAN_CLI_LOG_TIMELINE_H_
-#define SQLGLEAN_CLI_LOG_TIMELINE_H_
+#ifndef SQLGLEAN_LOGPRINT_LOG_TIMELINE_H_
+#define SQLGLEAN_LOGPRINT_LOG_TIMELINE_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "cli/log_statement.h"
+#include "sqllog/log_statement.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::logprint {
 
 struct TimelinePoint {
   std::int64_t seconds = 0;
@@ -43,7 +43,7 @@ class LogTimeline {
     std::size_t point = 0;
   };
 
-  void Add(const LogStatement& statement, std::uint64_t order);
+  void Add(const sqllog::LogStatement& statement, std::uint64_t order);
 
   // The points kept, in time order (then log order).
   std::vector<TimelinePoint> Points() const;
@@ -70,6 +70,6 @@ class LogTimeline {
   std::int64_t width_ = 1;
 };
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::logprint
 
-#endif  // SQLGLEAN_CLI_LOG_TIMELINE_H_
+#endif  // SQLGLEAN_LOGPRINT_LOG_TIMELINE_H_

@@ -1,8 +1,8 @@
-#include "cli/inline_binds.h"
+#include "logprint/inline_binds.h"
 
 #include <cstring>
 
-namespace sqlglean::cli {
+namespace sqlglean::logprint {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -92,4 +92,4 @@ std::string InlineBinds(std::string_view sql, const std::vector<std::optional<st
   return out;
 }
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::logprint

@@ -1,13 +1,13 @@
-#include "cli/log_blocks.h"
+#include "sqllog/log_blocks.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "cli/log_id_table.h"
-#include "cli/log_lines.h"
-#include "cli/log_record.h"
+#include "sqllog/log_id_table.h"
+#include "sqllog/log_lines.h"
+#include "sqllog/log_record.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::sqllog {
 
 bool IsBlockStartLine(std::string_view line) {
   StampReader stamps;
@@ -232,4 +232,4 @@ void LogBlockJoiner::Finish() {
   held_bytes_ = 0;
 }
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::sqllog

@@ -1,5 +1,5 @@
-#ifndef SQLGLEAN_CLI_INLINE_BINDS_H_
-#define SQLGLEAN_CLI_INLINE_BINDS_H_
+#ifndef SQLGLEAN_LOGPRINT_INLINE_BINDS_H_
+#define SQLGLEAN_LOGPRINT_INLINE_BINDS_H_
 
 #include <cstddef>
 #include <optional>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sqlglean::cli {
+namespace sqlglean::logprint {
 
 // A value as an SQL string literal: in single quotes, each quote doubled.
 std::string SqlLiteral(std::string_view value);
@@ -24,6 +24,6 @@ char* WriteSqlLiteral(char* at, std::string_view value);
 // placeholder that has no value.
 std::string InlineBinds(std::string_view sql, const std::vector<std::optional<std::string>>& binds);
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::logprint
 
-#endif  // SQLGLEAN_CLI_INLINE_BINDS_H_
+#endif  // SQLGLEAN_LOGPRINT_INLINE_BINDS_H_

@@ -1,4 +1,4 @@
-#include "cli/log_encoding.h"
+#include "logprint/log_encoding.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -9,7 +9,7 @@
 #include <new>
 #include <stdexcept>
 
-namespace sqlglean::cli {
+namespace sqlglean::logprint {
 namespace {
 
 // Every undefined or broken byte sequence becomes U+FFFD, so that no control
@@ -171,4 +171,4 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::logprint

@@ -1,32 +1,32 @@
 // The log command's report: one HTML page that opens offline from disk,
 // with a timeline of the statements' costs, the summary table and the
 // slowest statements with their tidied text.
-#ifndef SQLGLEAN_CLI_LOG_HTML_H_
-#define SQLGLEAN_CLI_LOG_HTML_H_
+#ifndef SQLGLEAN_LOGPRINT_LOG_HTML_H_
+#define SQLGLEAN_LOGPRINT_LOG_HTML_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cli/log_encoding.h"
-#include "cli/log_reader.h"
-#include "cli/log_statement.h"
-#include "cli/log_summary.h"
-#include "cli/log_timeline.h"
+#include "logprint/log_encoding.h"
+#include "logprint/log_summary.h"
+#include "logprint/log_timeline.h"
+#include "sqllog/log_reader.h"
+#include "sqllog/log_statement.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::logprint {
 
 // A statement the report shows in full.
 struct ReportStatement {
-  const LogStatement* statement;
+  const sqllog::LogStatement* statement;
   std::string_view sql;  // as shown: tidied, binds inlined when asked
 };
 
 struct ReportInput {
   std::vector<std::string> inputs;  // the names read, in order
   std::string encoding;  // what the inputs were read as, in UTF-8 (InputConverters::Describe)
-  const LogCounts* counts = nullptr;
+  const sqllog::LogCounts* counts = nullptr;
   const LogSummary* summary = nullptr;
   std::size_t summary_rows = 0;  // the most rows shown (0: all)
   std::vector<ReportStatement> slowest;  // costliest first
@@ -43,6 +43,6 @@ std::string HtmlReport(const ReportInput& input, InputConverters& converters);
 extern const char kReportStyle[];
 extern const char kReportScript[];
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::logprint
 
-#endif  // SQLGLEAN_CLI_LOG_HTML_H_
+#endif  // SQLGLEAN_LOGPRINT_LOG_HTML_H_

@@ -2,8 +2,8 @@
 // bind values, and accounts for every other line. Timing lines that name an
 // earlier statement are left to a LogJoiner (log_joiner.h), so that a log can
 // be read in blocks on several threads with the same result.
-#ifndef SQLGLEAN_CLI_LOG_READER_H_
-#define SQLGLEAN_CLI_LOG_READER_H_
+#ifndef SQLGLEAN_SQLLOG_LOG_READER_H_
+#define SQLGLEAN_SQLLOG_LOG_READER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/log_record.h"
-#include "cli/log_statement.h"
+#include "sqllog/log_record.h"
+#include "sqllog/log_statement.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::sqllog {
 
 // What a line was taken for. Every line is exactly one of these.
 enum class LineUse {
@@ -168,6 +168,6 @@ class LogReader {
   std::function<void(std::uint64_t, LineUse)> observer_;
 };
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::sqllog
 
-#endif  // SQLGLEAN_CLI_LOG_READER_H_
+#endif  // SQLGLEAN_SQLLOG_LOG_READER_H_

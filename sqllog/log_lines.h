@@ -1,7 +1,7 @@
 // Cuts the bytes of a log into lines. Stands between the input (a file, a
 // pipe) and the log reader, which only ever sees whole lines with numbers.
-#ifndef SQLGLEAN_CLI_LOG_LINES_H_
-#define SQLGLEAN_CLI_LOG_LINES_H_
+#ifndef SQLGLEAN_SQLLOG_LOG_LINES_H_
+#define SQLGLEAN_SQLLOG_LOG_LINES_H_
 
 #include <cstdint>
 #include <cstring>
@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace sqlglean::cli {
+namespace sqlglean::sqllog {
 
 // Lines end at CR LF, LF or a CR alone, in any mix; the line end is not part
 // of the line. Lines are numbered from 1. Bytes may arrive in chunks cut
@@ -217,6 +217,6 @@ void LogLineSplitter::Finish(Sink&& sink) {
   after_cr_ = false;
 }
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::sqllog
 
-#endif  // SQLGLEAN_CLI_LOG_LINES_H_
+#endif  // SQLGLEAN_SQLLOG_LOG_LINES_H_

@@ -1,4 +1,4 @@
-#include "cli/log_summary.h"
+#include "logprint/log_summary.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -6,9 +6,13 @@
 #include <functional>
 
 #include "io/line_ends.h"
-#include "cli/log_text.h"
+#include "logprint/log_text.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::logprint {
+
+using sqllog::LogCounts;
+using sqllog::LogStatement;
+using sqllog::OtherLine;
 
 using io::AppendWithLineEnds;
 
@@ -124,4 +128,4 @@ void AppendSummaryText(const LogSummary& summary, const LogCounts& counts, std::
   AppendCountsText(counts, lf, out);
 }
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::logprint

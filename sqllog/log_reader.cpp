@@ -1,12 +1,12 @@
-#include "cli/log_reader.h"
+#include "sqllog/log_reader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "cli/log_lines.h"
+#include "sqllog/log_lines.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::sqllog {
 namespace {
 
 // Blank as the formatter counts it: every byte a space or a control byte.
@@ -225,4 +225,4 @@ void LogReader::Pause() {
 
 void LogReader::Finish() { HandOnLatest(); }
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::sqllog

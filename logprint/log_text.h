@@ -1,16 +1,16 @@
 // The log command's text output: each statement under comment lines that
 // say when it ran, what it cost and with which values. Bytes stay as the log
 // has them.
-#ifndef SQLGLEAN_CLI_LOG_TEXT_H_
-#define SQLGLEAN_CLI_LOG_TEXT_H_
+#ifndef SQLGLEAN_LOGPRINT_LOG_TEXT_H_
+#define SQLGLEAN_LOGPRINT_LOG_TEXT_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "cli/log_statement.h"
+#include "sqllog/log_statement.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::logprint {
 
 // Nanoseconds as seconds with at least three decimals: "0.812", "12.000",
 // "0.0005".
@@ -22,8 +22,8 @@ void AppendSecondsText(std::string& out, std::int64_t nanoseconds);
 std::string RoundedSecondsText(std::int64_t nanoseconds);
 
 // "server.log:12"; standard input is "-".
-std::string Location(const LogStatement& statement);
-void AppendLocation(std::string& out, const LogStatement& statement);
+std::string Location(const sqllog::LogStatement& statement);
+void AppendLocation(std::string& out, const sqllog::LogStatement& statement);
 
 
 // Appends one statement as the listing shows it:
@@ -31,13 +31,13 @@ void AppendLocation(std::string& out, const LogStatement& statement);
 //   -- :1 = '1-3P9X'
 //   <the tidied statement>
 //   <an empty line>
-void AppendStatementText(const LogStatement& statement, std::string_view sql, bool lf, std::string& out);
+void AppendStatementText(const sqllog::LogStatement& statement, std::string_view sql, bool lf, std::string& out);
 // Its parts, for a statement tidied straight into `out` between them: the
 // comment lines (room taken for `sql_size` bytes of SQL after them), and
 // the line ends after the SQL (one more where it does not end a line).
-void AppendStatementTextHead(const LogStatement& statement, std::size_t sql_size, bool lf, std::string& out);
+void AppendStatementTextHead(const sqllog::LogStatement& statement, std::size_t sql_size, bool lf, std::string& out);
 void AppendStatementTextTail(bool sql_ends_line, bool lf, std::string& out);
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::logprint
 
-#endif  // SQLGLEAN_CLI_LOG_TEXT_H_
+#endif  // SQLGLEAN_LOGPRINT_LOG_TEXT_H_

@@ -1,8 +1,8 @@
 // The style and script of the log report, kept apart from the code that
 // writes the page. Both are inline in the page: it must open offline.
-#include "cli/log_html.h"
+#include "logprint/log_html.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::logprint {
 
 const char kReportStyle[] = R"css(
 :root { --ink: #1d2433; --muted: #5d6678; --line: #d9dee7; --paper: #ffffff; --band: #f4f6fa;
@@ -312,4 +312,4 @@ const char kReportScript[] = R"js(
 })();
 )js";
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::logprint

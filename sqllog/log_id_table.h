@@ -2,8 +2,8 @@
 // reader's timing lines. The ids themselves stay with the statements: a
 // table holds indices only, so adding and removing takes no memory of its
 // own once it has grown.
-#ifndef SQLGLEAN_CLI_LOG_ID_TABLE_H_
-#define SQLGLEAN_CLI_LOG_ID_TABLE_H_
+#ifndef SQLGLEAN_SQLLOG_LOG_ID_TABLE_H_
+#define SQLGLEAN_SQLLOG_LOG_ID_TABLE_H_
 
 #include <cstdint>
 #include <functional>
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace sqlglean::cli {
+namespace sqlglean::sqllog {
 
 // The slots alone: each call is told how to get the id of an index
 // (`id_of(index)`), so the table can move with statements that move.
@@ -117,6 +117,6 @@ class IdTable {
   IdSlots slots_;
 };
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::sqllog
 
-#endif  // SQLGLEAN_CLI_LOG_ID_TABLE_H_
+#endif  // SQLGLEAN_SQLLOG_LOG_ID_TABLE_H_

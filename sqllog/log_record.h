@@ -1,7 +1,7 @@
 // The shapes of the SQL log's lines: a record (TAB-separated fields, a time
 // stamp, the message) and the three messages the log reader understands.
-#ifndef SQLGLEAN_CLI_LOG_RECORD_H_
-#define SQLGLEAN_CLI_LOG_RECORD_H_
+#ifndef SQLGLEAN_SQLLOG_LOG_RECORD_H_
+#define SQLGLEAN_SQLLOG_LOG_RECORD_H_
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-namespace sqlglean::cli {
+namespace sqlglean::sqllog {
 
 // A line that starts a record. The views point into the line.
 struct LogRecordLine {
@@ -126,6 +126,6 @@ std::optional<TimingLine> ParseTimingLine(std::string_view message);
 // about 292 years.
 std::optional<std::int64_t> ParseSecondsText(std::string_view text);
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::sqllog
 
-#endif  // SQLGLEAN_CLI_LOG_RECORD_H_
+#endif  // SQLGLEAN_SQLLOG_LOG_RECORD_H_

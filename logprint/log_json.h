@@ -1,16 +1,16 @@
 // The log command's JSON Lines output: one object per statement.
-#ifndef SQLGLEAN_CLI_LOG_JSON_H_
-#define SQLGLEAN_CLI_LOG_JSON_H_
+#ifndef SQLGLEAN_LOGPRINT_LOG_JSON_H_
+#define SQLGLEAN_LOGPRINT_LOG_JSON_H_
 
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "cli/log_encoding.h"
-#include "cli/log_statement.h"
+#include "logprint/log_encoding.h"
+#include "sqllog/log_statement.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::logprint {
 
 // The name of the file a statement came from as UTF-8: as it is when it
 // already is, else read in the log's encoding; "-" for standard input (null).
@@ -19,15 +19,15 @@ std::string FileNameUtf8(const std::string* file, Utf8Converter& converter);
 // The statement as a JSON object: {"file", "line", "id", "kind", "stamp",
 // "seconds", "binds" (index N-1, null where none), "times" (phase to
 // seconds), "cost", "sql"}. Every text is converted to UTF-8 by `converter`.
-nlohmann::ordered_json StatementJson(const LogStatement& statement, std::string_view sql,
+nlohmann::ordered_json StatementJson(const sqllog::LogStatement& statement, std::string_view sql,
                                      Utf8Converter& converter);
 
 // Appends StatementJson as one line, ended by a LF: byte for byte what the
 // serializer writes for the object (compact, what is not UTF-8 replaced),
 // written field by field without building it.
-void AppendStatementJson(const LogStatement& statement, std::string_view sql, Utf8Converter& converter,
+void AppendStatementJson(const sqllog::LogStatement& statement, std::string_view sql, Utf8Converter& converter,
                          std::string& out);
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::logprint
 
-#endif  // SQLGLEAN_CLI_LOG_JSON_H_
+#endif  // SQLGLEAN_LOGPRINT_LOG_JSON_H_

@@ -1,7 +1,7 @@
 // Log text to UTF-8. Server logs are written in the server's ANSI code page,
 // so JSON and HTML output converts every text with ICU's converters.
-#ifndef SQLGLEAN_CLI_LOG_ENCODING_H_
-#define SQLGLEAN_CLI_LOG_ENCODING_H_
+#ifndef SQLGLEAN_LOGPRINT_LOG_ENCODING_H_
+#define SQLGLEAN_LOGPRINT_LOG_ENCODING_H_
 
 #include <memory>
 #include <string>
@@ -11,7 +11,7 @@
 
 struct UConverter;
 
-namespace sqlglean::cli {
+namespace sqlglean::logprint {
 
 inline constexpr char kDefaultLogEncoding[] = "windows-1252";
 
@@ -68,6 +68,6 @@ class InputConverters {
 // Whether the bytes are valid UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::logprint
 
-#endif  // SQLGLEAN_CLI_LOG_ENCODING_H_
+#endif  // SQLGLEAN_LOGPRINT_LOG_ENCODING_H_

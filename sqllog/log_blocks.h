@@ -3,8 +3,8 @@
 // statement whole with its binds; the timings that name statements of
 // earlier blocks are joined afterwards, in order, by one LogJoiner. The
 // result is the same as reading the file line by line (LogLineStream).
-#ifndef SQLGLEAN_CLI_LOG_BLOCKS_H_
-#define SQLGLEAN_CLI_LOG_BLOCKS_H_
+#ifndef SQLGLEAN_SQLLOG_LOG_BLOCKS_H_
+#define SQLGLEAN_SQLLOG_LOG_BLOCKS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "io/file_parts.h"
-#include "cli/log_id_table.h"
-#include "cli/log_joiner.h"
-#include "cli/log_reader.h"
-#include "cli/log_record.h"
-#include "cli/log_statement.h"
+#include "sqllog/log_id_table.h"
+#include "sqllog/log_joiner.h"
+#include "sqllog/log_reader.h"
+#include "sqllog/log_record.h"
+#include "sqllog/log_statement.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::sqllog {
 
 // Whether a line (without its line end) is a statement's header record:
 // a block may start there.
@@ -113,6 +113,6 @@ class LogBlockJoiner {
   std::function<void(std::uint64_t, LineUse)> observer_;
 };
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::sqllog
 
-#endif  // SQLGLEAN_CLI_LOG_BLOCKS_H_
+#endif  // SQLGLEAN_SQLLOG_LOG_BLOCKS_H_

@@ -1,4 +1,4 @@
-#include "cli/log_json.h"
+#include "logprint/log_json.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,11 @@
 #include <emmintrin.h>
 #endif
 
-namespace sqlglean::cli {
+namespace sqlglean::logprint {
+
+using sqllog::LogStatement;
+using sqllog::LogTiming;
+using sqllog::Seconds;
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -219,4 +223,4 @@ void AppendStatementJson(const LogStatement& statement, std::string_view sql, Ut
   out += "}\n";
 }
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::logprint

@@ -1,8 +1,8 @@
-#include "cli/log_joiner.h"
+#include "sqllog/log_joiner.h"
 
 #include <utility>
 
-namespace sqlglean::cli {
+namespace sqlglean::sqllog {
 
 LogJoiner::LogJoiner(LogSink& sink, bool want_other)
     : sink_(sink), want_other_(want_other), latest_by_id_([this](std::uint64_t index) {
@@ -54,4 +54,4 @@ void LogJoiner::HandOnAll() {
   while (oldest_ < received_) HandOnOldest();
 }
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::sqllog

@@ -1,7 +1,7 @@
 // Pairs the timing lines that name an earlier statement with it, and hands
 // statements on, in log order, once no timing line can reach them any more.
-#ifndef SQLGLEAN_CLI_LOG_JOINER_H_
-#define SQLGLEAN_CLI_LOG_JOINER_H_
+#ifndef SQLGLEAN_SQLLOG_LOG_JOINER_H_
+#define SQLGLEAN_SQLLOG_LOG_JOINER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "cli/log_id_table.h"
-#include "cli/log_reader.h"
-#include "cli/log_statement.h"
+#include "sqllog/log_id_table.h"
+#include "sqllog/log_reader.h"
+#include "sqllog/log_statement.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::sqllog {
 
 // Where finished statements and other lines go.
 class LogSink {
@@ -90,6 +90,6 @@ class LogJoiner {
   std::function<void(std::uint64_t, LineUse)> observer_;
 };
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::sqllog
 
-#endif  // SQLGLEAN_CLI_LOG_JOINER_H_
+#endif  // SQLGLEAN_SQLLOG_LOG_JOINER_H_

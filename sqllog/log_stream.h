@@ -1,18 +1,18 @@
 // One input read line by line, as it arrives: a reader and a joiner in a row.
 // The way for pipes (`tail -f server.log | sqlglean log`), where a pause in
 // the input puts out what is done.
-#ifndef SQLGLEAN_CLI_LOG_STREAM_H_
-#define SQLGLEAN_CLI_LOG_STREAM_H_
+#ifndef SQLGLEAN_SQLLOG_LOG_STREAM_H_
+#define SQLGLEAN_SQLLOG_LOG_STREAM_H_
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "cli/log_joiner.h"
-#include "cli/log_reader.h"
+#include "sqllog/log_joiner.h"
+#include "sqllog/log_reader.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::sqllog {
 
 class LogLineStream : private LogReaderEvents {
  public:
@@ -54,6 +54,6 @@ class LogLineStream : private LogReaderEvents {
   LogJoiner joiner_;
 };
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::sqllog
 
-#endif  // SQLGLEAN_CLI_LOG_STREAM_H_
+#endif  // SQLGLEAN_SQLLOG_LOG_STREAM_H_

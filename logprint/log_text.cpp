@@ -1,12 +1,15 @@
-#include "cli/log_text.h"
+#include "logprint/log_text.h"
 
 #include <charconv>
 #include <cstring>
 
-#include "cli/inline_binds.h"
 #include "io/line_ends.h"
+#include "logprint/inline_binds.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::logprint {
+
+using sqllog::LogStatement;
+using sqllog::LogTiming;
 
 using io::AppendWithLineEnds;
 
@@ -160,4 +163,4 @@ void AppendStatementText(const LogStatement& statement, std::string_view sql, bo
   AppendStatementTextTail(sql.ends_with('\n') || sql.ends_with('\r'), lf, out);
 }
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::logprint

@@ -1,4 +1,4 @@
-#include "cli/log_html.h"
+#include "logprint/log_html.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -6,12 +6,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/inline_binds.h"
-#include "cli/log_json.h"
-#include "cli/log_text.h"
+#include "logprint/inline_binds.h"
+#include "logprint/log_json.h"
+#include "logprint/log_text.h"
 #include "sqlglean/sqlglean.hpp"
 
-namespace sqlglean::cli {
+namespace sqlglean::logprint {
+
+using sqllog::LogCounts;
+using sqllog::LogStatement;
+using sqllog::OtherLine;
+using sqllog::Seconds;
+using sqllog::Text;
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -344,4 +350,4 @@ std::string HtmlReport(const ReportInput& input, InputConverters& converters) {
   return page;
 }
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::logprint
