@@ -19,6 +19,7 @@
 #include "io/file_parts.h"
 #include "io/ordered_pool.h"
 #include "io/spare_blocks.h"
+#include "io/text_block.h"
 #include "sqllog/log_blocks.h"
 #include "sqllog/log_lines.h"
 
@@ -42,8 +43,6 @@ using io::TextInput;
 using io::WorkersForParts;
 namespace {
 
-// Blocks of about this size are read, on all cores.
-constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 // Blocks a worker may have queued or waiting to be joined: one slow block
 // holds no worker idle.
 constexpr std::size_t kBlocksPerWorker = 2;
@@ -183,7 +182,7 @@ LogFileResult ReadInBlocks(TextInput& input, const std::string* file, const LogO
   LogFileResult read;
   if (workers == 1) {
     read.failed = !ReadLogBlocks(
-        input, InputName(*file), kBlockBytes,
+        input, InputName(*file), io::kBlockBytes,
         [&](LogBytes bytes) {
           FileBlock block = next_block(std::move(bytes));
           LogBlockResult result = work(block);
@@ -198,7 +197,7 @@ LogFileResult ReadInBlocks(TextInput& input, const std::string* file, const LogO
     std::thread reader([&] {
       try {
         read.failed = !ReadLogBlocks(
-            input, InputName(*file), kBlockBytes, [&](LogBytes bytes) { pool.Put(next_block(std::move(bytes))); }, take_spare,
+            input, InputName(*file), io::kBlockBytes, [&](LogBytes bytes) { pool.Put(next_block(std::move(bytes))); }, take_spare,
             progress_size);
       } catch (const std::bad_alloc&) {
         out_of_memory = true;
@@ -221,7 +220,7 @@ LogFileResult ReadInBlocks(TextInput& input, const std::string* file, const LogO
 // (ReadPartRun), so the blocks of all parts lie end to end.
 LogFileResult ReadInParts(TextInput& input, std::uint64_t size, const std::string* file, const LogOptions& options,
                           LogRun& run, unsigned workers, std::int64_t progress_size, BlockWork& block_work) {
-  workers = WorkersForParts(workers, size, kBlockBytes);
+  workers = WorkersForParts(workers, size, io::kBlockBytes);
   struct Part {
     FilePart part;
     std::uint64_t sequence = 0;
@@ -234,7 +233,7 @@ LogFileResult ReadInParts(TextInput& input, std::uint64_t size, const std::strin
   };
   // A worker holds one block while it reads a part, and gives it back for
   // the next: its pages stay resident, never cleared.
-  SpareBlocks spares(workers, 2 * kBlockBytes);
+  SpareBlocks spares(workers, 2 * io::kBlockBytes);
   auto work = [&](Part& part) {
     PartResult result;
     result.end = part.part.to;
@@ -279,8 +278,8 @@ LogFileResult ReadInParts(TextInput& input, std::uint64_t size, const std::strin
   {
     OrderedPoolOf<Part, PartResult> pool(workers, kBlocksPerWorker * workers, work);
     std::uint64_t sequence = 0;
-    for (std::uint64_t from = 0; from < size && !ended && !run.write_failed(); from += kBlockBytes) {
-      pool.Submit(Part{FilePart{from, std::min(size, from + kBlockBytes)}, sequence++}, join);
+    for (std::uint64_t from = 0; from < size && !ended && !run.write_failed(); from += io::kBlockBytes) {
+      pool.Submit(Part{FilePart{from, std::min(size, from + io::kBlockBytes)}, sequence++}, join);
     }
     pool.Drain(join);
   }

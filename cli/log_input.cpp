@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/progress_bar.h"
+#include "io/text_block.h"
 #include "sqllog/log_blocks.h"
 #include "sqllog/log_lines.h"
 
@@ -22,7 +23,6 @@ using io::TextInput;
 using io::Wait;
 namespace {
 
-constexpr std::size_t kReadSize = std::size_t{256} << 10;
 constexpr std::int64_t kProgressFrom = std::int64_t{16} << 20;
 
 }  // namespace
@@ -53,9 +53,9 @@ bool ReadLogBlocks(TextInput& input, const std::string& name, std::size_t block_
   LogBytes pending;
   std::int64_t done = 0;
   while (true) {
-    make_room(pending, std::max(pending.size + kReadSize, block_bytes + kReadSize), pending.size);
+    make_room(pending, std::max(pending.size + io::kBlockBytes, block_bytes + io::kBlockBytes), pending.size);
     std::size_t got = 0;
-    const TextInput::Status status = input.ReadInto(pending.data.get() + pending.size, kReadSize, got, Wait::kForever);
+    const TextInput::Status status = input.ReadInto(pending.data.get() + pending.size, io::kBlockBytes, got, Wait::kForever);
     if (status == TextInput::kFailed) {
       if (pending.size > 0) block(std::move(pending));
       return false;
@@ -69,7 +69,7 @@ bool ReadLogBlocks(TextInput& input, const std::string& name, std::size_t block_
     if (cut == std::string::npos) continue;  // one statement larger than a block: read on
     // The block takes the memory; only the start of the next is copied.
     LogBytes next;
-    make_room(next, block_bytes + kReadSize, 0);
+    make_room(next, block_bytes + io::kBlockBytes, 0);
     std::copy_n(pending.data.get() + cut, pending.size - cut, next.data.get());
     next.size = pending.size - cut;
     pending.size = cut;
@@ -85,7 +85,7 @@ bool ReadLogInput(TextInput& input, const std::string& name, const LogInputEvent
   const std::unique_ptr<ProgressBar> bar = BarFor(name, progress_size);
 
   LogLineSplitter splitter;
-  std::string block(kReadSize, '\0');
+  std::string block(io::kBlockBytes, '\0');
   std::int64_t done = 0;
   bool paused = false;
   while (true) {

@@ -13,6 +13,7 @@
 
 #include "cli/message_text.h"
 #include "io/output.h"
+#include "io/text_block.h"
 #include "logprint/inline_binds.h"
 #include "logprint/log_html.h"
 #include "logprint/log_json.h"
@@ -47,8 +48,6 @@ namespace {
 
 constexpr std::size_t kReportSlowest = 25;
 constexpr std::size_t kReportSummaryRows = 100;
-// Statements from a pipe are tidied in batches of about this much text.
-constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
 constexpr std::size_t kBatchStatements = 1024;
 constexpr std::size_t kWriteBytes = std::size_t{1} << 20;
 constexpr std::size_t kMaxPieces = 1024;   // statements written in one call at most
@@ -189,7 +188,7 @@ void LogRun::Statement(LogStatement&& statement) {
   if (!Text(statement).empty()) {  // from a pipe: tidied in batches
     batch_bytes_ += statement.text_size;
     batch_.statements.push_back(std::move(statement));
-    if (batch_bytes_ >= kBatchBytes || batch_.statements.size() >= kBatchStatements) Submit();
+    if (batch_bytes_ >= io::kBlockBytes || batch_.statements.size() >= kBatchStatements) Submit();
     return;
   }
   if (!PrepareHere(statement)) return;

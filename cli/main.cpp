@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/message_text.h"
 #include "cli/log_command.h"
+#include "cli/message_text.h"
+#include "io/text_block.h"
 
 namespace {
 
@@ -41,13 +42,13 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
-  // Runs are a quarter megabyte and their results a little more: kept on the
-  // heap rather than mapped and unmapped for every run, they cost no page
-  // faults. A block of a megabyte or more belongs to one very long
+  // Blocks (io::kBlockBytes) and their results are kept on the heap rather
+  // than mapped and unmapped for every one, so they cost no page faults. A
+  // block of io::kMappedBlockBytes or more belongs to one very long
   // statement: mapped, it holds only the pages written, and its pages go
   // back when it is freed, where on the heap a vector grown by doubling
   // would leave every smaller copy resident.
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(sqlglean::io::kMappedBlockBytes));
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
   // The locale's encoding is what UTF-16 input is converted to, and what

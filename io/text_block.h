@@ -1,6 +1,7 @@
 #ifndef SQLGLEAN_IO_TEXT_BLOCK_H_
 #define SQLGLEAN_IO_TEXT_BLOCK_H_
 
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -8,6 +9,17 @@
 #include <vector>
 
 namespace sqlglean::io {
+
+// Text is read, cut and worked on in blocks of about this size, by every
+// command: a block and its result stay on the heap, below the allocator's
+// mapping threshold (main.cpp sets it from kMappedBlockBytes), so that a
+// run costs no page faults; the pool's window of them keeps every thread
+// busy.
+inline constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+// A block this large or larger belongs to one very long statement: mapped,
+// it holds only the pages written, and they go back when it is freed.
+inline constexpr std::size_t kMappedBlockBytes = std::size_t{1} << 20;
+static_assert(2 * kBlockBytes < kMappedBlockBytes, "a block and its result stay on the heap");
 
 // Leaves the elements a vector grows by uninitialised: room about to be
 // read into is never cleared first, and pages nobody writes to are never

@@ -10,6 +10,7 @@
 #include "io/file_parts.h"
 #include "io/ordered_pool.h"
 #include "io/spare_blocks.h"
+#include "io/text_block.h"
 #include "statements/open_statement.h"
 #include "statements/statement_output.h"
 #include "statements/statement_splitter.h"
@@ -113,7 +114,7 @@ InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& si
   if (workers > 1 && !input.streamed() && input.Start(Wait::kForever) == TextInput::kText) {
     // A file that tells no size (as those of /proc do) is read to its end.
     if (const std::optional<std::uint64_t> size = input.PartsSize(); size && *size > 0) {
-      return FormatInParts(input, *size, lf, workers, StatementStream::kBlockSize, sink);
+      return FormatInParts(input, *size, lf, workers, io::kBlockBytes, sink);
     }
   }
   InputReport report;
@@ -135,7 +136,7 @@ InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& si
   // resident and are never cleared. There are never more blocks than runs in
   // the pool's window and the two the reader holds.
   const std::size_t window = kRunsPerWorker * workers;
-  SpareBlocks spares(window, 2 * StatementStream::kBlockSize);
+  SpareBlocks spares(window, 2 * io::kBlockBytes);
   std::optional<OrderedPool> pool;
   if (workers > 1) {
     try {

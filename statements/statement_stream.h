@@ -36,11 +36,7 @@ class StatementStream {
     kEnd,         // the input is done; check input.failed()
   };
 
-  // Runs of about this much text stay on the heap with their results (see
-  // main.cpp), and a pool's window of them keeps every thread busy.
-  static constexpr std::size_t kBlockSize = std::size_t{1} << 18;
-
-  explicit StatementStream(io::TextInput& input, std::size_t block_size = kBlockSize)
+  explicit StatementStream(io::TextInput& input, std::size_t block_size = io::kBlockBytes)
       : input_(input), block_size_(block_size) {}
 
   // What `run` held is dropped; its memory holds the text read next.
