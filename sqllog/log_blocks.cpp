@@ -68,7 +68,7 @@ struct BlockEvents : LogReaderEvents {
     // statements given after it hold more than kOpenBytes of text.
     const auto target = static_cast<std::size_t>(latest);
     const std::size_t last_given = static_cast<std::size_t>(timing.statements_before) - 2;
-    const bool in_reach = target + kOpenStatements >= timing.statements_before &&
+    const bool in_reach = InReach(target, timing.statements_before) &&
                           (last_given == target || bytes_before[last_given + 1] - bytes_before[target] <= kOpenBytes);
     if (in_reach) {
       AddTiming(result.statements[target], timing.phase, timing.nanoseconds);
@@ -190,7 +190,7 @@ void LogBlockJoiner::Receive(std::size_t until) {
     held_bytes_ += newest.statements[index - newest.first].text_size;
     // Every later timing comes after statement index + 1 has started, so it
     // reaches back to index + 1 - kOpenStatements at most.
-    while (oldest_ < received_ && oldest_ + kOpenStatements < index + 1) HandOnOldest();
+    while (oldest_ < received_ && !InReach(oldest_, index + 1)) HandOnOldest();
     while (held_bytes_ > kOpenBytes && received_ - oldest_ > 1) HandOnOldest();
   }
 }
@@ -219,7 +219,7 @@ void LogBlockJoiner::Timing(const LogTimingLine& timing, bool newest_is_current)
     if (found == IdSlots::kNone) continue;
     const std::uint64_t index = block->first + found;
     // Not handed on, and in reach.
-    if (index >= oldest_ && index + kOpenStatements >= timing.statements_before) target = &block->statements[found];
+    if (index >= oldest_ && InReach(index, timing.statements_before)) target = &block->statements[found];
     break;
   }
   DecideTiming(timing, target, counts_, observer_, want_other_, sink_);

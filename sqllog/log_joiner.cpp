@@ -17,7 +17,7 @@ void LogJoiner::Statement(LogStatement&& statement) {
   latest_by_id_.Put(index);
   // Every later timing comes after statement index + 1 has started, so it
   // reaches back to index + 1 - kOpenStatements at most.
-  while (oldest_ < received_ && oldest_ + kOpenStatements < index + 1) HandOnOldest();
+  while (oldest_ < received_ && !InReach(oldest_, index + 1)) HandOnOldest();
   while (held_bytes_ > kOpenBytes && received_ - oldest_ > 1) HandOnOldest();
 }
 
@@ -46,7 +46,7 @@ void DecideTiming(const LogTimingLine& timing, LogStatement* statement, LogCount
 
 void LogJoiner::Timing(const LogTimingLine& timing) {
   const std::uint64_t latest = latest_by_id_.Find(timing.id);
-  const bool in_reach = latest != IdTable::kNone && latest + kOpenStatements >= timing.statements_before;
+  const bool in_reach = latest != IdTable::kNone && InReach(latest, timing.statements_before);
   DecideTiming(timing, in_reach ? &Held(latest) : nullptr, counts_, observer_, want_other_, sink_);
 }
 

@@ -49,6 +49,14 @@ void DecideTiming(const LogTimingLine& timing, LogStatement* statement, LogCount
 inline constexpr std::uint64_t kOpenStatements = 256;
 inline constexpr std::size_t kOpenBytes = std::size_t{64} << 20;
 
+// The reach rule by count, the one place it is written: a timing line that
+// comes after `started` statements have started (statements_before) may
+// reach the statement numbered `index` (from 0, in log order) only when it
+// is among the last kOpenStatements of them. Once statement n has started,
+// no later timing reaches those before n + 1 - kOpenStatements, so they can
+// be handed on.
+inline bool InReach(std::uint64_t index, std::uint64_t started) { return index + kOpenStatements >= started; }
+
 class LogJoiner {
  public:
   explicit LogJoiner(LogSink& sink, bool want_other = false);
