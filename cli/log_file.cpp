@@ -25,7 +25,7 @@
 
 namespace sqlglean::cli {
 
-using sqllog::CountLineEnds;
+using io::CountLineEnds;
 using sqllog::LogBlockJoiner;
 using sqllog::LogBlockResult;
 using sqllog::LogStatement;

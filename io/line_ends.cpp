@@ -2,13 +2,6 @@
 
 namespace sqlglean::io {
 
-std::size_t FindLineEnd(std::string_view text, std::size_t from) {
-  for (std::size_t k = from; k < text.size(); ++k) {
-    if (IsLineEndByte(text[k])) return k;
-  }
-  return std::string_view::npos;
-}
-
 std::size_t LineStart(std::string_view text, std::size_t position) {
   const std::size_t end = text.find_last_of("\r\n", position == 0 ? 0 : position - 1);
   if (position == 0 || end == std::string_view::npos) return 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sqllog/log_id_table.h"
+#include "io/line_ends.h"
 #include "sqllog/log_lines.h"
 #include "sqllog/log_record.h"
 
@@ -115,7 +116,7 @@ void ReadBlockLines(std::string_view block, LogReader& reader) {
       }
     }
     bool tab = false;
-    const char* const line_end = FindLineEnd(at, end, tab);
+    const char* const line_end = io::FindLineEnd(at, end, tab);
     reader.Line(std::string_view(at, static_cast<std::size_t>(line_end - at)), ++number, tab);
     if (line_end == end) return;
     at = line_end + 1;

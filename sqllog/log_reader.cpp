@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "io/line_ends.h"
 #include "sqllog/log_lines.h"
 
 namespace sqlglean::sqllog {
@@ -84,7 +85,7 @@ void LogReader::LeavePlace() {
 
 std::uint64_t LogReader::PlainLines(std::string_view lines, std::uint64_t first) {
   if (!takes_plain_lines() || lines.data() != text_end_ + 2 || text_end_[0] != '\r' || text_end_[1] != '\n') return 0;
-  const std::uint64_t count = CountCrLfLines(lines);
+  const std::uint64_t count = io::CountCrLfLines(lines);
   if (count == 0) return 0;
   // The last line that holds more than blanks ends the text kept.
   for (std::size_t k = lines.size(); k-- > 0;) {

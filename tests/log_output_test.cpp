@@ -40,9 +40,9 @@ using logprint::TimelinePoint;
 using logprint::Utf8Converter;
 using logprint::kDefaultLogEncoding;
 
-using sqllog::CountCrLfLines;
-using sqllog::CountLineEnds;
-using sqllog::FindLineEnd;
+using io::CountCrLfLines;
+using io::CountLineEnds;
+using io::FindLineEnd;
 using sqllog::IdTable;
 using sqllog::LogCounts;
 using sqllog::LogLineSplitter;

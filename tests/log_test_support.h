@@ -134,7 +134,7 @@ inline ReadResult ReadLogParts(const std::string& text, std::size_t part_size) {
     const std::string& block = result.blocks.emplace_back(io::ReadPartRun(input, size, where, part, sqllog::kLogBlockStartRule));
     sqllog::LogBlockResult read = sqllog::ReadLogBlock(block, &kTestFile, true, true);
     sqllog::ShiftLines(read, lines);
-    lines += sqllog::CountLineEnds(block);
+    lines += io::CountLineEnds(block);
     joiner.Add(read);
   }
   joiner.Finish();
