@@ -30,13 +30,6 @@ std::string_view DropFinalLineBreak(std::string_view text) {
   return text;
 }
 
-bool IsAllBlank(std::string_view text) {
-  for (char c : text) {
-    if (!IsBlank(c)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // The first CR or FF outside quotes: a line break inside a quoted literal

@@ -20,6 +20,14 @@ inline constexpr std::size_t kNotFound = std::string_view::npos;
 
 // The formatter's blank: every character with code 0 to 32.
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+// The blank-only test: every byte of `text` is blank (true for the empty
+// text). Inline, as the command line's statement splitter uses it too.
+inline bool IsAllBlank(std::string_view text) {
+  for (char c : text) {
+    if (!IsBlank(c)) return false;
+  }
+  return true;
+}
 
 // First occurrence of `pattern` at or after `from`, byte for byte and
 // case-sensitive; kNotFound for an empty text or pattern. Under a double-byte

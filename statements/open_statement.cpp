@@ -35,7 +35,7 @@ std::string_view WithoutFinalLineEnd(std::string_view text) {
 
 std::string OpenStatement::AtPause(std::string_view text) {
   const std::string_view lines = text.substr(0, CompleteLinesLength(text));
-  if (lines.size() <= covered_ || IsBlankText(lines)) return {};
+  if (lines.size() <= covered_ || ssqlutils::IsAllBlank(lines)) return {};
   const std::string whole = Output(lines, lf_);
   std::vector<std::string> probed;
   std::string probe_text(lines);

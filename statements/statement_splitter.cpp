@@ -6,13 +6,6 @@ namespace sqlglean::statements {
 
 using io::LineStart;
 
-bool IsBlankText(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) > 32) return false;
-  }
-  return true;
-}
-
 std::vector<std::string_view> SplitStatements(std::string_view text) {
   std::vector<std::string_view> statements;
   std::size_t start = 0;
@@ -21,11 +14,11 @@ std::vector<std::string_view> SplitStatements(std::string_view text) {
     const std::size_t line_start = LineStart(text, mark);
     if (line_start <= start) continue;  // the header line of the current statement
     const std::string_view before = text.substr(start, line_start - start);
-    if (!(statements.empty() && IsBlankText(before))) statements.push_back(before);
+    if (!(statements.empty() && ssqlutils::IsAllBlank(before))) statements.push_back(before);
     start = line_start;
   }
   const std::string_view rest = text.substr(start);
-  if (!(statements.empty() && IsBlankText(rest)) || start > 0) statements.push_back(rest);
+  if (!(statements.empty() && ssqlutils::IsAllBlank(rest)) || start > 0) statements.push_back(rest);
   return statements;
 }
 

@@ -30,8 +30,6 @@ std::vector<std::string_view> SplitStatements(std::string_view text);
 // `search_from`; 0 when there is none.
 std::size_t LastStatementStart(std::string_view text, std::size_t search_from = 0);
 
-// The blank-only test of the statements: every byte from 0 to 32 is blank.
-bool IsBlankText(std::string_view text);
 
 }  // namespace sqlglean::statements
 
