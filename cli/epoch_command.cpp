@@ -130,7 +130,7 @@ int RunEpoch(const std::vector<std::string>& args) {
   EpochPrinter printer(options);
   bool write_failed = false;
   for (const std::string& text : texts) {
-    if (text == "-") {
+    if (io::IsStandardInput(text)) {
       if (!printer.Write(true)) {
         write_failed = true;
         break;

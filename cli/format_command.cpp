@@ -26,10 +26,6 @@ using io::StandardOutput;
 using io::TextInput;
 namespace {
 
-// The hint for a name that cannot be opened: only where the path may be wrong.
-const char* OpenHint(int error) {
-  return error == ENOENT || error == ENOTDIR ? " (check the path; '-' reads standard input)" : "";
-}
 
 }  // namespace
 

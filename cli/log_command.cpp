@@ -77,10 +77,6 @@ std::string TextEncoding(InputEncoding mark, const std::string& converted_to, co
   return options.encoding;
 }
 
-// The hint for a name that cannot be opened: only where the path may be wrong.
-const char* OpenHint(int error) {
-  return error == ENOENT || error == ENOTDIR ? " (check the path; '-' reads standard input)" : "";
-}
 
 // Why the report could not be written where --html names, known before any
 // log is read (a directory, or a folder that is not there); 0 when nothing

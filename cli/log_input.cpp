@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/progress_bar.h"
+#include "io/byte_source.h"
 #include "io/text_block.h"
 #include "sqllog/log_blocks.h"
 #include "sqllog/log_lines.h"
@@ -29,7 +30,7 @@ constexpr std::int64_t kProgressFrom = std::int64_t{16} << 20;
 
 std::int64_t ProgressBarSize(const std::string& path) {
   struct stat status {};
-  const int got = path == "-" ? fstat(STDIN_FILENO, &status) : stat(path.c_str(), &status);
+  const int got = io::IsStandardInput(path) ? fstat(STDIN_FILENO, &status) : stat(path.c_str(), &status);
   if (got != 0 || !S_ISREG(status.st_mode) || status.st_size < kProgressFrom) return 0;
   return static_cast<std::int64_t>(status.st_size);
 }

@@ -1,7 +1,10 @@
 #include "cli/message_text.h"
 
+#include <cerrno>
 #include <cwchar>
 #include <cwctype>
+
+#include "io/byte_source.h"
 
 namespace sqlglean::cli {
 namespace {
@@ -66,7 +69,11 @@ std::string EscapeForMessage(std::string_view text) { return Escape(text, false)
 std::string QuoteForMessage(std::string_view text) { return "'" + Escape(text, true) + "'"; }
 
 std::string InputName(const std::string& path) {
-  return path == "-" ? "standard input" : EscapeForMessage(path);
+  return io::IsStandardInput(path) ? std::string(io::kStandardInputName) : EscapeForMessage(path);
+}
+
+const char* OpenHint(int error) {
+  return error == ENOENT || error == ENOTDIR ? " (check the path; '-' reads standard input)" : "";
 }
 
 }  // namespace sqlglean::cli

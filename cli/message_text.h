@@ -20,6 +20,10 @@ std::string QuoteForMessage(std::string_view text);
 // path, escaped.
 std::string InputName(const std::string& path);
 
+// The hint for an input that cannot be opened: only where the path may be
+// wrong (no such file or folder); else empty.
+const char* OpenHint(int error);
+
 }  // namespace sqlglean::cli
 
 #endif  // SQLGLEAN_CLI_MESSAGE_TEXT_H_

@@ -16,7 +16,7 @@ constexpr int kPipeSize = 1 << 20;  // Linux's limit for unprivileged processes
 
 FileSource::FileSource(const std::string& path, std::chrono::milliseconds pause_time)
     : pause_time_(pause_time) {
-  if (path == "-") {
+  if (IsStandardInput(path)) {
     fd_ = STDIN_FILENO;
   } else {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

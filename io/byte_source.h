@@ -6,8 +6,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sqlglean::io {
+
+// "-" names standard input wherever an input may be named; messages and the
+// report call it "standard input".
+inline constexpr std::string_view kStandardInputName = "standard input";
+inline bool IsStandardInput(std::string_view path) { return path == "-"; }
 
 // How long a read from a streamed input (a pipe or a terminal) may wait for
 // bytes. Reads from a regular file never wait: the bytes are there.

@@ -9,6 +9,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "io/byte_source.h"
+
 namespace sqlglean::logprint {
 namespace {
 
@@ -149,8 +151,8 @@ std::string InputConverters::Describe() {
   std::string text;
   for (const auto& [input, encoding] : set_) {
     if (!text.empty()) text += ", ";
-    if (input == nullptr || *input == "-") {
-      text += "standard input";
+    if (input == nullptr || io::IsStandardInput(*input)) {
+      text += io::kStandardInputName;
     } else {
       text += IsValidUtf8(*input) ? *input : For(nullptr).ToUtf8(*input);
     }

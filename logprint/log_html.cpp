@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "io/byte_source.h"
 #include "logprint/inline_binds.h"
 #include "logprint/log_json.h"
 #include "logprint/log_text.h"
@@ -294,7 +295,7 @@ std::string HtmlReport(const ReportInput& input, InputConverters& converters) {
   std::string names;
   for (const std::string& name : input.inputs) {
     if (!names.empty()) names += ", ";
-    names += name == "-" ? std::string("standard input") : FileNameUtf8(&name, converters.For(nullptr));
+    names += io::IsStandardInput(name) ? std::string(io::kStandardInputName) : FileNameUtf8(&name, converters.For(nullptr));
   }
 
   std::string page;
