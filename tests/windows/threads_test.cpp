@@ -73,6 +73,7 @@ HOST_TEST(EightThreadsAtOnceMatchOneThread) {
 
   std::vector<ThreadReport> reports(kThreads);
   std::atomic<int> waiting{kThreads};
+  std::atomic<int> finishing{kThreads};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
@@ -102,6 +103,11 @@ HOST_TEST(EightThreadsAtOnceMatchOneThread) {
           }
         }
       }
+      // A thread that ends hands its failure object back for the next
+      // thread to take: all stay until all are done, so that the eight
+      // hold theirs at once however the system schedules them.
+      --finishing;
+      while (finishing.load() > 0) std::this_thread::yield();
     });
   }
   for (std::thread& thread : threads) thread.join();
