@@ -11,15 +11,18 @@ namespace sqlglean::cli {
 namespace {
 
 constexpr unsigned kMostJobs = 9999;
+constexpr std::size_t kMostSlowest = 100'000'000;
 
 struct Parser {
   std::unique_ptr<CLI::App> app;
-  std::string jobs;  // checked after parsing, for a message of our own
+  // Checked after parsing, for messages of our own.
+  std::string jobs;
+  std::string slowest;
 };
 
 // The one description of each command's options.
 Parser MakeParser(Command command, CommandOptions& options) {
-  Parser parser{std::make_unique<CLI::App>(std::string("sqlglean ") + CommandName(command)), {}};
+  Parser parser{std::make_unique<CLI::App>(std::string("sqlglean ") + CommandName(command)), {}, {}};
   CLI::App& app = *parser.app;
   app.set_help_flag();  // the help texts are our own (usage.cpp)
   app.add_flag("-h,--help", options.help);
@@ -36,7 +39,7 @@ Parser MakeParser(Command command, CommandOptions& options) {
     app.add_flag("--json", options.json);
     app.add_flag("--other", options.other);
     app.add_flag("--inline-binds", options.inline_binds);
-    app.add_option("--slowest", options.slowest)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--slowest", parser.slowest)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--html", options.html)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--encoding", options.encoding)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   }
@@ -46,13 +49,16 @@ Parser MakeParser(Command command, CommandOptions& options) {
   return parser;
 }
 
-bool ParseJobs(const std::string& value, unsigned& jobs) {
-  if (value.empty() || value.size() > 4 ||
+// A count from 1 to `most`, in decimal digits only.
+template <typename Count>
+bool ParseCount(const std::string& value, Count& count, Count most) {
+  const std::size_t digits = std::to_string(most).size();
+  if (value.empty() || value.size() > digits ||
       !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return false;
   }
-  jobs = static_cast<unsigned>(std::stoul(value));
-  return jobs >= 1 && jobs <= kMostJobs;
+  count = static_cast<Count>(std::stoull(value));
+  return count >= 1 && count <= most;
 }
 
 }  // namespace
@@ -70,6 +76,8 @@ std::optional<std::string> ParseCommandOptions(Command command, const std::vecto
                                                CommandOptions& options) {
   const std::string name = CommandName(command);
   const std::string jobs_message = name + ": --jobs needs a number of threads from 1 to 9999";
+  const std::string slowest_message = name + ": --slowest needs a number of statements from 1 to 100000000";
+  const std::string html_message = name + ": --html needs the name of the page to write";
   Parser parser = MakeParser(command, options);
   std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
   try {
@@ -77,8 +85,8 @@ std::optional<std::string> ParseCommandOptions(Command command, const std::vecto
   } catch (const CLI::ArgumentMismatch& error) {
     const std::string what = error.what();
     if (what.starts_with("--jobs")) return jobs_message;
-    if (what.starts_with("--slowest")) return name + ": --slowest needs a number of statements from 1 to 100000000";
-    if (what.starts_with("--html")) return name + ": --html needs the name of the page to write";
+    if (what.starts_with("--slowest")) return slowest_message;
+    if (what.starts_with("--html")) return html_message;
     if (what.starts_with("--encoding")) {
       return name + ": --encoding needs the name of the log's code page, such as windows-1252";
     }
@@ -91,8 +99,14 @@ std::optional<std::string> ParseCommandOptions(Command command, const std::vecto
   }
   if (options.help) return std::nullopt;
   if (command != Command::kEpoch && parser.app->count("--jobs") > 0 &&
-      !ParseJobs(parser.jobs, options.jobs)) {
+      !ParseCount(parser.jobs, options.jobs, kMostJobs)) {
     return jobs_message;
+  }
+  if (command == Command::kLog) {
+    if (parser.app->count("--slowest") > 0 && !ParseCount(parser.slowest, options.slowest, kMostSlowest)) {
+      return slowest_message;
+    }
+    if (parser.app->count("--html") > 0 && options.html.empty()) return html_message;
   }
   return std::nullopt;
 }

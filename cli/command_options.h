@@ -1,6 +1,7 @@
 #ifndef SQLGLEAN_CLI_COMMAND_OPTIONS_H_
 #define SQLGLEAN_CLI_COMMAND_OPTIONS_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +27,8 @@ struct CommandOptions {
   bool json = false;          // log --json
   bool other = false;         // log --other
   bool inline_binds = false;  // log --inline-binds
-  std::string slowest;        // log --slowest, as given (the command checks it)
-  std::string html;           // log --html
+  std::size_t slowest = 0;    // log --slowest; 0: not given
+  std::string html;           // log --html (never empty when given)
   std::string encoding;       // log --encoding
   std::vector<std::string> operands;  // FILEs or TEXTs, in order
 };

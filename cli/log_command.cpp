@@ -106,7 +106,7 @@ void ReportInputFailure(const TextInput& input, const std::string& name, bool st
 
 int RunLog(const std::vector<std::string>& args) {
   LogOptions options;
-  if (const int status = ParseLogOptions(args, options); status >= 0) return status;
+  if (const std::optional<int> status = ParseLogOptions(args, options)) return *status;
 
   const bool prints_as_it_goes = options.listing == Listing::kText || options.listing == Listing::kJson ||
                                  options.listing == Listing::kOther;

@@ -1,52 +1,25 @@
 #include "cli/log_options.h"
 
-#include <algorithm>
 #include <fstream>
 #include <string_view>
-#include <thread>
 
 #include "cli/commands.h"
 #include "cli/message_text.h"
+#include "io/ordered_pool.h"
 
 namespace sqlglean::cli {
 
 using logprint::IsKnownEncoding;
-namespace {
 
-bool ParseCount(const std::string& text, std::size_t& count, std::size_t most) {
-  if (text.empty() || text.size() > 9 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
-  count = std::stoul(text);
-  return count >= 1 && count <= most;
-}
-
-// True when the arguments name `option` ("--html" or "--html=...").
-bool ArgsGive(const std::vector<std::string>& args, const std::string& option) {
-  for (const std::string& arg : args) {
-    if (arg == "--") return false;
-    if (arg == option || arg.starts_with(option + "=")) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-int ParseLogOptions(const std::vector<std::string>& args, LogOptions& options) {
+std::optional<int> ParseLogOptions(const std::vector<std::string>& args, LogOptions& options) {
   CommandOptions parsed;
-  if (const std::optional<int> status = TakeCommandLine(Command::kLog, args, parsed)) return *status;
+  if (const std::optional<int> status = TakeCommandLine(Command::kLog, args, parsed)) return status;
   options.lf = parsed.lf;
   options.jobs = parsed.jobs;
   options.inline_binds = parsed.inline_binds;
   options.inputs = parsed.operands;
   const bool summary = parsed.summary, json = parsed.json, other = parsed.other;
-  if (!parsed.slowest.empty() && !ParseCount(parsed.slowest, options.slowest, 100'000'000)) {
-    return UsageError("log: --slowest needs a number of statements from 1 to 100000000");
-  }
-  if (ArgsGive(args, "--html") && parsed.html.empty()) {
-    return UsageError("log: --html needs the name of the page to write");
-  }
+  options.slowest = parsed.slowest;
   options.html = parsed.html;
   if (!parsed.encoding.empty()) {
     if (!IsKnownEncoding(parsed.encoding)) {
@@ -74,15 +47,11 @@ int ParseLogOptions(const std::vector<std::string>& args, LogOptions& options) {
                         "--html report.html FILE...)");
     }
   }
-  return -1;
+  return std::nullopt;
 }
 
 // By default one worker fewer than cores: the thread that joins the workers'
 // blocks in order and writes them needs a core too.
-unsigned LogOptions::workers() const {
-  if (jobs != 0) return jobs;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::max(1u, cores - 1);
-}
+unsigned LogOptions::workers() const { return io::DefaultWorkers(jobs, 1); }
 
 }  // namespace sqlglean::cli

@@ -3,6 +3,7 @@
 #define SQLGLEAN_CLI_LOG_OPTIONS_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,10 @@ struct LogOptions {
   unsigned workers() const;
 };
 
-// Reads the arguments after "log". Returns -1 to go on, else the exit
-// status: done (--help) or wrong usage, reported on standard error.
-int ParseLogOptions(const std::vector<std::string>& args, LogOptions& options);
+// Reads the arguments after "log". Returns nothing to go on, else the exit
+// status: done (--help) or wrong usage, reported on standard error (as
+// TakeCommandLine does).
+std::optional<int> ParseLogOptions(const std::vector<std::string>& args, LogOptions& options);
 
 }  // namespace sqlglean::cli
 

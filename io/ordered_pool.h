@@ -1,6 +1,7 @@
 #ifndef SQLGLEAN_IO_ORDERED_POOL_H_
 #define SQLGLEAN_IO_ORDERED_POOL_H_
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -99,6 +100,16 @@ class OrderedPoolOf {
 };
 
 using OrderedPool = OrderedPoolOf<TextBlock>;
+
+// How many workers a command runs: `jobs` when the user chose (not 0), else
+// one per core less the `busy` cores that other threads of the run keep
+// working (the reader of a pipe, the thread that joins and writes in
+// order), and at least one.
+inline unsigned DefaultWorkers(unsigned jobs, unsigned busy) {
+  if (jobs != 0) return jobs;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return cores > busy ? cores - busy : 1u;
+}
 
 
 template <typename Input, typename Output>

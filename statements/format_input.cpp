@@ -109,8 +109,7 @@ InputReport FormatInParts(TextInput& input, std::uint64_t size, bool lf, unsigne
 InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& sink) {
   // By default one thread per core; a streamed input leaves one core to the
   // thread that reads it and to the program that writes into the pipe.
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned workers = jobs != 0 ? jobs : std::max(1u, input.streamed() ? cores - 1 : cores);
+  const unsigned workers = io::DefaultWorkers(jobs, input.streamed() ? 1 : 0);
   if (workers > 1 && !input.streamed() && input.Start(Wait::kForever) == TextInput::kText) {
     // A file that tells no size (as those of /proc do) is read to its end.
     if (const std::optional<std::uint64_t> size = input.PartsSize(); size && *size > 0) {
