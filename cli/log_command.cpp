@@ -13,18 +13,21 @@
 
 #include "cli/commands.h"
 #include "cli/log_file.h"
-#include "cli/log_input.h"
 #include "cli/log_options.h"
 #include "cli/log_run.h"
 #include "cli/message_text.h"
+#include "cli/progress_bar.h"
 #include "io/byte_source.h"
 #include "io/text_input.h"
+#include "sqllog/log_input.h"
 #include "sqllog/log_stream.h"
 
 namespace sqlglean::cli {
 
 using sqllog::LogCounts;
+using sqllog::LogInputEvents;
 using sqllog::LogLineStream;
+using sqllog::ReadLogInput;
 
 using io::EncodingName;
 using io::FileSource;
@@ -45,7 +48,7 @@ LogFileResult ReadStream(TextInput& input, const std::string* file, const LogOpt
     run.Flush();
   };
   LogFileResult read;
-  read.failed = !ReadLogInput(input, *file, events, 0);
+  read.failed = !ReadLogInput(input, events);
   stream.Finish();
   run.Flush();
   read.counts = stream.counts();

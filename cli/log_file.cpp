@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "cli/log_input.h"
 #include "cli/message_text.h"
 #include "cli/progress_bar.h"
 #include "io/file_parts.h"
@@ -21,12 +20,15 @@
 #include "io/spare_blocks.h"
 #include "io/text_block.h"
 #include "sqllog/log_blocks.h"
+#include "sqllog/log_input.h"
 #include "sqllog/log_lines.h"
 
 namespace sqlglean::cli {
 
 using io::CountLineEnds;
 using sqllog::LogBlockJoiner;
+using sqllog::LogBytes;
+using sqllog::ReadLogBlocks;
 using sqllog::LogBlockResult;
 using sqllog::LogStatement;
 using sqllog::ReadLogBlock;
@@ -181,14 +183,15 @@ LogFileResult ReadInBlocks(TextInput& input, const std::string* file, const LogO
   auto next_block = [&blocks](LogBytes bytes) { return FileBlock{std::move(bytes), blocks++}; };
   LogFileResult read;
   if (workers == 1) {
+    const std::unique_ptr<ProgressBar> bar = BarFor(InputName(*file), progress_size);
     read.failed = !ReadLogBlocks(
-        input, InputName(*file), io::kBlockBytes,
+        input, io::kBlockBytes,
         [&](LogBytes bytes) {
           FileBlock block = next_block(std::move(bytes));
           LogBlockResult result = work(block);
           joiner.Add(result);
         },
-        take_spare, progress_size);
+        take_spare, BarProgress(bar.get()));
   } else {
     // One thread reads, the workers read the blocks and tidy them, this one
     // joins them and prints.
@@ -196,9 +199,10 @@ LogFileResult ReadInBlocks(TextInput& input, const std::string* file, const LogO
     OrderedPoolOf<FileBlock, LogBlockResult> pool(workers, kBlocksPerWorker * workers, work);
     std::thread reader([&] {
       try {
+        const std::unique_ptr<ProgressBar> bar = BarFor(InputName(*file), progress_size);
         read.failed = !ReadLogBlocks(
-            input, InputName(*file), io::kBlockBytes, [&](LogBytes bytes) { pool.Put(next_block(std::move(bytes))); }, take_spare,
-            progress_size);
+            input, io::kBlockBytes, [&](LogBytes bytes) { pool.Put(next_block(std::move(bytes))); }, take_spare,
+            BarProgress(bar.get()));
       } catch (const std::bad_alloc&) {
         out_of_memory = true;
       }

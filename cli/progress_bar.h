@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,16 @@ class ProgressBar {
 
 // The bar for an input of `size` bytes; none when the size is 0 (no bar wanted).
 std::unique_ptr<ProgressBar> BarFor(const std::string& name, std::int64_t size);
+
+// What a reader tells of its progress, shown on `bar` (none: nothing shown).
+inline std::function<void(std::int64_t done)> BarProgress(ProgressBar* bar) {
+  if (bar == nullptr) return {};
+  return [bar](std::int64_t done) { bar->Update(done); };
+}
+
+// The size of the file at `path` ("-": standard input) when it is a regular
+// file large enough to want a progress bar (16 MB or more), else 0.
+std::int64_t ProgressBarSize(const std::string& path);
 
 }  // namespace sqlglean::cli
 

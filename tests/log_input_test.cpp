@@ -11,13 +11,17 @@
 #include <utility>
 #include <vector>
 
-#include "cli/log_input.h"
 #include "io/text_input.h"
+#include "sqllog/log_input.h"
 #include "sqllog/log_lines.h"
 #include "tests/scripted_source.h"
 
 namespace sqlglean::cli {
 
+using sqllog::LogBytes;
+using sqllog::LogInputEvents;
+using sqllog::ReadLogBlocks;
+using sqllog::ReadLogInput;
 using sqllog::SplitLines;
 
 using io::TextInput;
@@ -66,11 +70,11 @@ Read ReadAs(const std::string& bytes, const std::string& codeset, bool streamed,
   } else if (streamed) {
     LogInputEvents events;
     events.line = [&read](std::string_view line, std::uint64_t number) { read.lines.emplace_back(number, line); };
-    read.ok = ReadLogInput(input, name, events, 0);
+    read.ok = ReadLogInput(input, events);
   } else {
     read.ok = ReadLogBlocks(
-        input, name, block_bytes, [&read](LogBytes block) { read.text.append(block.view()); },
-        [] { return LogBytes(); }, 0);
+        input, block_bytes, [&read](LogBytes block) { read.text.append(block.view()); },
+        [] { return LogBytes(); });
   }
   read.error = input.error();
   return read;

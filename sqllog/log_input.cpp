@@ -1,7 +1,4 @@
-#include "cli/log_input.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "sqllog/log_input.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,36 +6,17 @@
 #include <memory>
 #include <string>
 
-#include "cli/progress_bar.h"
-#include "io/byte_source.h"
 #include "io/text_block.h"
 #include "sqllog/log_blocks.h"
 #include "sqllog/log_lines.h"
 
-namespace sqlglean::cli {
-
-using sqllog::LastBlockStart;
-using sqllog::LogLineSplitter;
+namespace sqlglean::sqllog {
 
 using io::TextInput;
 using io::Wait;
-namespace {
 
-constexpr std::int64_t kProgressFrom = std::int64_t{16} << 20;
-
-}  // namespace
-
-std::int64_t ProgressBarSize(const std::string& path) {
-  struct stat status {};
-  const int got = io::IsStandardInput(path) ? fstat(STDIN_FILENO, &status) : stat(path.c_str(), &status);
-  if (got != 0 || !S_ISREG(status.st_mode) || status.st_size < kProgressFrom) return 0;
-  return static_cast<std::int64_t>(status.st_size);
-}
-
-bool ReadLogBlocks(TextInput& input, const std::string& name, std::size_t block_bytes,
-                   const std::function<void(LogBytes block)>& block, const std::function<LogBytes()>& spare,
-                   std::int64_t progress_size) {
-  const std::unique_ptr<ProgressBar> bar = BarFor(name, progress_size);
+bool ReadLogBlocks(TextInput& input, std::size_t block_bytes, const std::function<void(LogBytes block)>& block,
+                   const std::function<LogBytes()>& spare, const ReadProgress& progress) {
   // Memory for `size` bytes that keeps the first `keep` of `bytes`.
   auto make_room = [&spare](LogBytes& bytes, std::size_t size, std::size_t keep) {
     if (bytes.capacity >= size) return;
@@ -64,7 +42,7 @@ bool ReadLogBlocks(TextInput& input, const std::string& name, std::size_t block_
     if (status == TextInput::kEnd) break;
     pending.size += got;
     done += static_cast<std::int64_t>(got);
-    if (bar) bar->Update(done);
+    if (progress) progress(done);
     if (pending.size < block_bytes) continue;
     const std::size_t cut = LastBlockStart(pending.view(), false);
     if (cut == std::string::npos) continue;  // one statement larger than a block: read on
@@ -81,10 +59,7 @@ bool ReadLogBlocks(TextInput& input, const std::string& name, std::size_t block_
   return true;
 }
 
-bool ReadLogInput(TextInput& input, const std::string& name, const LogInputEvents& events,
-                  std::int64_t progress_size) {
-  const std::unique_ptr<ProgressBar> bar = BarFor(name, progress_size);
-
+bool ReadLogInput(TextInput& input, const LogInputEvents& events, const ReadProgress& progress) {
   LogLineSplitter splitter;
   std::string block(io::kBlockBytes, '\0');
   std::int64_t done = 0;
@@ -109,10 +84,10 @@ bool ReadLogInput(TextInput& input, const std::string& name, const LogInputEvent
     paused = false;
     splitter.Push(std::string_view(block.data(), got), events.line);
     done += static_cast<std::int64_t>(got);
-    if (bar) bar->Update(done);
+    if (progress) progress(done);
   }
   splitter.Finish(events.line);
   return true;
 }
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::sqllog

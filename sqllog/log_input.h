@@ -1,0 +1,55 @@
+// Reads one input of a log and hands its lines or blocks on. It reads
+// through io::TextInput, so a byte-order mark is dropped and UTF-16
+// converted as for every command; lines, blocks and how far the reading is
+// go through plain callbacks, so another reader can take its place and the
+// caller shows progress as it likes.
+#ifndef SQLGLEAN_SQLLOG_LOG_INPUT_H_
+#define SQLGLEAN_SQLLOG_LOG_INPUT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "io/text_input.h"
+
+namespace sqlglean::sqllog {
+
+struct LogInputEvents {
+  // Each line without its line end (CR LF, LF or CR), numbered from 1.
+  std::function<void(std::string_view line, std::uint64_t number)> line;
+  // A pipe or terminal has had nothing to read for the pause time.
+  std::function<void()> pause;
+};
+
+// Told how many bytes of text have been read so far; may be empty.
+using ReadProgress = std::function<void(std::int64_t done)>;
+
+// Reads the input to its end, line by line. False when reading or
+// converting failed (input.error() says why); the lines before are handed
+// on.
+bool ReadLogInput(io::TextInput& input, const LogInputEvents& events, const ReadProgress& progress = {});
+
+// Bytes read straight into memory of their own, never cleared first.
+struct LogBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::size_t capacity = 0;
+
+  std::string_view view() const { return {data.get(), size}; }
+};
+
+// Reads a regular file to its end in blocks of about `block_bytes` or more,
+// each but the first starting at a statement's header record (LastBlockStart),
+// and hands each on. `spare` gives back a block's memory once it has been
+// read (an empty LogBytes when there is none), so that memory is used again
+// rather than taken anew. False when reading or converting failed (see
+// input.error()); the blocks read before are handed on.
+bool ReadLogBlocks(io::TextInput& input, std::size_t block_bytes, const std::function<void(LogBytes block)>& block,
+                   const std::function<LogBytes()>& spare, const ReadProgress& progress = {});
+
+}  // namespace sqlglean::sqllog
+
+#endif  // SQLGLEAN_SQLLOG_LOG_INPUT_H_
