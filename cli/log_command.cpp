@@ -1,8 +1,5 @@
 #include "cli/log_command.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +15,7 @@
 #include "cli/message_text.h"
 #include "cli/progress_bar.h"
 #include "io/byte_source.h"
+#include "io/output.h"
 #include "io/text_input.h"
 #include "sqllog/log_input.h"
 #include "sqllog/log_stream.h"
@@ -81,19 +79,6 @@ std::string TextEncoding(InputEncoding mark, const std::string& converted_to, co
 }
 
 
-// Why the report could not be written where --html names, known before any
-// log is read (a directory, or a folder that is not there); 0 when nothing
-// is known against it. The write itself says the rest.
-int ReportPathProblem(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? EISDIR : 0;
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return 0;
-  const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
-  if (stat(folder.c_str(), &status) != 0) return errno;
-  return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
-}
-
 void ReportInputFailure(const TextInput& input, const std::string& name, bool started) {
   if (input.conversion_failed()) {
     std::fprintf(stderr, "sqlglean: log: cannot convert %s from %s: %s%s\n", name.c_str(),
@@ -114,10 +99,12 @@ int RunLog(const std::vector<std::string>& args) {
   const bool prints_as_it_goes = options.listing == Listing::kText || options.listing == Listing::kJson ||
                                  options.listing == Listing::kOther;
   // The bar shares no terminal with output printed as it comes.
-  const bool progress = isatty(STDERR_FILENO) != 0 && !(prints_as_it_goes && isatty(STDOUT_FILENO) != 0);
-  // A report that cannot be written is said before a long read, not after.
+  const bool progress =
+      io::StandardErrorIsTerminal() && !(prints_as_it_goes && io::StandardOutputIsTerminal());
+  // A report that cannot be written is said before a long read, not after
+  // (a directory, or a folder that is not there); the write says the rest.
   if (!options.html.empty()) {
-    if (const int problem = ReportPathProblem(options.html); problem != 0) {
+    if (const int problem = io::OutputPathProblem(options.html); problem != 0) {
       std::fprintf(stderr, "sqlglean: log: cannot write the report %s: %s (no log was read)\n",
                    EscapeForMessage(options.html).c_str(), std::strerror(problem));
       return kExitInputFailed;

@@ -1,8 +1,5 @@
 #include "cli/log_run.h"
 
-#include <limits.h>
-#include <sys/uio.h>
-
 #include <algorithm>
 #include <iterator>
 #include <cerrno>
@@ -54,34 +51,6 @@ constexpr std::size_t kMaxPieces = 1024;   // statements written in one call at 
 constexpr std::size_t kDyingBatch = 256;   // statements handed over to be freed at a time
 constexpr std::size_t kMaxDone = 16384 / kDyingBatch;  // batches waiting for a worker to free them
 
-// Writes the pieces to standard output in order, with as few calls as the
-// system allows; false when writing failed.
-bool WriteOutputPieces(const std::vector<std::string_view>& pieces) {
-  if (std::fflush(stdout) != 0) return false;  // what stdio holds goes first
-  const int fd = fileno(stdout);
-  std::vector<iovec> vectors;
-  vectors.reserve(pieces.size());
-  for (std::string_view piece : pieces) {
-    if (!piece.empty()) vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
-  }
-  std::size_t at = 0;
-  while (at < vectors.size()) {
-    const int count = static_cast<int>(std::min<std::size_t>(vectors.size() - at, IOV_MAX));
-    const ssize_t written = writev(fd, vectors.data() + at, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    // Past what was written whole; what is left of a piece is written next.
-    auto left = static_cast<std::size_t>(written);
-    while (at < vectors.size() && left >= vectors[at].iov_len) left -= vectors[at++].iov_len;
-    if (left > 0) {
-      vectors[at].iov_base = static_cast<char*>(vectors[at].iov_base) + left;
-      vectors[at].iov_len -= left;
-    }
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -372,7 +341,7 @@ void LogRun::WritePrinted() {
       for (const LogStatement& statement : block.statements) add(Printed(statement));
     }
     for (const LogStatement& statement : printed_) add(statement.output);
-    if (!WriteOutputPieces(pieces)) write_failed_ = true;
+    if (!io::WriteOutputPieces(pieces)) write_failed_ = true;
   }
   for (DoneBlock& block : printed_blocks_) DiscardBlock(std::move(block));
   printed_blocks_.clear();

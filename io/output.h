@@ -1,7 +1,9 @@
 #ifndef SQLGLEAN_IO_OUTPUT_H_
 #define SQLGLEAN_IO_OUTPUT_H_
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace sqlglean::io {
 
@@ -26,6 +28,19 @@ bool WriteOutput(std::string_view bytes);
 
 // Pushes what is buffered to standard output; false when that failed.
 bool FlushOutput();
+
+// Writes the pieces to standard output in order, after what stdio holds,
+// with as few calls as the system allows; false when writing failed.
+bool WriteOutputPieces(const std::vector<std::string_view>& pieces);
+
+// Whether standard output, or standard error, is a terminal.
+bool StandardOutputIsTerminal();
+bool StandardErrorIsTerminal();
+
+// Why a file could not be written at `path`, known before writing: EISDIR
+// for a directory, ENOTDIR or the error of its folder when that is no
+// folder or is not there; 0 when nothing is known against it.
+int OutputPathProblem(const std::string& path);
 
 }  // namespace sqlglean::io
 
