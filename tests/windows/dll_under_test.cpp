@@ -115,17 +115,43 @@ std::int32_t DllUnderTest::TryStrDateToSystemTime(const char* text, std::int64_t
 #endif
 }
 
-bool DllUnderTest::ImageContains(ULONG_PTR address) const {
+const IMAGE_NT_HEADERS* DllUnderTest::NtHeaders() const {
   const auto base = reinterpret_cast<ULONG_PTR>(module_);
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module_);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  return address >= base && address - base < nt->OptionalHeader.SizeOfImage;
+  return reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+}
+
+std::vector<DllUnderTest::Import> DllUnderTest::Imports() const {
+  auto* const base = reinterpret_cast<BYTE*>(module_);
+  const IMAGE_DATA_DIRECTORY& directory =
+      NtHeaders()->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  std::vector<Import> imports;
+  for (const auto* descriptor =
+           reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+       descriptor->Name != 0; ++descriptor) {
+    const char* dll = reinterpret_cast<const char*>(base + descriptor->Name);
+    const auto* names =
+        reinterpret_cast<const IMAGE_THUNK_DATA*>(base + descriptor->OriginalFirstThunk);
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+      const char* name =
+          IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)
+              ? ""
+              : reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name;
+      imports.push_back({dll, name, slots});
+    }
+  }
+  return imports;
+}
+
+bool DllUnderTest::ImageContains(ULONG_PTR address) const {
+  const auto base = reinterpret_cast<ULONG_PTR>(module_);
+  return address >= base && address - base < NtHeaders()->OptionalHeader.SizeOfImage;
 }
 
 bool DllUnderTest::CodeContains(ULONG_PTR address) const {
   const auto base = reinterpret_cast<ULONG_PTR>(module_);
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module_);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_NT_HEADERS* nt = NtHeaders();
   const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
   for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
     if ((section->Characteristics & IMAGE_SCN_MEM_EXECUTE) == 0) continue;

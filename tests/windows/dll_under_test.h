@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -37,6 +38,19 @@ class DllUnderTest {
   // executable sections.
   bool ImageContains(ULONG_PTR address) const;
   bool CodeContains(ULONG_PTR address) const;
+
+  // The image's headers, as loaded.
+  const IMAGE_NT_HEADERS* NtHeaders() const;
+
+  // One function the DLL imports, and the slot the loader filled with its
+  // address.
+  struct Import {
+    std::string dll;   // as the import table names it ("msvcrt.dll")
+    std::string name;  // empty for an import by ordinal
+    IMAGE_THUNK_DATA* slot;
+  };
+  // Every function the DLL imports, in the import table's order.
+  std::vector<Import> Imports() const;
 
  private:
   std::string path_;

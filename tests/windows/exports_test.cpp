@@ -22,10 +22,6 @@ const T* AtRva(HMODULE module, DWORD rva) {
   return reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(module) + rva);
 }
 
-const IMAGE_NT_HEADERS* NtHeaders(HMODULE module) {
-  return AtRva<IMAGE_NT_HEADERS>(module, AtRva<IMAGE_DOS_HEADER>(module, 0)->e_lfanew);
-}
-
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -56,7 +52,7 @@ HOST_TEST(EntryPointsByNameAndByOrdinal) {
 
 HOST_TEST(ExportTableHoldsTheCInterfaceOnly) {
   const IMAGE_DATA_DIRECTORY& directory =
-      NtHeaders(dll.module())->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+      dll.NtHeaders()->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
   const auto* exports = AtRva<IMAGE_EXPORT_DIRECTORY>(dll.module(), directory.VirtualAddress);
   CHECK_EQ(exports->Base, 1ul);
   CHECK_EQ(exports->NumberOfFunctions, 3ul);
@@ -78,16 +74,13 @@ HOST_TEST(ExportTableHoldsTheCInterfaceOnly) {
 HOST_TEST(ImportsComeFromSystemDllsOnly) {
   const std::vector<std::string> system_dlls = {"kernel32.dll", "msvcrt.dll", "user32.dll",
                                                 "advapi32.dll", "ntdll.dll"};
-  const IMAGE_DATA_DIRECTORY& directory =
-      NtHeaders(dll.module())->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  const auto* descriptor = AtRva<IMAGE_IMPORT_DESCRIPTOR>(dll.module(), directory.VirtualAddress);
-  int count = 0;
-  for (; descriptor->Name != 0; ++descriptor, ++count) {
-    const std::string name = Lower(AtRva<char>(dll.module(), descriptor->Name));
+  const std::vector<host::DllUnderTest::Import> imports = dll.Imports();
+  for (const host::DllUnderTest::Import& import : imports) {
+    const std::string name = Lower(import.dll);
     CHECK(std::find(system_dlls.begin(), system_dlls.end(), name) != system_dlls.end())
-        << "imports from " << name;
+        << "imports " << import.name << " from " << name;
   }
-  CHECK(count > 0);
+  CHECK(!imports.empty());
 }
 
 #if defined(__i386__)

@@ -232,38 +232,20 @@ class Buffers {
 class RefusingAllocators {
  public:
   // Allocation number `refused` of a call (counted from 0) fails; the others
-  // are served by the C heap; -1 refuses none. Each call starts a count.
+  // are served by the C heap; -1 refuses none. Each Refuse starts a count.
   static void Refuse(long refused) {
     refused_ = refused;
     seen_ = 0;
   }
   static long Seen() { return seen_; }
 
-  explicit RefusingAllocators(HMODULE module) {
-    const auto base = reinterpret_cast<const BYTE*>(module);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (const auto* descriptor =
-             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-         descriptor->Name != 0; ++descriptor) {
-      const std::string dll_name = reinterpret_cast<const char*>(base + descriptor->Name);
-      const auto* names =
-          reinterpret_cast<const IMAGE_THUNK_DATA*>(base + descriptor->OriginalFirstThunk);
-      auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(
-          const_cast<BYTE*>(base) + descriptor->FirstThunk);
-      for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-        if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-        const char* name =
-            reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name;
-        imported_.push_back(dll_name + "!" + name);
-        if (_stricmp(dll_name.c_str(), "msvcrt.dll") != 0) continue;
-        const std::string_view function = name;
-        if (function == "malloc") Redirect(slots, &Malloc);
-        if (function == "calloc") Redirect(slots, &Calloc);
-        if (function == "realloc") Redirect(slots, &Realloc);
-      }
+  explicit RefusingAllocators(const host::DllUnderTest& dll) {
+    for (const host::DllUnderTest::Import& import : dll.Imports()) {
+      imported_.push_back(import.dll + "!" + import.name);
+      if (_stricmp(import.dll.c_str(), "msvcrt.dll") != 0) continue;
+      if (import.name == "malloc") Redirect(import.slot, &Malloc);
+      if (import.name == "calloc") Redirect(import.slot, &Calloc);
+      if (import.name == "realloc") Redirect(import.slot, &Realloc);
     }
   }
   ~RefusingAllocators() {
@@ -319,7 +301,7 @@ class RefusingAllocators {
 // merges in place): then the result is exactly the one with memory. Either
 // way the call works again afterwards.
 HOST_TEST(OutOfMemoryLeavesThroughTheFailureChannel) {
-  RefusingAllocators hook(dll.module());
+  RefusingAllocators hook(dll);
   // The hook covers every way the DLL has to the heap: the C heap's three
   // allocators, and nothing of Windows' own heap or virtual memory.
   CHECK_EQ(hook.redirected(), 3u);
