@@ -137,7 +137,7 @@ int RunLog(const std::vector<std::string>& args) {
     run.set_file(&names.back(), TextEncoding(input.encoding(), codeset, options));
     const bool converted = IsConverted(input.encoding());
     // The bar counts text, which is the file's bytes only where nothing is converted.
-    const std::int64_t progress_size = progress && !converted ? ProgressBarSize(path) : 0;
+    const std::int64_t progress_size = progress && !converted ? ProgressBarSize(source.Size()) : 0;
     const LogFileResult read = input.streamed() ? ReadStream(input, &names.back(), options, run)
                                                 : ReadLogFile(input, &names.back(), options, run, progress_size);
     counts += read.counts;

@@ -1,9 +1,6 @@
 #include "cli/progress_bar.h"
 
 #include <cstdio>
-#include <optional>
-
-#include "io/byte_source.h"
 
 namespace sqlglean::cli {
 
@@ -31,9 +28,8 @@ std::unique_ptr<ProgressBar> BarFor(const std::string& name, std::int64_t size) 
   return size > 0 ? std::make_unique<ProgressBar>(name, size) : nullptr;
 }
 
-std::int64_t ProgressBarSize(const std::string& path) {
+std::int64_t ProgressBarSize(std::optional<std::uint64_t> size) {
   constexpr std::uint64_t kProgressFrom = std::uint64_t{16} << 20;
-  const std::optional<std::uint64_t> size = io::RegularFileSize(path);
   return size && *size >= kProgressFrom ? static_cast<std::int64_t>(*size) : 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace sqlglean::cli {
@@ -37,9 +38,10 @@ inline std::function<void(std::int64_t done)> BarProgress(ProgressBar* bar) {
   return [bar](std::int64_t done) { bar->Update(done); };
 }
 
-// The size of the file at `path` ("-": standard input) when it is a regular
-// file large enough to want a progress bar (16 MB or more), else 0.
-std::int64_t ProgressBarSize(const std::string& path);
+// The size to show a bar for: an input's size (ByteSource::Size(), a regular
+// file's from where reading began) when it is large enough to want one (16
+// MB or more), else 0.
+std::int64_t ProgressBarSize(std::optional<std::uint64_t> size);
 
 }  // namespace sqlglean::cli
 

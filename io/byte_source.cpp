@@ -109,11 +109,4 @@ bool FileSource::SeekTo(std::size_t offset) {
   return ::lseek(fd_, at, SEEK_SET) == at;
 }
 
-std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
-  struct stat status {};
-  const int got = IsStandardInput(path) ? fstat(STDIN_FILENO, &status) : stat(path.c_str(), &status);
-  if (got != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  return static_cast<std::uint64_t>(status.st_size);
-}
-
 }  // namespace sqlglean::io

@@ -15,10 +15,6 @@ namespace sqlglean::io {
 inline constexpr std::string_view kStandardInputName = "standard input";
 inline bool IsStandardInput(std::string_view path) { return path == "-"; }
 
-// The size of the input at `path` when it is a regular file (standard input
-// too, when it is redirected from one); nothing otherwise.
-std::optional<std::uint64_t> RegularFileSize(const std::string& path);
-
 // How long a read from a streamed input (a pipe or a terminal) may wait for
 // bytes. Reads from a regular file never wait: the bytes are there.
 enum class Wait {
