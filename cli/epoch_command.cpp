@@ -26,6 +26,7 @@ using io::LineReader;
 using io::LocaleCodeset;
 using io::TextInput;
 using io::WriteOutput;
+
 namespace {
 
 // Results are written in blocks of about this size, and before each wait

@@ -24,6 +24,7 @@ using io::FlushOutput;
 using io::LocaleCodeset;
 using io::StandardOutput;
 using io::TextInput;
+
 namespace {
 
 

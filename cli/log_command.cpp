@@ -34,6 +34,7 @@ using io::IsConverted;
 using io::LocaleCodeset;
 using io::TextInput;
 using io::Wait;
+
 namespace {
 
 // A pipe or terminal: line by line as it arrives; a pause puts out what is done.

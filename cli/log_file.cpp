@@ -43,6 +43,7 @@ using io::SpareBlocks;
 using io::TextBlock;
 using io::TextInput;
 using io::WorkersForParts;
+
 namespace {
 
 // Blocks a worker may have queued or waiting to be joined: one slow block

@@ -41,6 +41,7 @@ using sqllog::Text;
 
 using io::OrderedPoolOf;
 using io::WriteOutput;
+
 namespace {
 
 constexpr std::size_t kReportSlowest = 25;

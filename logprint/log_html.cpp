@@ -19,6 +19,7 @@ using sqllog::LogStatement;
 using sqllog::OtherLine;
 using sqllog::Seconds;
 using sqllog::Text;
+
 namespace {
 
 using Json = nlohmann::ordered_json;

@@ -17,6 +17,7 @@ namespace sqlglean::logprint {
 using sqllog::LogStatement;
 using sqllog::LogTiming;
 using sqllog::Seconds;
+
 namespace {
 
 using Json = nlohmann::ordered_json;

@@ -6,6 +6,7 @@ namespace sqlglean::logprint {
 
 using sqllog::CostlierFirst;
 using sqllog::LogStatement;
+
 namespace {
 
 // Rounds down to a multiple of `width`, negative numbers too.

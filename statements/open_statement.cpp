@@ -10,6 +10,7 @@ namespace sqlglean::statements {
 
 using io::CompleteLinesLength;
 using io::IsLineEndByte;
+
 namespace {
 
 // Continuations that would change what comes before them in a result if

@@ -9,6 +9,7 @@
 namespace sqlglean::statements {
 
 using io::AppendWithLineEnds;
+
 namespace {
 
 std::string_view LineEnd(bool lf) { return lf ? "\n" : "\r\n"; }

@@ -18,6 +18,7 @@ using io::InputEncoding;
 using io::LineReader;
 using io::TextInput;
 using io::Wait;
+
 namespace {
 
 struct ReadOutcome {

@@ -25,6 +25,7 @@ using io::ReadResult;
 using io::TextBlock;
 using io::TextInput;
 using io::Wait;
+
 namespace {
 
 // A regular file whose bytes are `text`, but that tells `claimed` as its

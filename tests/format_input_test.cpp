@@ -24,6 +24,7 @@ using statements::AppendStatementOutput;
 using statements::FormatInParts;
 using statements::FormatInput;
 using statements::InputReport;
+
 namespace {
 
 // Keeps what is written, and what had been written at each flush.

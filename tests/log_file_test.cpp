@@ -19,6 +19,7 @@ using sqllog::LogCounts;
 
 using io::TextInput;
 using io::Wait;
+
 namespace {
 
 const std::string kFile = "server.log";

@@ -17,6 +17,7 @@ namespace sqlglean::cli {
 using sqllog::LogStatement;
 using sqllog::OtherLine;
 using sqllog::Text;
+
 namespace {
 
 using bench::LineEnds;

@@ -26,6 +26,7 @@ using sqllog::SplitLines;
 
 using io::TextInput;
 using io::Wait;
+
 namespace {
 
 // A small log: a statement over several lines with a bind beyond ASCII, and

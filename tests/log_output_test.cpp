@@ -48,6 +48,7 @@ using sqllog::LogCounts;
 using sqllog::LogLineSplitter;
 using sqllog::LogStatement;
 using sqllog::SplitLines;
+
 namespace {
 
 using Binds = std::vector<std::optional<std::string>>;

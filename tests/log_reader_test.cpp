@@ -31,6 +31,7 @@ using sqllog::StampReader;
 using sqllog::Text;
 using sqllog::TimingLine;
 using sqllog::kOpenStatements;
+
 namespace {
 
 using testing::Lines;

@@ -21,6 +21,7 @@ using io::OrderedPool;
 using io::OrderedPoolOf;
 using io::TextBlock;
 using io::View;
+
 namespace {
 
 TextBlock Block(std::string_view text) { return TextBlock(text.begin(), text.end()); }

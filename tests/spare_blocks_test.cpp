@@ -12,6 +12,7 @@ namespace sqlglean::cli {
 
 using io::SpareBlocks;
 using io::TextBlock;
+
 namespace {
 
 TextBlock WithRoom(std::size_t capacity, std::size_t size) {

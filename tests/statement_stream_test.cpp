@@ -21,6 +21,7 @@ using statements::StatementStream;
 using statements::LastStatementStart;
 using statements::SplitStatements;
 using statements::StatementStream;
+
 namespace {
 
 std::vector<std::string> WholeText(const std::string& text) {
