@@ -8,24 +8,27 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+#include <new>
+
 #include "cli/commands.h"
-#include "cli/log_file.h"
 #include "cli/log_options.h"
-#include "cli/log_run.h"
 #include "cli/message_text.h"
 #include "cli/progress_bar.h"
 #include "io/byte_source.h"
 #include "io/output.h"
 #include "io/text_input.h"
-#include "sqllog/log_input.h"
-#include "sqllog/log_stream.h"
+#include "logprint/log_printer.h"
+#include "sqllog/log_file.h"
 
 namespace sqlglean::cli {
 
+using logprint::LogPrinter;
+using logprint::PrintOptions;
 using sqllog::LogCounts;
-using sqllog::LogInputEvents;
-using sqllog::LogLineStream;
-using sqllog::ReadLogInput;
+using sqllog::LogReadOptions;
+using sqllog::LogReadResult;
+using sqllog::ReadLog;
 
 using io::EncodingName;
 using io::FileSource;
@@ -37,33 +40,16 @@ using io::Wait;
 
 namespace {
 
-// A pipe or terminal: line by line as it arrives; a pause puts out what is done.
-LogFileResult ReadStream(TextInput& input, const std::string* file, const LogOptions& options, LogRun& run) {
-  LogLineStream stream(file, run, options.listing == Listing::kOther);
-  LogInputEvents events;
-  events.line = [&stream](std::string_view line, std::uint64_t number) { stream.Line(line, number); };
-  events.pause = [&stream, &run] {
-    stream.Pause();
-    run.Flush();
-  };
-  LogFileResult read;
-  read.failed = !ReadLogInput(input, events);
-  stream.Finish();
-  run.Flush();
-  read.counts = stream.counts();
-  return read;
-}
-
 // The encoding UTF-16 and UTF-32 logs are converted to: the locale's, as format
 // converts them, for output that shows the log's text as it is; UTF-8 where
 // every output is UTF-8 anyway (--json, or --html alone), whatever the locale.
-std::string ConvertedCodeset(const LogOptions& options) {
+std::string ConvertedCodeset(const PrintOptions& options) {
   return options.listing == Listing::kJson || options.listing == Listing::kNone ? "UTF-8" : LocaleCodeset();
 }
 
 // The encoding --json and --html read an input's text in: what its
 // byte-order mark settles, else the one --encoding names.
-std::string TextEncoding(InputEncoding mark, const std::string& converted_to, const LogOptions& options) {
+std::string TextEncoding(InputEncoding mark, const std::string& converted_to, const PrintOptions& options) {
   switch (mark) {
     case InputEncoding::kUtf8:
       return "UTF-8";
@@ -79,7 +65,6 @@ std::string TextEncoding(InputEncoding mark, const std::string& converted_to, co
   return options.encoding;
 }
 
-
 void ReportInputFailure(const TextInput& input, const std::string& name, bool started) {
   if (input.conversion_failed()) {
     std::fprintf(stderr, "sqlglean: log: cannot convert %s from %s: %s%s\n", name.c_str(),
@@ -91,14 +76,30 @@ void ReportInputFailure(const TextInput& input, const std::string& name, bool st
   }
 }
 
+// Writes the report's page; false, said on standard error, when it could not.
+bool WriteReport(LogPrinter& printer, const LogCounts& counts, const std::vector<std::string>& inputs,
+                 const std::string& path) {
+  int error = 0;
+  try {
+    error = io::WriteWholeFile(path, printer.Report(counts, inputs));
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "sqlglean: log: out of memory writing the report %s\n", path.c_str());
+    return false;
+  }
+  if (error == 0) return true;
+  std::fprintf(stderr, "sqlglean: log: cannot write the report %s: %s\n", path.c_str(), std::strerror(error));
+  return false;
+}
+
 }  // namespace
 
 int RunLog(const std::vector<std::string>& args) {
   LogOptions options;
   if (const std::optional<int> status = ParseLogOptions(args, options)) return *status;
 
-  const bool prints_as_it_goes = options.listing == Listing::kText || options.listing == Listing::kJson ||
-                                 options.listing == Listing::kOther;
+  const PrintOptions& print = options.print;
+  const bool prints_as_it_goes =
+      print.listing == Listing::kText || print.listing == Listing::kJson || print.listing == Listing::kOther;
   // The bar shares no terminal with output printed as it comes.
   const bool progress =
       io::StandardErrorIsTerminal() && !(prints_as_it_goes && io::StandardOutputIsTerminal());
@@ -111,9 +112,9 @@ int RunLog(const std::vector<std::string>& args) {
       return kExitInputFailed;
     }
   }
-  const std::string codeset = ConvertedCodeset(options);
+  const std::string codeset = ConvertedCodeset(print);
   int status = kExitDone;
-  LogRun run(options);
+  LogPrinter printer(print);
   LogCounts counts;
   std::deque<std::string> names;  // the statements point at them
   std::vector<std::string> read_names;
@@ -135,23 +136,34 @@ int RunLog(const std::vector<std::string>& args) {
     }
     names.push_back(path);
     read_names.push_back(path);
-    run.set_file(&names.back(), TextEncoding(input.encoding(), codeset, options));
+    printer.set_file(&names.back(), TextEncoding(input.encoding(), codeset, print));
     const bool converted = IsConverted(input.encoding());
     // The bar counts text, which is the file's bytes only where nothing is converted.
-    const std::int64_t progress_size = progress && !converted ? ProgressBarSize(source.Size()) : 0;
-    const LogFileResult read = input.streamed() ? ReadStream(input, &names.back(), options, run)
-                                                : ReadLogFile(input, &names.back(), options, run, progress_size);
+    const std::int64_t progress_size =
+        progress && !converted && !input.streamed() ? ProgressBarSize(source.Size()) : 0;
+    const std::unique_ptr<ProgressBar> bar = BarFor(name, progress_size);
+    LogReadOptions read_options;
+    read_options.workers = print.workers;
+    read_options.want_other = print.listing == Listing::kOther;
+    read_options.progress = BarProgress(bar.get());
+    const LogReadResult read = ReadLog(input, &names.back(), read_options, printer);
     counts += read.counts;
     if (read.failed) ReportInputFailure(input, name, true);
+    if (read.out_of_memory) {
+      std::fprintf(stderr,
+                   "sqlglean: log: out of memory reading %s: some of its statements were left out (try --jobs 1)\n",
+                   name.c_str());
+    }
     if (read.failed || read.out_of_memory) status = kExitInputFailed;
-    if (run.write_failed()) break;
+    if (printer.write_failed()) break;
   }
-  if (!run.Finish(counts, read_names)) status = kExitInputFailed;
-  if (run.out_of_memory()) {
+  printer.Finish(counts);
+  if (!options.html.empty() && !WriteReport(printer, counts, read_names, options.html)) status = kExitInputFailed;
+  if (printer.out_of_memory()) {
     std::fprintf(stderr, "sqlglean: log: out of memory: some statements were left out (try --jobs 1)\n");
     status = kExitInputFailed;
   }
-  if (run.write_failed() || std::fflush(stdout) != 0) {
+  if (printer.write_failed() || std::fflush(stdout) != 0) {
     std::perror("sqlglean: log: cannot write standard output");
     return kExitInputFailed;
   }

@@ -14,24 +14,28 @@ using logprint::IsKnownEncoding;
 std::optional<int> ParseLogOptions(const std::vector<std::string>& args, LogOptions& options) {
   CommandOptions parsed;
   if (const std::optional<int> status = TakeCommandLine(Command::kLog, args, parsed)) return status;
-  options.lf = parsed.lf;
-  options.jobs = parsed.jobs;
-  options.inline_binds = parsed.inline_binds;
+  logprint::PrintOptions& print = options.print;
+  print.lf = parsed.lf;
+  // By default one worker fewer than cores: the thread that joins the
+  // workers' blocks in order and writes them needs a core too.
+  print.workers = io::DefaultWorkers(parsed.jobs, 1);
+  print.inline_binds = parsed.inline_binds;
   options.inputs = parsed.operands;
   const bool summary = parsed.summary, json = parsed.json, other = parsed.other;
-  options.slowest = parsed.slowest;
+  print.slowest = parsed.slowest;
   options.html = parsed.html;
+  print.report = !options.html.empty();
   if (!parsed.encoding.empty()) {
     if (!IsKnownEncoding(parsed.encoding)) {
       return UsageError("log: unknown encoding " + QuoteForMessage(parsed.encoding) +
                         " (ICU's names: windows-1252, ISO-8859-15, UTF-8, Shift_JIS, ...; 'uconv -l' lists them)");
     }
-    options.encoding = parsed.encoding;
+    print.encoding = parsed.encoding;
   }
   if (summary + json + other > 1) {
     return UsageError("log: --summary, --json and --other each choose what standard output shows; give one");
   }
-  options.listing = summary ? Listing::kSummary
+  print.listing = summary ? Listing::kSummary
                     : json  ? Listing::kJson
                     : other ? Listing::kOther
                     : !options.html.empty() ? Listing::kNone
@@ -49,9 +53,5 @@ std::optional<int> ParseLogOptions(const std::vector<std::string>& args, LogOpti
   }
   return std::nullopt;
 }
-
-// By default one worker fewer than cores: the thread that joins the workers'
-// blocks in order and writes them needs a core too.
-unsigned LogOptions::workers() const { return io::DefaultWorkers(jobs, 1); }
 
 }  // namespace sqlglean::cli

@@ -7,24 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "logprint/log_encoding.h"
+#include "logprint/log_printer.h"
 
 namespace sqlglean::cli {
 
-// What standard output shows.
-enum class Listing { kText, kJson, kSummary, kOther, kNone };
+using logprint::Listing;
 
 struct LogOptions {
-  Listing listing = Listing::kText;
-  std::size_t slowest = 0;  // 0: all
-  bool inline_binds = false;
-  bool lf = false;
+  logprint::PrintOptions print;  // its workers: those that read and tidy
   std::string html;  // the report's path, or empty
-  std::string encoding = logprint::kDefaultLogEncoding;
-  unsigned jobs = 0;  // 0: one fewer than cores
   std::vector<std::string> inputs;  // "-" for standard input
-
-  unsigned workers() const;
 };
 
 // Reads the arguments after "log". Returns nothing to go on, else the exit

@@ -61,4 +61,13 @@ int OutputPathProblem(const std::string& path) {
   return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
 }
 
+int WriteWholeFile(const std::string& path, std::string_view bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return errno;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const int write_error = errno;
+  if (std::fclose(file) != 0) return written ? errno : write_error;
+  return written ? 0 : write_error;
+}
+
 }  // namespace sqlglean::io

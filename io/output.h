@@ -42,6 +42,11 @@ bool StandardErrorIsTerminal();
 // folder or is not there; 0 when nothing is known against it.
 int OutputPathProblem(const std::string& path);
 
+// Writes `bytes` as the whole of the file at `path`, created or replaced.
+// 0 when written, else the error (errno) of what failed: opening, writing
+// or closing.
+int WriteWholeFile(const std::string& path, std::string_view bytes);
+
 }  // namespace sqlglean::io
 
 #endif  // SQLGLEAN_IO_OUTPUT_H_

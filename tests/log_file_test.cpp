@@ -7,16 +7,18 @@
 #include <cstring>
 #include <string>
 
-#include "cli/log_file.h"
-#include "cli/log_options.h"
-#include "cli/log_run.h"
 #include "io/text_input.h"
+#include "logprint/log_printer.h"
+#include "sqllog/log_file.h"
 #include "tests/scripted_source.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::sqllog {
 
-using sqllog::LogCounts;
+using logprint::Listing;
+using logprint::LogPrinter;
+using logprint::PrintOptions;
 
+using cli::ScriptedSource;
 using io::TextInput;
 using io::Wait;
 
@@ -38,7 +40,7 @@ std::string ThreeLineStatements(int count) {
 }
 
 struct FileRead {
-  LogFileResult result;
+  LogReadResult result;
   bool input_failed = false;
   std::string error;
 };
@@ -48,13 +50,15 @@ FileRead Read(const std::string& log, unsigned jobs, std::uint64_t fail_at = 0) 
   if (fail_at != 0) source.FailReadsReaching(fail_at);
   TextInput input(source, "UTF-8");
   EXPECT_EQ(input.Start(Wait::kForever), TextInput::kText);
-  LogOptions options;
+  PrintOptions options;
   options.listing = Listing::kSummary;  // nothing written while reading
-  options.jobs = jobs;
-  LogRun run(options);
-  run.set_file(&kFile, options.encoding);
+  options.workers = jobs;
+  LogPrinter printer(options);
+  printer.set_file(&kFile, options.encoding);
+  LogReadOptions read_options;
+  read_options.workers = jobs;
   FileRead read;
-  read.result = ReadLogFile(input, &kFile, options, run, 0);
+  read.result = ReadLog(input, &kFile, read_options, printer);
   read.input_failed = input.failed();
   read.error = input.error();
   return read;
@@ -77,14 +81,16 @@ std::string Listing(const std::string& log, unsigned jobs, bool lf) {
   ScriptedSource source({log}, false);
   TextInput input(source, "UTF-8");
   EXPECT_EQ(input.Start(Wait::kForever), TextInput::kText);
-  LogOptions options;
-  options.jobs = jobs;
+  PrintOptions options;
+  options.workers = jobs;
   options.lf = lf;
-  LogRun run(options);
-  run.set_file(&kFile, options.encoding);
+  LogPrinter printer(options);
+  printer.set_file(&kFile, options.encoding);
+  LogReadOptions read_options;
+  read_options.workers = jobs;
   ::testing::internal::CaptureStdout();
-  const LogFileResult read = ReadLogFile(input, &kFile, options, run, 0);
-  run.Finish(read.counts, {kFile});
+  const LogReadResult read = ReadLog(input, &kFile, read_options, printer);
+  printer.Finish(read.counts);
   return ::testing::internal::GetCapturedStdout();
 }
 
@@ -127,4 +133,4 @@ TEST(LogFileTest, APartThatCannotBeReadEndsTheInput) {
 }
 
 }  // namespace
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::sqllog

@@ -1,8 +1,8 @@
-// What the log command does with each statement the reading hands on, in
-// log order: tidy it, print it or keep it among the slowest, add it to the
-// summary and the timeline; and at the end, the summary and the report.
-#ifndef SQLGLEAN_CLI_LOG_RUN_H_
-#define SQLGLEAN_CLI_LOG_RUN_H_
+// What becomes of each statement the reading hands on, in log order: tidied,
+// printed or kept among the slowest, added to the summary and the timeline;
+// and at the end, the summary and the report's page.
+#ifndef SQLGLEAN_LOGPRINT_LOG_PRINTER_H_
+#define SQLGLEAN_LOGPRINT_LOG_PRINTER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -13,34 +13,47 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/log_options.h"
 #include "io/ordered_pool.h"
 #include "logprint/log_encoding.h"
 #include "logprint/log_summary.h"
 #include "logprint/log_timeline.h"
-#include "sqllog/log_joiner.h"
+#include "sqllog/log_file.h"
 #include "sqllog/log_reader.h"
 #include "sqllog/log_statement.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::logprint {
 
-class LogRun : public sqllog::LogSink {
+// What standard output shows.
+enum class Listing { kText, kJson, kSummary, kOther, kNone };
+
+struct PrintOptions {
+  Listing listing = Listing::kText;
+  std::size_t slowest = 0;  // with a listing: the N costliest only; with the summary: its N costliest rows
+  bool inline_binds = false;  // bind values put in place of their placeholders
+  bool lf = false;            // lines end in LF, not CR LF
+  bool report = false;        // a report page is wanted (Report)
+  std::string encoding = kDefaultLogEncoding;  // of the logs' text, unless a mark says otherwise
+  unsigned workers = 1;  // threads that tidy a pipe's statements
+};
+
+class LogPrinter : public sqllog::LogBlockSink {
  public:
-  explicit LogRun(const LogOptions& options);
-  ~LogRun() override;
+  explicit LogPrinter(const PrintOptions& options);
+  ~LogPrinter() override;
 
   // Whether statements are tidied at all (not for --other alone).
   bool tidies() const { return tidy_; }
 
   // On any thread: tidies the statement and writes its output as the options
   // ask. `converter` comes from NewConverter() and serves one thread.
-  void Prepare(sqllog::LogStatement& statement, logprint::Utf8Converter* converter) const;
-  std::unique_ptr<logprint::Utf8Converter> NewConverter() const;
-  // The same for a block's statements. Where they are printed as they come,
-  // they are printed one after the other into `printed`, which the block
-  // keeps with them (sqllog::LogStatement::printed_in_block): one text, not one for
-  // each statement.
-  void PrepareBlock(std::vector<sqllog::LogStatement>& statements, std::string& printed) const;
+  void Prepare(sqllog::LogStatement& statement, Utf8Converter* converter) const;
+  std::unique_ptr<Utf8Converter> NewConverter() const;
+  // The same for a block's statements, on the worker that read them. Where
+  // they are printed as they come, they are printed one after the other
+  // into `printed`, which the block keeps with them
+  // (sqllog::LogStatement::printed_in_block): one text, not one for each
+  // statement.
+  void PrepareBlock(std::vector<sqllog::LogStatement>& statements, std::string& printed) override;
 
   // Statements done with, with the text they were printed into.
   struct DoneBlock {
@@ -49,13 +62,14 @@ class LogRun : public sqllog::LogSink {
   };
   // The statements done with whose memory worker `owner` took, for it to
   // free: there freeing takes no lock another thread holds. Any thread.
-  static constexpr int kOwners = 64;
+  static constexpr int kOwners = sqllog::kWorkerNumbers;
   // In batches as they were put out: each batch handed over whole, not moved
   // statement by statement.
   std::vector<DoneBlock> TakeDone(int owner);
+  void ReleaseOwned(int worker) override { TakeDone(worker); }
 
-  // The input about to be read, and the encoding --json and --html read its
-  // text in. Only between inputs: everything before has gone out (Flush).
+  // The input about to be read, and the encoding JSON and the report read
+  // its text in. Only between inputs: everything before has gone out (Flush).
   void set_file(const std::string* file, const std::string& encoding);
 
   // A statement as the reading hands it on: prepared already (a file read in
@@ -68,10 +82,13 @@ class LogRun : public sqllog::LogSink {
 
   // Everything handed on so far goes out now (a pause, or an input's end).
   void Flush();
+  void Pause() override { Flush(); }
+  bool Stopped() const override { return write_failed_; }
 
-  // After the last input: the summary, the slowest and the report. False
-  // when the report could not be written.
-  bool Finish(const sqllog::LogCounts& counts, const std::vector<std::string>& inputs);
+  // After the last input: the summary or the slowest.
+  void Finish(const sqllog::LogCounts& counts);
+  // Then the report's page, of the inputs read. May throw std::bad_alloc.
+  std::string Report(const sqllog::LogCounts& counts, const std::vector<std::string>& inputs);
 
   bool write_failed() const { return write_failed_; }
   bool out_of_memory() const { return out_of_memory_; }
@@ -91,7 +108,7 @@ class LogRun : public sqllog::LogSink {
   void Submit();
   Batch Work(Batch& batch) const;
   // Prepare's work, the printed form appended to `out`.
-  void PrepareInto(sqllog::LogStatement& statement, logprint::Utf8Converter* converter, std::string& out) const;
+  void PrepareInto(sqllog::LogStatement& statement, Utf8Converter* converter, std::string& out) const;
   void Take(sqllog::LogStatement& statement);
   std::uint64_t Count(const sqllog::LogStatement& statement);
   bool PrepareHere(sqllog::LogStatement& statement);
@@ -100,9 +117,8 @@ class LogRun : public sqllog::LogSink {
   void WritePrinted();
   void Discard(sqllog::LogStatement&& statement);
   void DiscardBlock(DoneBlock&& block);
-  bool WriteReport(const sqllog::LogCounts& counts, const std::vector<std::string>& inputs);
 
-  const LogOptions& options_;
+  const PrintOptions options_;
   bool print_ = false;            // listing or JSON printed as it comes
   std::size_t keep_slowest_ = 0;  // how many of the costliest are kept
   bool summarise_ = false;        // summary kept
@@ -112,10 +128,10 @@ class LogRun : public sqllog::LogSink {
   bool sql_in_output_ = false;    // tidied straight into the listing (sqllog::LogStatement::sql_at)
   std::unique_ptr<io::OrderedPoolOf<Batch, Batch>> pool_;
   std::function<void(Batch&)> ready_;
-  std::unique_ptr<logprint::Utf8Converter> converter_;  // for statements written again on this thread
+  std::unique_ptr<Utf8Converter> converter_;  // for statements written again on this thread
   const std::string* file_ = nullptr;
   std::string encoding_;       // the text's encoding of the input being read
-  logprint::InputConverters encodings_;  // each input's, for the report
+  InputConverters encodings_;  // each input's, for the report
   Batch batch_;
   std::size_t batch_bytes_ = 0;
   std::uint64_t order_ = 0;
@@ -129,13 +145,13 @@ class LogRun : public sqllog::LogSink {
   std::vector<sqllog::LogStatement> dying_[kOwners];  // done with, on this thread, by owner
   std::mutex done_mutex_;
   std::vector<DoneBlock> done_[kOwners];  // handed over to be freed, by owner
-  logprint::LogSummary summary_;
-  logprint::LogTimeline timeline_;
+  LogSummary summary_;
+  LogTimeline timeline_;
   std::vector<Ranked> slowest_;  // a heap, cheapest on top, until Finish sorts it
   bool write_failed_ = false;
   bool out_of_memory_ = false;
 };
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::logprint
 
-#endif  // SQLGLEAN_CLI_LOG_RUN_H_
+#endif  // SQLGLEAN_LOGPRINT_LOG_PRINTER_H_

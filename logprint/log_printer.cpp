@@ -1,14 +1,11 @@
-#include "cli/log_run.h"
+#include "logprint/log_printer.h"
 
 #include <algorithm>
 #include <iterator>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <utility>
 
-#include "cli/message_text.h"
 #include "io/output.h"
 #include "io/text_block.h"
 #include "logprint/inline_binds.h"
@@ -17,18 +14,8 @@
 #include "logprint/log_text.h"
 #include "sqlglean/sqlglean.hpp"
 
-namespace sqlglean::cli {
+namespace sqlglean::logprint {
 
-using logprint::AppendStatementJson;
-using logprint::AppendStatementText;
-using logprint::AppendStatementTextHead;
-using logprint::AppendStatementTextTail;
-using logprint::AppendSummaryText;
-using logprint::HtmlReport;
-using logprint::InlineBinds;
-using logprint::ReportInput;
-using logprint::SummaryHash;
-using logprint::Utf8Converter;
 
 using sqllog::ClearPrinted;
 using sqllog::CostlierFirst;
@@ -52,19 +39,18 @@ constexpr std::size_t kMaxPieces = 1024;   // statements written in one call at 
 constexpr std::size_t kDyingBatch = 256;   // statements handed over to be freed at a time
 constexpr std::size_t kMaxDone = 16384 / kDyingBatch;  // batches waiting for a worker to free them
 
-
 }  // namespace
 
-LogRun::LogRun(const LogOptions& options)
+LogPrinter::LogPrinter(const PrintOptions& options)
     : options_(options), encoding_(options.encoding), encodings_(options.encoding) {
   const bool listing = options.listing == Listing::kText || options.listing == Listing::kJson;
   print_ = listing && options.slowest == 0;
   if (listing && options.slowest != 0) keep_slowest_ = options.slowest;
-  if (!options.html.empty()) {
+  if (options.report) {
     keep_slowest_ = std::max(keep_slowest_, options.slowest != 0 ? options.slowest : kReportSlowest);
   }
-  summarise_ = options.listing == Listing::kSummary || !options.html.empty();
-  draw_timeline_ = !options.html.empty();  // only the report draws it
+  summarise_ = options.listing == Listing::kSummary || options.report;
+  draw_timeline_ = options.report;  // only the report draws it
   tidy_ = print_ || keep_slowest_ != 0 || summarise_;
   write_each_ = listing;
   // Only the plain listing needs a statement's tidied text nowhere but in
@@ -77,26 +63,26 @@ LogRun::LogRun(const LogOptions& options)
   };
 }
 
-LogRun::~LogRun() = default;
+LogPrinter::~LogPrinter() = default;
 
-void LogRun::set_file(const std::string* file, const std::string& encoding) {
+void LogPrinter::set_file(const std::string* file, const std::string& encoding) {
   file_ = file;
   if (encoding != encoding_) converter_.reset();
   encoding_ = encoding;
   encodings_.Set(file, encoding);
 }
 
-std::unique_ptr<Utf8Converter> LogRun::NewConverter() const {
+std::unique_ptr<Utf8Converter> LogPrinter::NewConverter() const {
   if (options_.listing != Listing::kJson) return nullptr;
   return std::make_unique<Utf8Converter>(encoding_);
 }
 
-void LogRun::Prepare(LogStatement& statement, Utf8Converter* converter) const {
+void LogPrinter::Prepare(LogStatement& statement, Utf8Converter* converter) const {
   ClearPrinted(statement);
   PrepareInto(statement, converter, statement.output);
 }
 
-void LogRun::PrepareInto(LogStatement& statement, Utf8Converter* converter, std::string& out) const {
+void LogPrinter::PrepareInto(LogStatement& statement, Utf8Converter* converter, std::string& out) const {
   if (sql_in_output_ && !Text(statement).empty()) {
     const std::string_view text = Text(statement);
     const std::size_t start = out.size();
@@ -127,7 +113,8 @@ void LogRun::PrepareInto(LogStatement& statement, Utf8Converter* converter, std:
   }
 }
 
-void LogRun::PrepareBlock(std::vector<LogStatement>& statements, std::string& printed) const {
+void LogPrinter::PrepareBlock(std::vector<LogStatement>& statements, std::string& printed) {
+  if (!tidy_) return;
   const std::unique_ptr<Utf8Converter> converter = NewConverter();
   if (!print_) {
     for (LogStatement& statement : statements) Prepare(statement, converter.get());
@@ -153,7 +140,7 @@ void LogRun::PrepareBlock(std::vector<LogStatement>& statements, std::string& pr
   }
 }
 
-void LogRun::Statement(LogStatement&& statement) {
+void LogPrinter::Statement(LogStatement&& statement) {
   if (!tidy_) return;
   if (!Text(statement).empty()) {  // from a pipe: tidied in batches
     batch_bytes_ += statement.text_size;
@@ -165,7 +152,7 @@ void LogRun::Statement(LogStatement&& statement) {
   Take(statement);
 }
 
-void LogRun::Statements(std::vector<LogStatement>&& statements, std::string&& printed) {
+void LogPrinter::Statements(std::vector<LogStatement>&& statements, std::string&& printed) {
   if (!tidy_ || statements.empty()) return;
   if (!printed_.empty()) WritePrinted();  // in log order
   std::size_t printed_bytes = 0;
@@ -194,7 +181,7 @@ void LogRun::Statements(std::vector<LogStatement>&& statements, std::string&& pr
 // Prepares here, on this thread, what is not prepared: a statement not
 // tidied yet, or one written before a timing that came after (written
 // again). False when there was no memory for it.
-bool LogRun::PrepareHere(LogStatement& statement) {
+bool LogPrinter::PrepareHere(LogStatement& statement) {
   const bool tidied = Text(statement).empty();
   if (tidied && (!write_each_ || !Printed(statement).empty())) return true;
   try {
@@ -207,7 +194,7 @@ bool LogRun::PrepareHere(LogStatement& statement) {
   }
 }
 
-void LogRun::Other(std::string_view line, std::uint64_t number, OtherLine) {
+void LogPrinter::Other(std::string_view line, std::uint64_t number, OtherLine) {
   if (options_.listing != Listing::kOther) return;
   out_ += *file_;
   out_ += ':';
@@ -218,14 +205,14 @@ void LogRun::Other(std::string_view line, std::uint64_t number, OtherLine) {
   if (out_.size() >= kWriteBytes) Write({});
 }
 
-void LogRun::Submit() {
+void LogPrinter::Submit() {
   if (batch_.statements.empty()) return;
   Batch batch = std::move(batch_);
   batch_ = Batch();
   batch_bytes_ = 0;
   // The workers start with the first batch: a file's statements come tidied
   // already, and threads that would wait idle cost their start.
-  const unsigned workers = options_.workers();
+  const unsigned workers = options_.workers;
   if (!pool_ && workers > 1) {
     pool_ = std::make_unique<OrderedPoolOf<Batch, Batch>>(workers, 2 * std::size_t{workers},
                                                             [this](Batch& batch) { return Work(batch); });
@@ -238,7 +225,7 @@ void LogRun::Submit() {
   }
 }
 
-LogRun::Batch LogRun::Work(Batch& batch) const {
+LogPrinter::Batch LogPrinter::Work(Batch& batch) const {
   try {
     const std::unique_ptr<Utf8Converter> converter = NewConverter();
     for (LogStatement& statement : batch.statements) Prepare(statement, converter.get());
@@ -250,22 +237,22 @@ LogRun::Batch LogRun::Work(Batch& batch) const {
 }
 
 // The costliest first; of equal ones the earliest.
-bool LogRun::CostlierThan(const LogStatement& statement, std::uint64_t order, const Ranked& other) {
+bool LogPrinter::CostlierThan(const LogStatement& statement, std::uint64_t order, const Ranked& other) {
   return CostlierFirst(statement.cost_nanoseconds, order, other.statement.cost_nanoseconds, other.order);
 }
 
-bool LogRun::Costlier(const Ranked& a, const Ranked& b) { return CostlierThan(a.statement, a.order, b); }
+bool LogPrinter::Costlier(const Ranked& a, const Ranked& b) { return CostlierThan(a.statement, a.order, b); }
 
 // Adds the statement to the summary and the timeline where they are kept;
 // its place among the statements handed on.
-std::uint64_t LogRun::Count(const LogStatement& statement) {
+std::uint64_t LogPrinter::Count(const LogStatement& statement) {
   const std::uint64_t order = order_++;
   if (summarise_) summary_.Add(statement, statement.sql, statement.sql_hash);
   if (draw_timeline_) timeline_.Add(statement, order);
   return order;
 }
 
-void LogRun::Take(LogStatement& statement) {
+void LogPrinter::Take(LogStatement& statement) {
   const std::uint64_t order = Count(statement);
   if (print_) {
     // Written from where it is, with many others in one call.
@@ -286,7 +273,7 @@ void LogRun::Take(LogStatement& statement) {
 
 // Keeps the statement, taken from where it is, while it is among the
 // costliest; the one it pushes out is done with.
-void LogRun::Rank(LogStatement& statement, std::uint64_t order) {
+void LogPrinter::Rank(LogStatement& statement, std::uint64_t order) {
   if (slowest_.size() == keep_slowest_) {
     if (!CostlierThan(statement, order, slowest_.front())) return;  // stays where it is, and goes with its block
     std::pop_heap(slowest_.begin(), slowest_.end(), Costlier);
@@ -298,7 +285,7 @@ void LogRun::Rank(LogStatement& statement, std::uint64_t order) {
   std::push_heap(slowest_.begin(), slowest_.end(), Costlier);
 }
 
-void LogRun::Discard(LogStatement&& statement) {
+void LogPrinter::Discard(LogStatement&& statement) {
   if (statement.owner == 0) return;  // taken on no worker in particular: freed here, now
   const int owner = statement.owner % kOwners;
   std::vector<LogStatement>& dying = dying_[owner];
@@ -309,7 +296,7 @@ void LogRun::Discard(LogStatement&& statement) {
   dying.reserve(kDyingBatch);  // room taken once, not grown statement by statement
 }
 
-void LogRun::DiscardBlock(DoneBlock&& block) {
+void LogPrinter::DiscardBlock(DoneBlock&& block) {
   const int owner = block.statements.empty() ? 0 : block.statements.front().owner % kOwners;
   if (owner == 0) return;  // taken on no worker in particular: freed here, now
   std::lock_guard<std::mutex> lock(done_mutex_);
@@ -318,12 +305,12 @@ void LogRun::DiscardBlock(DoneBlock&& block) {
   done.push_back(std::move(block));
 }
 
-std::vector<LogRun::DoneBlock> LogRun::TakeDone(int owner) {
+std::vector<LogPrinter::DoneBlock> LogPrinter::TakeDone(int owner) {
   std::lock_guard<std::mutex> lock(done_mutex_);
   return std::move(done_[owner % kOwners]);
 }
 
-void LogRun::WritePrinted() {
+void LogPrinter::WritePrinted() {
   if (printed_.empty() && printed_blocks_.empty()) return;
   if (!write_failed_) {
     std::vector<std::string_view> pieces;
@@ -353,21 +340,21 @@ void LogRun::WritePrinted() {
 }
 
 // Writes what waits, then `bytes`.
-void LogRun::Write(std::string_view bytes) {
+void LogPrinter::Write(std::string_view bytes) {
   WritePrinted();
   if (!write_failed_ && !out_.empty() && !WriteOutput(out_)) write_failed_ = true;
   out_.clear();
   if (!write_failed_ && !bytes.empty() && !WriteOutput(bytes)) write_failed_ = true;
 }
 
-void LogRun::Flush() {
+void LogPrinter::Flush() {
   Submit();
   if (pool_) pool_->Drain(ready_);
   Write({});
   std::fflush(stdout);
 }
 
-bool LogRun::Finish(const LogCounts& counts, const std::vector<std::string>& inputs) {
+void LogPrinter::Finish(const LogCounts& counts) {
   Flush();
   std::sort(slowest_.begin(), slowest_.end(), Costlier);
   std::string out;
@@ -378,47 +365,27 @@ bool LogRun::Finish(const LogCounts& counts, const std::vector<std::string>& inp
     for (std::size_t k = 0; k < shown; ++k) out += slowest_[k].statement.output;
   }
   Write(out);
-  return options_.html.empty() || WriteReport(counts, inputs);
 }
 
-bool LogRun::WriteReport(const LogCounts& counts, const std::vector<std::string>& inputs) {
-  try {
-    ReportInput input;
-    input.inputs = inputs;
-    input.encoding = encodings_.Describe();
-    input.counts = &counts;
-    input.summary = &summary_;
-    input.summary_rows = kReportSummaryRows;
-    input.timeline = &timeline_;
-    const std::size_t shown = std::min(slowest_.size(), options_.slowest != 0 ? options_.slowest : kReportSlowest);
-    std::vector<std::string> inlined(shown);
-    for (std::size_t k = 0; k < shown; ++k) {
-      std::string_view sql = slowest_[k].statement.sql;
-      if (options_.inline_binds) {
-        inlined[k] = InlineBinds(sql, slowest_[k].statement.binds);
-        sql = inlined[k];
-      }
-      input.slowest.push_back({&slowest_[k].statement, sql});
+std::string LogPrinter::Report(const LogCounts& counts, const std::vector<std::string>& inputs) {
+  ReportInput input;
+  input.inputs = inputs;
+  input.encoding = encodings_.Describe();
+  input.counts = &counts;
+  input.summary = &summary_;
+  input.summary_rows = kReportSummaryRows;
+  input.timeline = &timeline_;
+  const std::size_t shown = std::min(slowest_.size(), options_.slowest != 0 ? options_.slowest : kReportSlowest);
+  std::vector<std::string> inlined(shown);
+  for (std::size_t k = 0; k < shown; ++k) {
+    std::string_view sql = slowest_[k].statement.sql;
+    if (options_.inline_binds) {
+      inlined[k] = InlineBinds(sql, slowest_[k].statement.binds);
+      sql = inlined[k];
     }
-    const std::string page = HtmlReport(input, encodings_);
-    std::FILE* file = std::fopen(options_.html.c_str(), "wb");
-    if (file == nullptr) {
-      std::fprintf(stderr, "sqlglean: log: cannot write the report %s: %s\n", options_.html.c_str(),
-                   std::strerror(errno));
-      return false;
-    }
-    const bool written = std::fwrite(page.data(), 1, page.size(), file) == page.size();
-    const int error = errno;
-    if (std::fclose(file) != 0 || !written) {
-      std::fprintf(stderr, "sqlglean: log: cannot write the report %s: %s\n", options_.html.c_str(),
-                   std::strerror(written ? errno : error));
-      return false;
-    }
-    return true;
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "sqlglean: log: out of memory writing the report %s\n", options_.html.c_str());
-    return false;
+    input.slowest.push_back({&slowest_[k].statement, sql});
   }
+  return HtmlReport(input, encodings_);
 }
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::logprint

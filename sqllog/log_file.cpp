@@ -1,9 +1,8 @@
-#include "cli/log_file.h"
+#include "sqllog/log_file.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -13,28 +12,18 @@
 #include <utility>
 #include <vector>
 
-#include "cli/message_text.h"
-#include "cli/progress_bar.h"
 #include "io/file_parts.h"
+#include "io/line_ends.h"
 #include "io/ordered_pool.h"
 #include "io/spare_blocks.h"
 #include "io/text_block.h"
 #include "sqllog/log_blocks.h"
 #include "sqllog/log_input.h"
-#include "sqllog/log_lines.h"
+#include "sqllog/log_stream.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::sqllog {
 
 using io::CountLineEnds;
-using sqllog::LogBlockJoiner;
-using sqllog::LogBytes;
-using sqllog::ReadLogBlocks;
-using sqllog::LogBlockResult;
-using sqllog::LogStatement;
-using sqllog::ReadLogBlock;
-using sqllog::ShiftLines;
-using sqllog::kLogBlockStartRule;
-
 using io::FilePart;
 using io::OrderedPoolOf;
 using io::PartReadError;
@@ -101,19 +90,19 @@ class LineCounts {
   std::uint64_t lines_ = 0;  // the lines of the blocks before it
 };
 
-// A number for each worker thread, 1 to LogRun::kOwners - 1.
+// A number for each worker thread, 1 to kWorkerNumbers - 1.
 int ThisWorker() {
   static std::atomic<int> next{0};
-  thread_local const int me = 1 + next++ % (LogRun::kOwners - 1);
+  thread_local const int me = 1 + next++ % (kWorkerNumbers - 1);
   return me;
 }
 
 // What every worker does with a block: read its statements, number their
-// lines in the whole file, tidy and print them.
+// lines in the whole file, have the sink make them ready.
 class BlockWork {
  public:
-  BlockWork(const std::string* file, const LogOptions& options, LogRun& run, std::size_t window)
-      : file_(file), want_other_(options.listing == Listing::kOther), run_(run), line_counts_(window) {}
+  BlockWork(const std::string* file, const LogReadOptions& options, LogBlockSink& sink, std::size_t window)
+      : file_(file), want_other_(options.want_other), sink_(sink), line_counts_(window) {}
 
   // The block of that place in the file (0, 1, ...). Never throws: a block
   // that cannot be held in memory is left out, and out_of_memory() says so.
@@ -121,14 +110,13 @@ class BlockWork {
     const int me = ThisWorker();
     line_counts_.Add(sequence, CountLineEnds(text));
     // What this worker took for statements now done with goes first.
-    std::vector<LogRun::DoneBlock> done = run_.TakeDone(me);
-    done = std::vector<LogRun::DoneBlock>();
+    sink_.ReleaseOwned(me);
     LogBlockResult result;
     try {
       result = ReadLogBlock(text, file_, want_other_, false);
       ShiftLines(result, line_counts_.Before(sequence));
       for (LogStatement& statement : result.statements) statement.owner = static_cast<std::uint8_t>(me);
-      if (run_.tidies()) run_.PrepareBlock(result.statements, result.printed);
+      sink_.PrepareBlock(result.statements, result.printed);
     } catch (const std::bad_alloc&) {
       out_of_memory_ = true;  // reported once the file is done
       result = LogBlockResult();
@@ -146,7 +134,7 @@ class BlockWork {
  private:
   const std::string* file_;
   bool want_other_;
-  LogRun& run_;
+  LogBlockSink& sink_;
   LineCounts line_counts_;
   std::atomic<bool> out_of_memory_{false};
 };
@@ -154,8 +142,9 @@ class BlockWork {
 // A file read by one thread in blocks, each but the first cut at a
 // statement's header record, handed to the workers. For text converted as it
 // is read, and for one worker (which reads for itself).
-LogFileResult ReadInBlocks(TextInput& input, const std::string* file, const LogOptions& options, LogRun& run,
-                           unsigned workers, std::int64_t progress_size, BlockWork& block_work) {
+LogReadResult ReadInBlocks(TextInput& input, const LogReadOptions& options, LogBlockSink& sink,
+                           BlockWork& block_work) {
+  const unsigned workers = std::max(options.workers, 1u);
   // Blocks' memory, back from the workers for the next blocks.
   std::mutex spare_mutex;
   std::vector<LogBytes> spare;
@@ -179,12 +168,11 @@ LogFileResult ReadInBlocks(TextInput& input, const std::string* file, const LogO
     give_back(std::move(block.bytes));
     return result;
   };
-  LogBlockJoiner joiner(run, options.listing == Listing::kOther);
+  LogBlockJoiner joiner(sink, options.want_other);
   std::uint64_t blocks = 0;
   auto next_block = [&blocks](LogBytes bytes) { return FileBlock{std::move(bytes), blocks++}; };
-  LogFileResult read;
+  LogReadResult read;
   if (workers == 1) {
-    const std::unique_ptr<ProgressBar> bar = BarFor(InputName(*file), progress_size);
     read.failed = !ReadLogBlocks(
         input, io::kBlockBytes,
         [&](LogBytes bytes) {
@@ -192,7 +180,7 @@ LogFileResult ReadInBlocks(TextInput& input, const std::string* file, const LogO
           LogBlockResult result = work(block);
           joiner.Add(result);
         },
-        take_spare, BarProgress(bar.get()));
+        take_spare, options.progress);
   } else {
     // One thread reads, the workers read the blocks and tidy them, this one
     // joins them and prints.
@@ -200,10 +188,9 @@ LogFileResult ReadInBlocks(TextInput& input, const std::string* file, const LogO
     OrderedPoolOf<FileBlock, LogBlockResult> pool(workers, kBlocksPerWorker * workers, work);
     std::thread reader([&] {
       try {
-        const std::unique_ptr<ProgressBar> bar = BarFor(InputName(*file), progress_size);
         read.failed = !ReadLogBlocks(
             input, io::kBlockBytes, [&](LogBytes bytes) { pool.Put(next_block(std::move(bytes))); }, take_spare,
-            BarProgress(bar.get()));
+            options.progress);
       } catch (const std::bad_alloc&) {
         out_of_memory = true;
       }
@@ -223,9 +210,9 @@ LogFileResult ReadInBlocks(TextInput& input, const std::string* file, const LogO
 // a worker reads is already in its own cache. A part's block runs from the
 // first statement header record that starts in it to the first one after it
 // (ReadPartRun), so the blocks of all parts lie end to end.
-LogFileResult ReadInParts(TextInput& input, std::uint64_t size, const std::string* file, const LogOptions& options,
-                          LogRun& run, unsigned workers, std::int64_t progress_size, BlockWork& block_work) {
-  workers = WorkersForParts(workers, size, io::kBlockBytes);
+LogReadResult ReadInParts(TextInput& input, std::uint64_t size, const LogReadOptions& options, LogBlockSink& sink,
+                          BlockWork& block_work) {
+  const unsigned workers = WorkersForParts(options.workers, size, io::kBlockBytes);
   struct Part {
     FilePart part;
     std::uint64_t sequence = 0;
@@ -260,9 +247,8 @@ LogFileResult ReadInParts(TextInput& input, std::uint64_t size, const std::strin
     spares.Put(std::move(block));
     return result;
   };
-  LogBlockJoiner joiner(run, options.listing == Listing::kOther);
-  const std::unique_ptr<ProgressBar> bar = BarFor(InputName(*file), progress_size);
-  LogFileResult read;
+  LogBlockJoiner joiner(sink, options.want_other);
+  LogReadResult read;
   // A part that cannot be read, or not held in memory, ends the input when
   // its turn comes, as reading the file from start to end would.
   bool ended = false;
@@ -277,13 +263,13 @@ LogFileResult ReadInParts(TextInput& input, std::uint64_t size, const std::strin
       ended = true;
     } else {
       joiner.Add(result.block);
-      if (bar) bar->Update(static_cast<std::int64_t>(result.end));
+      if (options.progress) options.progress(static_cast<std::int64_t>(result.end));
     }
   };
   {
     OrderedPoolOf<Part, PartResult> pool(workers, kBlocksPerWorker * workers, work);
     std::uint64_t sequence = 0;
-    for (std::uint64_t from = 0; from < size && !ended && !run.write_failed(); from += io::kBlockBytes) {
+    for (std::uint64_t from = 0; from < size && !ended && !sink.Stopped(); from += io::kBlockBytes) {
       pool.Submit(Part{FilePart{from, std::min(size, from + io::kBlockBytes)}, sequence++}, join);
     }
     pool.Drain(join);
@@ -293,27 +279,40 @@ LogFileResult ReadInParts(TextInput& input, std::uint64_t size, const std::strin
   return read;
 }
 
-}  // namespace
-
-LogFileResult ReadLogFile(TextInput& input, const std::string* file, const LogOptions& options, LogRun& run,
-                          std::int64_t progress_size) {
-  const unsigned workers = options.workers();
-  BlockWork block_work(file, options, run, kBlocksPerWorker * workers);
-  LogFileResult read;
-  const std::optional<std::uint64_t> size = workers > 1 ? input.PartsSize() : std::nullopt;
-  // A file that tells no size (as those of /proc do) is read to its end.
-  if (size && *size > 0) {
-    read = ReadInParts(input, *size, file, options, run, workers, progress_size, block_work);
-  } else {
-    read = ReadInBlocks(input, file, options, run, workers, progress_size, block_work);
-  }
-  if (read.out_of_memory || block_work.out_of_memory()) {
-    std::fprintf(stderr,
-                 "sqlglean: log: out of memory reading %s: some of its statements were left out (try --jobs 1)\n",
-                 InputName(*file).c_str());
-    read.out_of_memory = true;
-  }
+// A pipe or terminal: line by line as it arrives; a pause hands on what is done.
+LogReadResult ReadStream(TextInput& input, const std::string* file, const LogReadOptions& options,
+                         LogBlockSink& sink) {
+  LogLineStream stream(file, sink, options.want_other);
+  LogInputEvents events;
+  events.line = [&stream](std::string_view line, std::uint64_t number) { stream.Line(line, number); };
+  events.pause = [&stream, &sink] {
+    stream.Pause();
+    sink.Pause();
+  };
+  LogReadResult read;
+  read.failed = !ReadLogInput(input, events);
+  stream.Finish();
+  sink.Pause();
+  read.counts = stream.counts();
   return read;
 }
 
-}  // namespace sqlglean::cli
+}  // namespace
+
+LogReadResult ReadLog(TextInput& input, const std::string* file, const LogReadOptions& options, LogBlockSink& sink) {
+  if (input.streamed()) return ReadStream(input, file, options, sink);
+  const unsigned workers = std::max(options.workers, 1u);
+  BlockWork block_work(file, options, sink, kBlocksPerWorker * workers);
+  LogReadResult read;
+  const std::optional<std::uint64_t> size = workers > 1 ? input.PartsSize() : std::nullopt;
+  // A file that tells no size (as those of /proc do) is read to its end.
+  if (size && *size > 0) {
+    read = ReadInParts(input, *size, options, sink, block_work);
+  } else {
+    read = ReadInBlocks(input, options, sink, block_work);
+  }
+  if (block_work.out_of_memory()) read.out_of_memory = true;
+  return read;
+}
+
+}  // namespace sqlglean::sqllog

@@ -1,0 +1,67 @@
+// One input of a log read to its end and its statements handed to a sink in
+// log order: the one way in for whoever reads logs. A pipe or terminal is
+// read line by line as it arrives, a pause handing on what is done; a file
+// is read on all cores, cut into blocks that each start at a statement's
+// header record, each block read by a worker (and its statements made ready
+// there by the sink), the blocks joined in order on the calling thread.
+#ifndef SQLGLEAN_SQLLOG_LOG_FILE_H_
+#define SQLGLEAN_SQLLOG_LOG_FILE_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "io/text_input.h"
+#include "sqllog/log_joiner.h"
+#include "sqllog/log_reader.h"
+#include "sqllog/log_statement.h"
+
+namespace sqlglean::sqllog {
+
+// Workers are numbered 1 to kWorkerNumbers - 1 (LogStatement::owner); 0 is
+// none in particular.
+inline constexpr int kWorkerNumbers = 64;
+
+// A sink that may do part of its work on the workers that read the blocks.
+class LogBlockSink : public LogSink {
+ public:
+  // On worker `worker`, before it reads its next block: what the sink holds
+  // that this worker's memory took may be freed now, where freeing takes no
+  // lock another thread holds.
+  virtual void ReleaseOwned(int /*worker*/) {}
+  // On the worker that read them, before they go to the joiner: the block's
+  // statements made ready (tidied, printed). Where they are printed one
+  // after the other, into `printed`, which the block keeps with them
+  // (LogStatement::printed_in_block). May throw std::bad_alloc: the block is
+  // then left out.
+  virtual void PrepareBlock(std::vector<LogStatement>& /*statements*/, std::string& /*printed*/) {}
+  // A pipe has paused or ended: what was handed on may go out now.
+  virtual void Pause() {}
+  // True once nothing more is wanted (the output failed): a file is read no
+  // further than what is under way.
+  virtual bool Stopped() const { return false; }
+};
+
+struct LogReadOptions {
+  unsigned workers = 1;     // threads that read and prepare a file's blocks
+  bool want_other = false;  // lines that are no part of a statement go to the sink too
+  // Told how many bytes of a file's text have been read (may be empty);
+  // never for a pipe.
+  std::function<void(std::int64_t done)> progress;
+};
+
+struct LogReadResult {
+  bool failed = false;         // reading or converting failed: the input says why
+  bool out_of_memory = false;  // some statements could not be held and were left out
+  LogCounts counts;
+};
+
+// Reads the input to its end, `file` naming it in the statements (owned by
+// the caller, outliving the sink's use of them).
+LogReadResult ReadLog(io::TextInput& input, const std::string* file, const LogReadOptions& options,
+                      LogBlockSink& sink);
+
+}  // namespace sqlglean::sqllog
+
+#endif  // SQLGLEAN_SQLLOG_LOG_FILE_H_
