@@ -17,13 +17,10 @@
 namespace sqlglean::logprint {
 
 
-using sqllog::ClearPrinted;
 using sqllog::CostlierFirst;
 using sqllog::LogCounts;
 using sqllog::LogStatement;
 using sqllog::OtherLine;
-using sqllog::OwnPrinted;
-using sqllog::Printed;
 using sqllog::Text;
 
 using io::OrderedPoolOf;

@@ -23,6 +23,37 @@
 
 namespace sqlglean::logprint {
 
+// The statement as printed, once written.
+inline std::string_view Printed(const sqllog::LogStatement& statement) {
+  return statement.printed_in_block.data() != nullptr ? statement.printed_in_block
+                                                      : std::string_view(statement.output);
+}
+
+// The statement's printed form goes, its own or its stretch of its block's.
+inline void ClearPrinted(sqllog::LogStatement& statement) {
+  statement.output.clear();
+  statement.printed_in_block = std::string_view();
+}
+
+// A timing arrived after the statement was written (LogSink::Revised): its
+// printed form goes, to be written again, the tidied text kept in it taken
+// out first.
+inline void Unwrite(sqllog::LogStatement& statement) {
+  if (statement.sql_in_output != 0) {
+    statement.sql = Printed(statement).substr(statement.sql_at, statement.sql_in_output);
+    statement.sql_in_output = 0;
+  }
+  ClearPrinted(statement);
+}
+
+// The statement keeps its printed form in its own text, for a block whose
+// text goes before the statement does.
+inline void OwnPrinted(sqllog::LogStatement& statement) {
+  if (statement.printed_in_block.data() == nullptr) return;
+  statement.output = statement.printed_in_block;
+  statement.printed_in_block = std::string_view();
+}
+
 // What standard output shows.
 enum class Listing { kText, kJson, kSummary, kOther, kNone };
 
@@ -79,6 +110,7 @@ class LogPrinter : public sqllog::LogBlockSink {
   // where they are, the block given back to that worker whole.
   void Statements(std::vector<sqllog::LogStatement>&& statements, std::string&& printed) override;
   void Other(std::string_view line, std::uint64_t number, sqllog::OtherLine kind) override;
+  void Revised(sqllog::LogStatement& statement) override { Unwrite(statement); }
 
   // Everything handed on so far goes out now (a pause, or an input's end).
   void Flush();

@@ -25,20 +25,19 @@ class LogSink {
   virtual void Statement(LogStatement&& statement) = 0;
   // The same for a block of them, handed on whole, with the text its
   // statements were printed into where they were (LogStatement::printed_in_block).
-  virtual void Statements(std::vector<LogStatement>&& statements, std::string&& printed) {
-    for (LogStatement& statement : statements) {
-      OwnPrinted(statement);
-      Statement(std::move(statement));
-    }
-    printed = std::string();
+  virtual void Statements(std::vector<LogStatement>&& statements, std::string&& /*printed*/) {
+    for (LogStatement& statement : statements) Statement(std::move(statement));
   }
+  // A statement made ready already (LogBlockSink::PrepareBlock) has had a
+  // timing added after: what was made of it is out of date.
+  virtual void Revised(LogStatement& /*statement*/) {}
   // A line counted under other lines, when they are wanted.
   virtual void Other(std::string_view line, std::uint64_t number, OtherLine kind) = 0;
 };
 
 // What a joiner does with a timing line it has decided on: adds it to
-// `statement` (null: none in reach), which is then written again, or counts
-// it under other lines, passed to the sink when they are wanted.
+// `statement` (null: none in reach), telling the sink (LogSink::Revised), or
+// counts it under other lines, passed to the sink when they are wanted.
 void DecideTiming(const LogTimingLine& timing, LogStatement* statement, LogCounts& counts,
                   const std::function<void(std::uint64_t, LineUse)>& observer, bool want_other, LogSink& sink);
 

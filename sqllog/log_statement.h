@@ -67,7 +67,8 @@ struct LogStatement {
   // The statement as printed (listing or JSON), once written (Printed):
   // its own text, or where a block's statements are printed one after the
   // other into one text the block holds, its stretch of that text. Emptied
-  // when a timing arrives after, so that it is written again (Unwrite).
+  // when a timing arrives after, so that it is written again
+  // (LogSink::Revised).
   std::string output;
   std::string_view printed_in_block;
   // Where the plain listing alone is printed, the statement is tidied
@@ -98,36 +99,6 @@ inline void AddTiming(LogStatement& statement, std::string_view phase, std::int6
   }
   found->nanoseconds += nanoseconds;
   statement.cost_nanoseconds += nanoseconds;
-}
-
-// The statement as printed, once written.
-inline std::string_view Printed(const LogStatement& statement) {
-  return statement.printed_in_block.data() != nullptr ? statement.printed_in_block
-                                                      : std::string_view(statement.output);
-}
-
-// The statement's printed form goes, its own or its stretch of its block's.
-inline void ClearPrinted(LogStatement& statement) {
-  statement.output.clear();
-  statement.printed_in_block = std::string_view();
-}
-
-// A timing arrived after the statement was written: its printed form goes,
-// to be written again, the tidied text kept in it taken out first.
-inline void Unwrite(LogStatement& statement) {
-  if (statement.sql_in_output != 0) {
-    statement.sql = Printed(statement).substr(statement.sql_at, statement.sql_in_output);
-    statement.sql_in_output = 0;
-  }
-  ClearPrinted(statement);
-}
-
-// The statement keeps its printed form in its own text, for a block whose
-// text goes before the statement does.
-inline void OwnPrinted(LogStatement& statement) {
-  if (statement.printed_in_block.data() == nullptr) return;
-  statement.output = statement.printed_in_block;
-  statement.printed_in_block = std::string_view();
 }
 
 // How statements rank wherever the costliest are kept (--slowest, the
