@@ -15,8 +15,6 @@
 #include "io/file_parts.h"
 #include "io/line_ends.h"
 #include "io/ordered_pool.h"
-#include "io/spare_blocks.h"
-#include "io/text_block.h"
 #include "sqllog/log_blocks.h"
 #include "sqllog/log_input.h"
 #include "sqllog/log_stream.h"
@@ -24,14 +22,8 @@
 namespace sqlglean::sqllog {
 
 using io::CountLineEnds;
-using io::FilePart;
 using io::OrderedPoolOf;
-using io::PartReadError;
-using io::ReadPartRun;
-using io::SpareBlocks;
-using io::TextBlock;
 using io::TextInput;
-using io::WorkersForParts;
 
 namespace {
 
@@ -212,69 +204,20 @@ LogReadResult ReadInBlocks(TextInput& input, const LogReadOptions& options, LogB
 // (ReadPartRun), so the blocks of all parts lie end to end.
 LogReadResult ReadInParts(TextInput& input, std::uint64_t size, const LogReadOptions& options, LogBlockSink& sink,
                           BlockWork& block_work) {
-  const unsigned workers = WorkersForParts(options.workers, size, io::kBlockBytes);
-  struct Part {
-    FilePart part;
-    std::uint64_t sequence = 0;
-  };
-  struct PartResult {
-    LogBlockResult block;
-    std::uint64_t end = 0;  // of the part, for the bar
-    int read_error = 0;     // errno: the part could not be read
-    bool no_room = false;   // the part could not be held in memory
-  };
-  // A worker holds one block while it reads a part, and gives it back for
-  // the next: its pages stay resident, never cleared.
-  SpareBlocks spares(workers, 2 * io::kBlockBytes);
-  auto work = [&](Part& part) {
-    PartResult result;
-    result.end = part.part.to;
-    TextBlock block = spares.Take();
-    std::string_view text;
-    try {
-      text = ReadPartRun(input, size, part.part, block, kLogBlockStartRule);
-    } catch (const std::bad_alloc&) {
-      block = TextBlock();
-      result.no_room = true;
-    } catch (const PartReadError& failure) {
-      result.read_error = failure.error;
-    }
-    if (result.no_room || result.read_error != 0) {
-      block_work.Skip(part.sequence);
-    } else {
-      result.block = block_work.Read(text, part.sequence);
-    }
-    spares.Put(std::move(block));
-    return result;
-  };
   LogBlockJoiner joiner(sink, options.want_other);
-  LogReadResult read;
-  // A part that cannot be read, or not held in memory, ends the input when
-  // its turn comes, as reading the file from start to end would.
-  bool ended = false;
-  auto join = [&](PartResult& result) {
-    if (ended) return;
-    if (result.read_error != 0) {
-      input.SetReadFailure(result.read_error);
-      read.failed = true;
-      ended = true;
-    } else if (result.no_room) {
-      read.out_of_memory = true;
-      ended = true;
-    } else {
-      joiner.Add(result.block);
-      if (options.progress) options.progress(static_cast<std::int64_t>(result.end));
-    }
-  };
-  {
-    OrderedPoolOf<Part, PartResult> pool(workers, kBlocksPerWorker * workers, work);
-    std::uint64_t sequence = 0;
-    for (std::uint64_t from = 0; from < size && !ended && !sink.Stopped(); from += io::kBlockBytes) {
-      pool.Submit(Part{FilePart{from, std::min(size, from + io::kBlockBytes)}, sequence++}, join);
-    }
-    pool.Drain(join);
-  }
+  const io::PartsReport parts = io::ReadInParts<LogBlockResult>(
+      input, size, io::PartsPlan{options.workers, io::kBlockBytes, kBlocksPerWorker, kLogBlockStartRule},
+      [&block_work](std::string_view text, std::uint64_t sequence) { return block_work.Read(text, sequence); },
+      [&block_work](std::uint64_t sequence) { block_work.Skip(sequence); },
+      [&](LogBlockResult& block, std::uint64_t end) {
+        joiner.Add(block);
+        if (options.progress) options.progress(static_cast<std::int64_t>(end));
+      },
+      [&sink] { return sink.Stopped(); });
   joiner.Finish();
+  LogReadResult read;
+  read.failed = parts.read_failed;
+  read.out_of_memory = parts.out_of_memory;
   read.counts = joiner.counts();
   return read;
 }

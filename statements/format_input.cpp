@@ -5,7 +5,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "io/file_parts.h"
 #include "io/ordered_pool.h"
@@ -18,18 +17,13 @@
 
 namespace sqlglean::statements {
 
-using io::FilePart;
 using io::OrderedPool;
-using io::OrderedPoolOf;
 using io::OutputSink;
-using io::PartReadError;
-using io::ReadPartRun;
 using io::SpareBlocks;
 using io::TextBlock;
 using io::TextInput;
 using io::View;
 using io::Wait;
-using io::WorkersForParts;
 
 namespace {
 
@@ -50,58 +44,21 @@ void PrintRun(std::string& out, bool lf, OutputSink& sink, InputReport& report) 
 InputReport FormatInParts(TextInput& input, std::uint64_t size, bool lf, unsigned workers,
                           std::size_t part_size, OutputSink& sink) {
   InputReport report;
-  workers = WorkersForParts(workers, size, part_size);
-  const std::size_t window = kRunsPerWorker * workers;
-  auto print_run = [&report, &sink, lf](std::string& out) { PrintRun(out, lf, sink, report); };
   std::atomic<bool> out_of_memory{false};  // set by the pool's threads
-  // A worker holds one block while it reads and formats its part, and gives
-  // it back for the next part: its pages stay resident, never cleared.
-  SpareBlocks spares(workers, 2 * part_size);
-  std::optional<OrderedPoolOf<FilePart>> pool;
-  // A part that cannot be read, or not held in memory, ends the input when
-  // its turn comes, as reading the file from start to end would.
-  struct NoRoomToRead {};
-  auto work = [&](FilePart& part) {
-    TextBlock block = spares.Take();
-    std::string_view run;
+  auto format_run = [&out_of_memory, lf](std::string_view run, std::uint64_t) {
     try {
-      run = ReadPartRun(input, size, part, block, kStatementStartRule);
-    } catch (const std::bad_alloc&) {
-      block = TextBlock();
-      throw NoRoomToRead{};
-    } catch (const PartReadError&) {
-      spares.Put(std::move(block));
-      throw;
-    }
-    std::string out;
-    try {
-      out = FormatRun(run, lf);
+      return FormatRun(run, lf);
     } catch (const std::bad_alloc&) {
       out_of_memory = true;  // the part's statements are left out, reported at the end
-      out.clear();
+      return std::string();
     }
-    spares.Put(std::move(block));
-    return out;
   };
-  try {
-    pool.emplace(workers, window, work);
-  } catch (const std::bad_alloc&) {
-    report.reading_out_of_memory = true;  // nothing was read
-    return report;
-  }
-  std::uint64_t parts = 0;
-  try {
-    for (std::uint64_t from = 0; from < size && !report.write_failed; from += part_size) {
-      pool->Submit(FilePart{from, std::min(size, from + part_size)}, print_run);
-      ++parts;
-    }
-    if (!report.write_failed) pool->Drain(print_run);
-  } catch (const PartReadError& failure) {
-    input.SetReadFailure(failure.error);  // what came after it is not printed
-  } catch (const NoRoomToRead&) {
-    report.reading_out_of_memory = true;
-  }
-  report.several_threads = pool->workers() > 1 && parts > 1;
+  const io::PartsReport read = io::ReadInParts<std::string>(
+      input, size, io::PartsPlan{workers, part_size, kRunsPerWorker, kStatementStartRule}, format_run,
+      [](std::uint64_t) {}, [&report, &sink, lf](std::string& out, std::uint64_t) { PrintRun(out, lf, sink, report); },
+      [&report] { return report.write_failed; });
+  report.reading_out_of_memory = read.out_of_memory;
+  report.several_threads = read.workers > 1 && read.parts > 1;
   report.formatting_out_of_memory = out_of_memory;
   return report;
 }
