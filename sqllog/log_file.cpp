@@ -15,6 +15,8 @@
 #include "io/file_parts.h"
 #include "io/line_ends.h"
 #include "io/ordered_pool.h"
+#include "io/spare_blocks.h"
+#include "io/text_block.h"
 #include "sqllog/log_blocks.h"
 #include "sqllog/log_input.h"
 #include "sqllog/log_stream.h"
@@ -30,6 +32,9 @@ namespace {
 // Blocks a worker may have queued or waiting to be joined: one slow block
 // holds no worker idle.
 constexpr std::size_t kBlocksPerWorker = 2;
+
+// Blocks read, kept for the reader to read into again.
+constexpr std::size_t kSpareBlocks = 4;
 
 // The number of lines before each block. Each worker counts its own block's
 // lines as soon as it has read it (Add), reads its statements, and only then
@@ -138,37 +143,26 @@ LogReadResult ReadInBlocks(TextInput& input, const LogReadOptions& options, LogB
                            BlockWork& block_work) {
   const unsigned workers = std::max(options.workers, 1u);
   // Blocks' memory, back from the workers for the next blocks.
-  std::mutex spare_mutex;
-  std::vector<LogBytes> spare;
-  auto give_back = [&](LogBytes bytes) {
-    std::lock_guard<std::mutex> lock(spare_mutex);
-    if (spare.size() < 4) spare.push_back(std::move(bytes));
-  };
-  auto take_spare = [&]() {
-    std::lock_guard<std::mutex> lock(spare_mutex);
-    if (spare.empty()) return LogBytes();
-    LogBytes bytes = std::move(spare.back());
-    spare.pop_back();
-    return bytes;
-  };
+  io::SpareBlocks spares(kSpareBlocks, 2 * io::kBlockBytes);
   struct FileBlock {
-    LogBytes bytes;
+    io::TextBlock text;
     std::uint64_t sequence = 0;
   };
   auto work = [&](FileBlock& block) {
-    LogBlockResult result = block_work.Read(block.bytes.view(), block.sequence);
-    give_back(std::move(block.bytes));
+    LogBlockResult result = block_work.Read(io::View(block.text), block.sequence);
+    spares.Put(std::move(block.text));
     return result;
   };
+  auto take_spare = [&spares] { return spares.Take(); };
   LogBlockJoiner joiner(sink, options.want_other);
   std::uint64_t blocks = 0;
-  auto next_block = [&blocks](LogBytes bytes) { return FileBlock{std::move(bytes), blocks++}; };
+  auto next_block = [&blocks](io::TextBlock text) { return FileBlock{std::move(text), blocks++}; };
   LogReadResult read;
   if (workers == 1) {
     read.failed = !ReadLogBlocks(
         input, io::kBlockBytes,
-        [&](LogBytes bytes) {
-          FileBlock block = next_block(std::move(bytes));
+        [&](io::TextBlock text) {
+          FileBlock block = next_block(std::move(text));
           LogBlockResult result = work(block);
           joiner.Add(result);
         },
@@ -181,7 +175,7 @@ LogReadResult ReadInBlocks(TextInput& input, const LogReadOptions& options, LogB
     std::thread reader([&] {
       try {
         read.failed = !ReadLogBlocks(
-            input, io::kBlockBytes, [&](LogBytes bytes) { pool.Put(next_block(std::move(bytes))); }, take_spare,
+            input, io::kBlockBytes, [&](io::TextBlock text) { pool.Put(next_block(std::move(text))); }, take_spare,
             options.progress);
       } catch (const std::bad_alloc&) {
         out_of_memory = true;

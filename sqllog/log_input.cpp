@@ -1,12 +1,8 @@
 #include "sqllog/log_input.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <memory>
 #include <string>
 
-#include "io/text_block.h"
+#include "io/run_stream.h"
 #include "sqllog/log_blocks.h"
 #include "sqllog/log_lines.h"
 
@@ -15,48 +11,32 @@ namespace sqlglean::sqllog {
 using io::TextInput;
 using io::Wait;
 
-bool ReadLogBlocks(TextInput& input, std::size_t block_bytes, const std::function<void(LogBytes block)>& block,
-                   const std::function<LogBytes()>& spare, const ReadProgress& progress) {
-  // Memory for `size` bytes that keeps the first `keep` of `bytes`.
-  auto make_room = [&spare](LogBytes& bytes, std::size_t size, std::size_t keep) {
-    if (bytes.capacity >= size) return;
-    LogBytes room = spare();
-    if (room.capacity < size) {
-      room.capacity = std::max(size, 2 * bytes.capacity);
-      room.data = std::make_unique_for_overwrite<char[]>(room.capacity);
-    }
-    std::copy_n(bytes.data.get(), keep, room.data.get());
-    room.size = keep;
-    bytes = std::move(room);
-  };
-  LogBytes pending;
-  std::int64_t done = 0;
+namespace {
+
+// A block starts at a statement's header record read whole: a record whose
+// line has not ended yet may go on with more fields.
+std::size_t LastBlockCut(std::string_view text, std::size_t /*search_from*/) {
+  const std::size_t start = LastBlockStart(text, false);
+  return start == std::string_view::npos ? 0 : start;
+}
+
+constexpr io::RunCut kLogBlockCut{LastBlockCut, kStatementMark.size(), false};
+
+}  // namespace
+
+bool ReadLogBlocks(TextInput& input, std::size_t block_bytes, const std::function<void(io::TextBlock block)>& block,
+                   const std::function<io::TextBlock()>& spare, const ReadProgress& progress) {
+  io::RunStream stream(input, kLogBlockCut, block_bytes);
+  io::TextBlock run = spare();
   while (true) {
-    make_room(pending, std::max(pending.size + io::kBlockBytes, block_bytes + io::kBlockBytes), pending.size);
-    std::size_t got = 0;
-    const TextInput::Status status = input.ReadInto(pending.data.get() + pending.size, io::kBlockBytes, got, Wait::kForever);
-    if (status == TextInput::kFailed) {
-      if (pending.size > 0) block(std::move(pending));
-      return false;
-    }
-    if (status == TextInput::kEnd) break;
-    pending.size += got;
-    done += static_cast<std::int64_t>(got);
-    if (progress) progress(done);
-    if (pending.size < block_bytes) continue;
-    const std::size_t cut = LastBlockStart(pending.view(), false);
-    if (cut == std::string::npos) continue;  // one statement larger than a block: read on
-    // The block takes the memory; only the start of the next is copied.
-    LogBytes next;
-    make_room(next, block_bytes + io::kBlockBytes, 0);
-    std::copy_n(pending.data.get() + cut, pending.size - cut, next.data.get());
-    next.size = pending.size - cut;
-    pending.size = cut;
-    block(std::move(pending));
-    pending = std::move(next);
+    const io::RunStream::Event event = stream.Next(run);
+    if (event == io::RunStream::kEnd) break;
+    if (event != io::RunStream::kStatements) continue;  // a file never waits
+    if (progress) progress(static_cast<std::int64_t>(stream.bytes_read()));
+    block(std::move(run));
+    run = spare();
   }
-  if (pending.size > 0) block(std::move(pending));
-  return true;
+  return !input.failed();
 }
 
 bool ReadLogInput(TextInput& input, const LogInputEvents& events, const ReadProgress& progress) {

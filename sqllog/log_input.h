@@ -9,10 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "io/text_block.h"
 #include "io/text_input.h"
 
 namespace sqlglean::sqllog {
@@ -32,23 +32,14 @@ using ReadProgress = std::function<void(std::int64_t done)>;
 // on.
 bool ReadLogInput(io::TextInput& input, const LogInputEvents& events, const ReadProgress& progress = {});
 
-// Bytes read straight into memory of their own, never cleared first.
-struct LogBytes {
-  std::unique_ptr<char[]> data;
-  std::size_t size = 0;
-  std::size_t capacity = 0;
-
-  std::string_view view() const { return {data.get(), size}; }
-};
-
 // Reads a regular file to its end in blocks of about `block_bytes` or more,
 // each but the first starting at a statement's header record (LastBlockStart),
-// and hands each on. `spare` gives back a block's memory once it has been
-// read (an empty LogBytes when there is none), so that memory is used again
-// rather than taken anew. False when reading or converting failed (see
-// input.error()); the blocks read before are handed on.
-bool ReadLogBlocks(io::TextInput& input, std::size_t block_bytes, const std::function<void(LogBytes block)>& block,
-                   const std::function<LogBytes()>& spare, const ReadProgress& progress = {});
+// and hands each on. `spare` gives memory to read the next block into (an
+// empty block when there is none), so that a block's memory, once read, is
+// used again rather than taken anew. False when reading or converting failed
+// (see input.error()); the blocks read before are handed on.
+bool ReadLogBlocks(io::TextInput& input, std::size_t block_bytes, const std::function<void(io::TextBlock block)>& block,
+                   const std::function<io::TextBlock()>& spare, const ReadProgress& progress = {});
 
 }  // namespace sqlglean::sqllog
 

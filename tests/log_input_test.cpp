@@ -18,7 +18,6 @@
 
 namespace sqlglean::cli {
 
-using sqllog::LogBytes;
 using sqllog::LogInputEvents;
 using sqllog::ReadLogBlocks;
 using sqllog::ReadLogInput;
@@ -74,8 +73,8 @@ Read ReadAs(const std::string& bytes, const std::string& codeset, bool streamed,
     read.ok = ReadLogInput(input, events);
   } else {
     read.ok = ReadLogBlocks(
-        input, block_bytes, [&read](LogBytes block) { read.text.append(block.view()); },
-        [] { return LogBytes(); });
+        input, block_bytes, [&read](io::TextBlock block) { read.text.append(io::View(block)); },
+        [] { return io::TextBlock(); });
   }
   read.error = input.error();
   return read;

@@ -1,15 +1,8 @@
-#include "statements/statement_stream.h"
+#include "io/run_stream.h"
 
 #include <algorithm>
 
-#include "statements/statement_splitter.h"
-
-namespace sqlglean::statements {
-
-using io::TextBlock;
-using io::TextInput;
-using io::Wait;
-
+namespace sqlglean::io {
 namespace {
 
 // A read asks for the room left in the block, and the block is made larger
@@ -18,19 +11,21 @@ constexpr std::size_t kLeastRead = std::size_t{1} << 16;
 
 }  // namespace
 
-StatementStream::Event StatementStream::Next(TextBlock& run) {
+RunStream::Event RunStream::Next(TextBlock& run) {
   run.clear();
   std::size_t cut = 0;
   while (true) {
     const std::string_view pending = View(pending_);
-    // The last header line that starts after the text's beginning ends a run.
-    cut = std::max(cut, LastStatementStart(pending, searched_));
+    // The last run start after the text's beginning ends a run.
+    cut = std::max(cut, cut_.last_start(pending, searched_));
     // A mark cut in two by the block's end is found on the next pass.
-    searched_ = pending.size() >= kHeaderMark.size() ? pending.size() - kHeaderMark.size() + 1 : 0;
-    // While a pipe has more at once, runs grow towards the block size: large
-    // runs keep the pool's threads busy. They are handed out as soon as the
-    // pipe has nothing more for now.
-    const bool more_now = input_.streamed() && !at_end_ && wait_ == Wait::kNone && pending.size() < block_size_;
+    searched_ = pending.size() >= cut_.mark_size ? pending.size() - cut_.mark_size + 1 : 0;
+    // Runs grow towards the block size: large runs keep the pool's threads
+    // busy, and a read may give less than asked (converted text comes in
+    // pieces). A pipe's are handed out as soon as it has nothing more for
+    // now.
+    const bool more_now =
+        !at_end_ && pending.size() < block_size_ && (!input_.streamed() || wait_ == Wait::kNone);
     if (cut > 0 && !more_now) return HandOut(cut, run);
     if (at_end_) {
       if (pending_.empty()) return kEnd;
@@ -51,6 +46,7 @@ StatementStream::Event StatementStream::Next(TextBlock& run) {
     const Wait wait = input_.streamed() ? wait_ : Wait::kForever;
     const TextInput::Status status = input_.ReadInto(pending_.data() + old_size, room, got, wait);
     pending_.resize(old_size + got);
+    bytes_read_ += got;
     switch (status) {
       case TextInput::kText:
         wait_ = Wait::kNone;
@@ -77,15 +73,17 @@ StatementStream::Event StatementStream::Next(TextBlock& run) {
         at_end_ = true;
         // Text cut by a character that could not be converted is not a
         // statement: it is left out rather than printed half.
-        if (input_.conversion_failed()) pending_.resize(LastStatementStart(View(pending_)));
+        if (input_.conversion_failed() && cut_.drop_run_cut_by_conversion) {
+          pending_.resize(cut_.last_start(View(pending_), 0));
+        }
         break;
     }
   }
 }
 
-std::size_t StatementStream::LeastRead() const { return std::min(block_size_, kLeastRead); }
+std::size_t RunStream::LeastRead() const { return std::min(block_size_, kLeastRead); }
 
-StatementStream::Event StatementStream::HandOut(std::size_t cut, TextBlock& run) {
+RunStream::Event RunStream::HandOut(std::size_t cut, TextBlock& run) {
   // The run takes the block read into, and the unfinished statement is
   // copied to the start of the memory the caller's run held.
   run.swap(pending_);
@@ -103,4 +101,4 @@ StatementStream::Event StatementStream::HandOut(std::size_t cut, TextBlock& run)
   return kStatements;
 }
 
-}  // namespace sqlglean::statements
+}  // namespace sqlglean::io
