@@ -19,7 +19,6 @@
 
 namespace sqlglean::cli {
 
-using io::EncodingName;
 using io::FileSource;
 using io::FlushOutput;
 using io::LineReader;
@@ -86,7 +85,7 @@ enum class StdinOutcome { kDone, kSomeUnreadable, kFailed, kWriteFailed };
 StdinOutcome ConvertLines(EpochPrinter& printer) {
   FileSource source("-");
   if (!source.open()) {
-    std::fprintf(stderr, "sqlglean: epoch: cannot read standard input: %s\n", std::strerror(source.error()));
+    ReportOpenFailure("sqlglean: epoch: ", InputName("-"), source.error());
     return StdinOutcome::kFailed;
   }
   TextInput input(source, LocaleCodeset());
@@ -109,12 +108,7 @@ StdinOutcome ConvertLines(EpochPrinter& printer) {
     return printer.Write(true) ? StdinOutcome::kFailed : StdinOutcome::kWriteFailed;
   }
   if (input.failed()) {
-    if (input.conversion_failed()) {
-      std::fprintf(stderr, "sqlglean: epoch: cannot convert standard input from %s: %s\n",
-                   EncodingName(input.encoding()), EscapeForMessage(input.error()).c_str());
-    } else {
-      std::fprintf(stderr, "sqlglean: epoch: cannot read standard input: %s\n", input.error().c_str());
-    }
+    ReportInputFailure("sqlglean: epoch: ", input, InputName("-"), "", "");
     return StdinOutcome::kFailed;
   }
   return unreadable ? StdinOutcome::kSomeUnreadable : StdinOutcome::kDone;

@@ -18,17 +18,11 @@ namespace sqlglean::cli {
 using statements::FormatInput;
 using statements::InputReport;
 
-using io::EncodingName;
 using io::FileSource;
 using io::FlushOutput;
 using io::LocaleCodeset;
 using io::StandardOutput;
 using io::TextInput;
-
-namespace {
-
-
-}  // namespace
 
 int RunFormat(const std::vector<std::string>& args) {
   CommandOptions options;
@@ -41,8 +35,7 @@ int RunFormat(const std::vector<std::string>& args) {
     const std::string name = InputName(path);
     FileSource source(path);
     if (!source.open()) {
-      std::fprintf(stderr, "sqlglean: cannot read %s: %s%s\n", name.c_str(),
-                   std::strerror(source.error()), OpenHint(source.error()));
+      ReportOpenFailure("sqlglean: ", name, source.error());
       status = kExitInputFailed;
       continue;
     }
@@ -63,13 +56,8 @@ int RunFormat(const std::vector<std::string>& args) {
       status = kExitInputFailed;
     }
     if (input.failed()) {
-      if (input.conversion_failed()) {
-        std::fprintf(stderr, "sqlglean: cannot convert %s from %s: %s%s\n", name.c_str(),
-                     EncodingName(input.encoding()), EscapeForMessage(input.error()).c_str(),
-                     input.streamed() ? "; what came before it was printed" : "; nothing of it was printed");
-      } else {
-        std::fprintf(stderr, "sqlglean: cannot read %s: %s\n", name.c_str(), input.error().c_str());
-      }
+      ReportInputFailure("sqlglean: ", input, name,
+                         input.streamed() ? "; what came before it was printed" : "; nothing of it was printed", "");
       status = kExitInputFailed;
     }
   }

@@ -30,7 +30,6 @@ using sqllog::LogReadOptions;
 using sqllog::LogReadResult;
 using sqllog::ReadLog;
 
-using io::EncodingName;
 using io::FileSource;
 using io::InputEncoding;
 using io::IsConverted;
@@ -65,15 +64,11 @@ std::string TextEncoding(InputEncoding mark, const std::string& converted_to, co
   return options.encoding;
 }
 
-void ReportInputFailure(const TextInput& input, const std::string& name, bool started) {
-  if (input.conversion_failed()) {
-    std::fprintf(stderr, "sqlglean: log: cannot convert %s from %s: %s%s\n", name.c_str(),
-                 EncodingName(input.encoding()), EscapeForMessage(input.error()).c_str(),
-                 started && input.streamed() ? "; what came before it is shown" : "; nothing of it is shown");
-  } else {
-    std::fprintf(stderr, "sqlglean: log: cannot read %s: %s%s\n", name.c_str(),
-                 EscapeForMessage(input.error()).c_str(), started ? " (what came before it is shown)" : "");
-  }
+// Why an input could not be read to its end; `started`: some of it was.
+void ReportLogInputFailure(const TextInput& input, const std::string& name, bool started) {
+  ReportInputFailure("sqlglean: log: ", input, name,
+                     started && input.streamed() ? "; what came before it is shown" : "; nothing of it is shown",
+                     started ? " (what came before it is shown)" : "");
 }
 
 // Writes the report's page; false, said on standard error, when it could not.
@@ -122,15 +117,14 @@ int RunLog(const std::vector<std::string>& args) {
     const std::string name = InputName(path);
     FileSource source(path);
     if (!source.open()) {
-      std::fprintf(stderr, "sqlglean: log: cannot read %s: %s%s\n", name.c_str(), std::strerror(source.error()),
-                   OpenHint(source.error()));
+      ReportOpenFailure("sqlglean: log: ", name, source.error());
       status = kExitInputFailed;
       continue;
     }
     // The mark, if any, is read first: it says how the text is to be read.
     TextInput input(source, codeset);
     if (input.Start(Wait::kForever) == TextInput::kFailed) {
-      ReportInputFailure(input, name, false);
+      ReportLogInputFailure(input, name, false);
       status = kExitInputFailed;
       continue;
     }
@@ -148,7 +142,7 @@ int RunLog(const std::vector<std::string>& args) {
     read_options.progress = BarProgress(bar.get());
     const LogReadResult read = ReadLog(input, &names.back(), read_options, printer);
     counts += read.counts;
-    if (read.failed) ReportInputFailure(input, name, true);
+    if (read.failed) ReportLogInputFailure(input, name, true);
     if (read.out_of_memory) {
       std::fprintf(stderr,
                    "sqlglean: log: out of memory reading %s: some of its statements were left out (try --jobs 1)\n",

@@ -1,6 +1,8 @@
 #include "cli/message_text.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 
@@ -74,6 +76,21 @@ std::string InputName(const std::string& path) {
 
 const char* OpenHint(int error) {
   return error == ENOENT || error == ENOTDIR ? " (check the path; '-' reads standard input)" : "";
+}
+
+void ReportOpenFailure(const char* prefix, const std::string& name, int error) {
+  std::fprintf(stderr, "%scannot read %s: %s%s\n", prefix, name.c_str(), std::strerror(error), OpenHint(error));
+}
+
+void ReportInputFailure(const char* prefix, const io::TextInput& input, const std::string& name,
+                        const char* after_conversion, const char* after_read) {
+  if (input.conversion_failed()) {
+    std::fprintf(stderr, "%scannot convert %s from %s: %s%s\n", prefix, name.c_str(),
+                 io::EncodingName(input.encoding()), EscapeForMessage(input.error()).c_str(), after_conversion);
+  } else {
+    std::fprintf(stderr, "%scannot read %s: %s%s\n", prefix, name.c_str(), EscapeForMessage(input.error()).c_str(),
+                 after_read);
+  }
 }
 
 }  // namespace sqlglean::cli

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/text_input.h"
+
 namespace sqlglean::cli {
 
 // `text` made safe to show in a message on a terminal: a control byte (a CR,
@@ -23,6 +25,18 @@ std::string InputName(const std::string& path);
 // The hint for an input that cannot be opened: only where the path may be
 // wrong (no such file or folder); else empty.
 const char* OpenHint(int error);
+
+// Says on standard error that the input `name` (InputName) could not be
+// opened: "PREFIXcannot read NAME: WHY", with the hint where the path may
+// be wrong. `prefix` is "sqlglean: " and the command's name.
+void ReportOpenFailure(const char* prefix, const std::string& name, int error);
+
+// Says on standard error why `input` could not be read to its end:
+// "PREFIXcannot convert NAME from ENCODING: WHY" followed by
+// `after_conversion`, or "PREFIXcannot read NAME: WHY" followed by
+// `after_read`; each tail tells what became of the text before.
+void ReportInputFailure(const char* prefix, const io::TextInput& input, const std::string& name,
+                        const char* after_conversion, const char* after_read);
 
 }  // namespace sqlglean::cli
 
