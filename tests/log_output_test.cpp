@@ -227,6 +227,124 @@ TEST(LogJsonTest, AnyBytesGiveValidUtf8) {
   }
 }
 
+// The whole line for cases where a writer is easily wrong: how texts are
+// read and escaped, how times are summed and numbers written.
+TEST(LogJsonTest, LinesOfTrickyStatements) {
+  static const std::string latin1_name = "srv\xE9.log";
+  static const std::string utf8_name = "caf\xC3\xA9.log";
+  struct Case {
+    const char* name;
+    const char* encoding;
+    std::function<void(LogStatement&)> change;
+    std::string sql;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"as read", "windows-1252", [](LogStatement&) {}, "SELECT A\r\n\tB\r\n   FROM T",
+       R"({"file":"server.log","line":12,"id":"1D4A2F10","kind":"SELECT","stamp":"2005-07-14 10:30:00",)"
+       R"("seconds":1121337000,"binds":["1-3P9X",null,"O'Brien"],"times":{"Execute":0.812,"Initial Fetch":0.004},)"
+       R"("cost":0.816,"sql":"SELECT A\r\n\tB\r\n   FROM T"})" "\n"},
+      // Times are seconds as doubles, a phase's added up in the order they
+      // came (0.1 + 0.2 is not 0.3); the cost is the nanoseconds' own.
+      {"repeated phases and small times", "windows-1252",
+       [](LogStatement& s) {
+         s.times = {{"Execute", 100'000'000}, {"Fetch", 1}, {"Execute", 200'000'000}, {"Prepare", 0},
+                    {"Fetch", 12'000'000'000}};
+         s.cost_nanoseconds = 12'300'000'001;
+       },
+       "S",
+       R"({"file":"server.log","line":12,"id":"1D4A2F10","kind":"SELECT","stamp":"2005-07-14 10:30:00",)"
+       R"("seconds":1121337000,"binds":["1-3P9X",null,"O'Brien"],)"
+       R"("times":{"Execute":0.30000000000000004,"Fetch":12.000000001,"Prepare":0.0},"cost":12.300000001,"sql":"S"})"
+       "\n"},
+      {"one nanosecond", "windows-1252",
+       [](LogStatement& s) {
+         s.times = {{"Execute", 1}};
+         s.cost_nanoseconds = 1;
+       },
+       "S",
+       R"({"file":"server.log","line":12,"id":"1D4A2F10","kind":"SELECT","stamp":"2005-07-14 10:30:00",)"
+       R"("seconds":1121337000,"binds":["1-3P9X",null,"O'Brien"],"times":{"Execute":1e-09},"cost":1e-09,"sql":"S"})"
+       "\n"},
+      {"nothing known: standard input, no binds, no times", "windows-1252",
+       [](LogStatement& s) {
+         s.file = nullptr;
+         s.line = 0;
+         s.kind.clear();
+         s.id.clear();
+         s.stamp = "";
+         s.seconds = 0;
+         s.binds.clear();
+         s.times.clear();
+         s.cost_nanoseconds = 0;
+       },
+       "",
+       R"({"file":"-","line":0,"id":"","kind":"","stamp":"","seconds":0,"binds":[],"times":{},"cost":0.0,"sql":""})"
+       "\n"},
+      {"only missing binds, extreme numbers", "windows-1252",
+       [](LogStatement& s) {
+         s.line = UINT64_MAX;
+         s.seconds = INT64_MIN;
+         s.binds = {std::nullopt, std::nullopt};
+         s.times.clear();
+         s.cost_nanoseconds = INT64_MAX;
+       },
+       "S",
+       R"({"file":"server.log","line":18446744073709551615,"id":"1D4A2F10","kind":"SELECT",)"
+       R"("stamp":"2005-07-14 10:30:00","seconds":-9223372036854775808,"binds":[null,null],"times":{},)"
+       R"("cost":9223372036.854776,"sql":"S"})" "\n"},
+      {"quotes, backslashes and control characters", "windows-1252",
+       [](LogStatement& s) {
+         s.binds = {std::string("a\"b\\c\x01\x1F\x7F\b\f\n\r\t", 13), std::string(1, '\0')};
+         s.times.clear();
+       },
+       "x = '</script>'\x0B",
+       R"({"file":"server.log","line":12,"id":"1D4A2F10","kind":"SELECT","stamp":"2005-07-14 10:30:00",)"
+       R"("seconds":1121337000,"binds":["a\"b\\c\u0001\u001f)" "\x7F" R"(\b\f\n\r\t","\u0000"],"times":{},)"
+       R"("cost":0.816,"sql":"x = '</script>'\u000b"})" "\n"},
+      // Not UTF-8, read in the log's code page, where a name that is UTF-8
+      // already stays as it is.
+      {"code page bytes", "windows-1252",
+       [](LogStatement& s) {
+         s.file = &latin1_name;
+         s.id = "\x80";
+         s.binds = {"M\xFCller", "\x81\x8D"};
+         s.times = {{"Fetch \xE9", 1'000'000}};
+         s.cost_nanoseconds = 1'000'000;
+       },
+       "WHERE N = 'caf\xE9'",
+       "{\"file\":\"srv\xC3\xA9.log\",\"line\":12,\"id\":\"\xE2\x82\xAC\",\"kind\":\"SELECT\","
+       "\"stamp\":\"2005-07-14 10:30:00\",\"seconds\":1121337000,\"binds\":[\"M\xC3\xBCller\",\"\xC2\x81\xC2\x8D\"],"
+       "\"times\":{\"Fetch \xC3\xA9\":0.001},\"cost\":0.001,\"sql\":\"WHERE N = 'caf\xC3\xA9'\"}\n"},
+      {"a file name in UTF-8", "windows-1252", [](LogStatement& s) { s.file = &utf8_name; }, "S",
+       "{\"file\":\"caf\xC3\xA9.log\",\"line\":12,\"id\":\"1D4A2F10\",\"kind\":\"SELECT\","
+       "\"stamp\":\"2005-07-14 10:30:00\",\"seconds\":1121337000,\"binds\":[\"1-3P9X\",null,\"O'Brien\"],"
+       "\"times\":{\"Execute\":0.812,\"Initial Fetch\":0.004},\"cost\":0.816,\"sql\":\"S\"}\n"},
+      // In a UTF-8 log what is not UTF-8 becomes U+FFFD; phase names that
+      // then read the same are one phase.
+      {"broken UTF-8", "UTF-8",
+       [](LogStatement& s) {
+         s.file = &latin1_name;
+         s.binds = {"\xC3(", "\xF0\x9F\x98\x80", "\xE2\x82"};
+         s.times = {{"\xFF", 2}, {"Execute", 1}, {"\xFE", 3}};
+         s.cost_nanoseconds = 6;
+       },
+       "A\xEDZ",
+       "{\"file\":\"srv\xEF\xBF\xBD.log\",\"line\":12,\"id\":\"1D4A2F10\",\"kind\":\"SELECT\","
+       "\"stamp\":\"2005-07-14 10:30:00\",\"seconds\":1121337000,"
+       "\"binds\":[\"\xEF\xBF\xBD(\",\"\xF0\x9F\x98\x80\",\"\xEF\xBF\xBD\"],"
+       "\"times\":{\"\xEF\xBF\xBD\":5e-09,\"Execute\":1e-09},\"cost\":6e-09,\"sql\":\"A\xEF\xBF\xBDZ\"}\n"},
+  };
+  for (const Case& c : cases) {
+    LogStatement statement = Example();
+    c.change(statement);
+    Utf8Converter converter(c.encoding);
+    std::string line = "kept ";
+    AppendStatementJson(statement, c.sql, converter, line);
+    EXPECT_EQ(line, "kept " + c.line) << c.name;
+  }
+}
+
 // The line is written field by field; it must be the serializer's own
 // writing of the object, byte for byte, for any bytes in any field.
 TEST(LogJsonTest, LineIsTheSerializersWritingOfTheObject) {
