@@ -12,6 +12,7 @@
 
 #include "logprint/inline_binds.h"
 #include "logprint/log_encoding.h"
+#include "logprint/log_html.h"
 #include "logprint/log_json.h"
 #include "logprint/log_summary.h"
 #include "logprint/log_text.h"
@@ -25,11 +26,14 @@ namespace sqlglean::cli {
 using logprint::AppendStatementJson;
 using logprint::AppendStatementText;
 using logprint::AppendSummaryText;
+using logprint::HtmlReport;
+using logprint::InputConverters;
 using logprint::InlineBinds;
 using logprint::IsKnownEncoding;
 using logprint::IsValidUtf8;
 using logprint::LogSummary;
 using logprint::LogTimeline;
+using logprint::ReportInput;
 using logprint::SecondsText;
 using logprint::SqlLiteral;
 using logprint::StatementJson;
@@ -399,6 +403,59 @@ TEST(LogJsonTest, LineIsTheSerializersWritingOfTheObject) {
       }
     }
   }
+}
+
+// The report's data holds the slowest statements for other programs to read:
+// each is its --json line, byte for byte but for '<', which the page writes
+// as \u003c so that no text ends its script.
+TEST(LogReportTest, SlowestStatementsAreTheirJsonLines) {
+  static const std::string cp1252_file = "a.log";
+  static const std::string utf8_file = "srv\xE9.log";
+  std::string every_byte;
+  for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
+  std::vector<LogStatement> statements(5, Example());
+  statements[1].id = "</script>";
+  statements[1].binds = {"<!-- </script> <", std::string(1, '\0'), std::nullopt};
+  statements[2].file = &cp1252_file;
+  statements[2].binds = {every_byte};
+  statements[2].times = {{"Fetch \xE9", 100'000'000}, {"Execute", 1}, {"Fetch \xE9", 200'000'000}};
+  statements[3].file = &utf8_file;
+  statements[3].kind = "\xFF";
+  statements[3].times = {{"\xFF", 2}, {"\xFE", 3}};
+  statements[4].file = nullptr;
+  const std::string sqls[] = {FormatStatement(Example().text), "WHERE A < :1", every_byte, every_byte, ""};
+  InputConverters converters(kDefaultLogEncoding);
+  converters.Set(&utf8_file, "UTF-8");
+  LogSummary summary;
+  LogTimeline timeline(8);
+  LogCounts counts;
+  ReportInput input;
+  input.inputs = {cp1252_file, utf8_file};
+  input.encoding = converters.Describe();
+  input.counts = &counts;
+  input.summary = &summary;
+  input.timeline = &timeline;
+  std::string expected = "\"slowest\":[";
+  for (std::size_t k = 0; k < statements.size(); ++k) {
+    summary.Add(statements[k], sqls[k], SummaryHash(sqls[k]));
+    timeline.Add(statements[k], k);
+    input.slowest.push_back({&statements[k], sqls[k]});
+    InputConverters own(kDefaultLogEncoding);
+    own.Set(&utf8_file, "UTF-8");
+    std::string line;
+    AppendStatementJson(statements[k], sqls[k], own.For(statements[k].file), line);
+    line.pop_back();
+    for (char c : line) expected += c == '<' ? std::string("\\u003c") : std::string(1, c);
+    expected += k + 1 < statements.size() ? "," : "]}";
+  }
+  const std::string page = HtmlReport(input, converters);
+  const std::string open = "<script type=\"application/json\" id=\"report-data\">";
+  const std::size_t from = page.find(open);
+  ASSERT_NE(from, std::string::npos);
+  const std::string data = page.substr(from + open.size(), page.find("</script>", from) - from - open.size());
+  const std::size_t slowest = data.find(expected.substr(0, 11));
+  ASSERT_NE(slowest, std::string::npos) << data;
+  EXPECT_EQ(data.substr(slowest), expected);
 }
 
 TEST(Utf8ConverterTest, CodePagesToUtf8) {
