@@ -349,9 +349,11 @@ TEST(LogJsonTest, LinesOfTrickyStatements) {
   }
 }
 
-// The line is written field by field; it must be the serializer's own
-// writing of the object, byte for byte, for any bytes in any field.
-TEST(LogJsonTest, LineIsTheSerializersWritingOfTheObject) {
+// A report holds each statement as its line read back (StatementJson), and
+// writes that again with the serializer: the line, written field by field,
+// must be the serializer's own writing, byte for byte, for any bytes in any
+// field, so that it reads back to itself.
+TEST(LogJsonTest, LineReadBackWritesTheSameBytes) {
   std::string every_byte;
   for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
   const std::string not_utf8_name = "srv\xE9.log";
