@@ -195,7 +195,8 @@ void CheckOutputs(const Read& read) {
       const std::string shown = InlineBinds(sql, statement.binds);
       AppendStatementJson(statement, shown, *converter, line);
       FUZZ_CHECK(IsValidUtf8(line));
-      // Written field by field, the line is the serializer's writing of the object.
+      // Written field by field, the line is the serializer's own writing: read
+      // back, as the report holds it, it writes the same bytes.
       FUZZ_CHECK(line == StatementJson(statement, shown, *converter)
                                  .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
                              "\n");

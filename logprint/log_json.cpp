@@ -142,36 +142,6 @@ std::string FileNameUtf8(const std::string* file, Utf8Converter& converter) {
   return std::string(FileNameUtf8View(*file, converter, scratch));
 }
 
-nlohmann::ordered_json StatementJson(const LogStatement& statement, std::string_view sql,
-                                     Utf8Converter& converter) {
-  nlohmann::ordered_json object;
-  object["file"] = FileNameUtf8(statement.file, converter);
-  object["line"] = statement.line;
-  object["id"] = converter.ToUtf8(statement.id);
-  object["kind"] = converter.ToUtf8(statement.kind);
-  object["stamp"] = converter.ToUtf8(statement.stamp);
-  object["seconds"] = statement.seconds;
-  nlohmann::ordered_json binds = nlohmann::ordered_json::array();
-  for (const auto& bind : statement.binds) {
-    if (bind) {
-      binds.push_back(converter.ToUtf8(*bind));
-    } else {
-      binds.push_back(nullptr);
-    }
-  }
-  object["binds"] = std::move(binds);
-  nlohmann::ordered_json times = nlohmann::ordered_json::object();
-  for (const LogTiming& time : statement.times) {
-    // Two phase names that differ only in bytes the encoding lacks share one key.
-    nlohmann::ordered_json& seconds = times[converter.ToUtf8(time.phase)];
-    seconds = (seconds.is_number() ? seconds.get<double>() : 0.0) + Seconds(time.nanoseconds);
-  }
-  object["times"] = std::move(times);
-  object["cost"] = Seconds(statement.cost_nanoseconds);
-  object["sql"] = converter.ToUtf8(sql);
-  return object;
-}
-
 void AppendStatementJson(const LogStatement& statement, std::string_view sql, Utf8Converter& converter,
                          std::string& out) {
   // Written field by field, straight into the line: no object, and no copy
@@ -222,6 +192,16 @@ void AppendStatementJson(const LogStatement& statement, std::string_view sql, Ut
   out += ",\"sql\":";
   AppendText(sql, converter, scratch, out);
   out += "}\n";
+}
+
+nlohmann::ordered_json StatementJson(const LogStatement& statement, std::string_view sql,
+                                     Utf8Converter& converter) {
+  // Read back rather than built, so that the fields are written in one place
+  // and a report shows a statement in the bytes --json does. Only the few
+  // statements a report holds come here.
+  std::string line;
+  AppendStatementJson(statement, sql, converter, line);
+  return nlohmann::ordered_json::parse(line);
 }
 
 }  // namespace sqlglean::logprint

@@ -16,17 +16,20 @@ namespace sqlglean::logprint {
 // already is, else read in the log's encoding; "-" for standard input (null).
 std::string FileNameUtf8(const std::string* file, Utf8Converter& converter);
 
-// The statement as a JSON object: {"file", "line", "id", "kind", "stamp",
-// "seconds", "binds" (index N-1, null where none), "times" (phase to
-// seconds), "cost", "sql"}. Every text is converted to UTF-8 by `converter`.
-nlohmann::ordered_json StatementJson(const sqllog::LogStatement& statement, std::string_view sql,
-                                     Utf8Converter& converter);
-
-// Appends StatementJson as one line, ended by a LF: byte for byte what the
-// serializer writes for the object (compact, what is not UTF-8 replaced),
-// written field by field without building it.
+// Appends the statement as one line of JSON, ended by a LF: {"file", "line",
+// "id", "kind", "stamp", "seconds", "binds" (index N-1, null where none),
+// "times" (phase to seconds), "cost", "sql"}. Every text is converted to
+// UTF-8 by `converter`. Byte for byte what the serializer writes for that
+// object (compact, what is not UTF-8 replaced), written field by field
+// without building it.
 void AppendStatementJson(const sqllog::LogStatement& statement, std::string_view sql, Utf8Converter& converter,
                          std::string& out);
+
+// The statement as a JSON object, for a document that holds it among other
+// data: AppendStatementJson's line read back, which the serializer writes
+// again as the same bytes.
+nlohmann::ordered_json StatementJson(const sqllog::LogStatement& statement, std::string_view sql,
+                                     Utf8Converter& converter);
 
 }  // namespace sqlglean::logprint
 

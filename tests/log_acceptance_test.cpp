@@ -330,4 +330,26 @@ TEST_F(LogAcceptanceTest, HtmlReportHoldsEveryStatement) {
   EXPECT_NE(page.find("<article class=\"statement\" id=\"slow-25\""), std::string::npos);
 }
 
+// The page's slowest statements are what --json --slowest writes for them,
+// field for field and in the same order, binds inlined or not.
+TEST_F(LogAcceptanceTest, HtmlReportsSlowestAreTheJsonLines) {
+  for (const std::string options : {"", "--inline-binds "}) {
+    const std::vector<std::string> lines = SplitLines(RunCommand("log --json --slowest 25 " + options + Files()));
+    const std::string page_path = Path("slowest.html");
+    RunCommand("log --html " + page_path + " " + options + Files());
+    std::ifstream file(page_path, std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string open = "<script type=\"application/json\" id=\"report-data\">";
+    const std::size_t from = page.find(open);
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = page.find("</script>", from);
+    const nlohmann::ordered_json data =
+        nlohmann::ordered_json::parse(page.substr(from + open.size(), to - from - open.size()));
+    const nlohmann::ordered_json& slowest = data.at("slowest");
+    ASSERT_EQ(slowest.size(), 25u);
+    ASSERT_EQ(lines.size(), slowest.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(slowest[k].dump(), lines[k]) << options << k;
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "logprint/inline_binds.h"
 #include "logprint/log_encoding.h"
+#include "logprint/log_html.h"
 #include "logprint/log_json.h"
 #include "logprint/log_summary.h"
 #include "logprint/log_text.h"
@@ -25,11 +26,14 @@ namespace sqlglean::cli {
 using logprint::AppendStatementJson;
 using logprint::AppendStatementText;
 using logprint::AppendSummaryText;
+using logprint::HtmlReport;
+using logprint::InputConverters;
 using logprint::InlineBinds;
 using logprint::IsKnownEncoding;
 using logprint::IsValidUtf8;
 using logprint::LogSummary;
 using logprint::LogTimeline;
+using logprint::ReportInput;
 using logprint::SecondsText;
 using logprint::SqlLiteral;
 using logprint::StatementJson;
@@ -227,9 +231,129 @@ TEST(LogJsonTest, AnyBytesGiveValidUtf8) {
   }
 }
 
-// The line is written field by field; it must be the serializer's own
-// writing of the object, byte for byte, for any bytes in any field.
-TEST(LogJsonTest, LineIsTheSerializersWritingOfTheObject) {
+// The whole line for cases where a writer is easily wrong: how texts are
+// read and escaped, how times are summed and numbers written.
+TEST(LogJsonTest, LinesOfTrickyStatements) {
+  static const std::string latin1_name = "srv\xE9.log";
+  static const std::string utf8_name = "caf\xC3\xA9.log";
+  struct Case {
+    const char* name;
+    const char* encoding;
+    std::function<void(LogStatement&)> change;
+    std::string sql;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"as read", "windows-1252", [](LogStatement&) {}, "SELECT A\r\n\tB\r\n   FROM T",
+       R"({"file":"server.log","line":12,"id":"1D4A2F10","kind":"SELECT","stamp":"2005-07-14 10:30:00",)"
+       R"("seconds":1121337000,"binds":["1-3P9X",null,"O'Brien"],"times":{"Execute":0.812,"Initial Fetch":0.004},)"
+       R"("cost":0.816,"sql":"SELECT A\r\n\tB\r\n   FROM T"})" "\n"},
+      // Times are seconds as doubles, a phase's added up in the order they
+      // came (0.1 + 0.2 is not 0.3); the cost is the nanoseconds' own.
+      {"repeated phases and small times", "windows-1252",
+       [](LogStatement& s) {
+         s.times = {{"Execute", 100'000'000}, {"Fetch", 1}, {"Execute", 200'000'000}, {"Prepare", 0},
+                    {"Fetch", 12'000'000'000}};
+         s.cost_nanoseconds = 12'300'000'001;
+       },
+       "S",
+       R"({"file":"server.log","line":12,"id":"1D4A2F10","kind":"SELECT","stamp":"2005-07-14 10:30:00",)"
+       R"("seconds":1121337000,"binds":["1-3P9X",null,"O'Brien"],)"
+       R"("times":{"Execute":0.30000000000000004,"Fetch":12.000000001,"Prepare":0.0},"cost":12.300000001,"sql":"S"})"
+       "\n"},
+      {"one nanosecond", "windows-1252",
+       [](LogStatement& s) {
+         s.times = {{"Execute", 1}};
+         s.cost_nanoseconds = 1;
+       },
+       "S",
+       R"({"file":"server.log","line":12,"id":"1D4A2F10","kind":"SELECT","stamp":"2005-07-14 10:30:00",)"
+       R"("seconds":1121337000,"binds":["1-3P9X",null,"O'Brien"],"times":{"Execute":1e-09},"cost":1e-09,"sql":"S"})"
+       "\n"},
+      {"nothing known: standard input, no binds, no times", "windows-1252",
+       [](LogStatement& s) {
+         s.file = nullptr;
+         s.line = 0;
+         s.kind.clear();
+         s.id.clear();
+         s.stamp = "";
+         s.seconds = 0;
+         s.binds.clear();
+         s.times.clear();
+         s.cost_nanoseconds = 0;
+       },
+       "",
+       R"({"file":"-","line":0,"id":"","kind":"","stamp":"","seconds":0,"binds":[],"times":{},"cost":0.0,"sql":""})"
+       "\n"},
+      {"only missing binds, extreme numbers", "windows-1252",
+       [](LogStatement& s) {
+         s.line = UINT64_MAX;
+         s.seconds = INT64_MIN;
+         s.binds = {std::nullopt, std::nullopt};
+         s.times.clear();
+         s.cost_nanoseconds = INT64_MAX;
+       },
+       "S",
+       R"({"file":"server.log","line":18446744073709551615,"id":"1D4A2F10","kind":"SELECT",)"
+       R"("stamp":"2005-07-14 10:30:00","seconds":-9223372036854775808,"binds":[null,null],"times":{},)"
+       R"("cost":9223372036.854776,"sql":"S"})" "\n"},
+      {"quotes, backslashes and control characters", "windows-1252",
+       [](LogStatement& s) {
+         s.binds = {std::string("a\"b\\c\x01\x1F\x7F\b\f\n\r\t", 13), std::string(1, '\0')};
+         s.times.clear();
+       },
+       "x = '</script>'\x0B",
+       R"({"file":"server.log","line":12,"id":"1D4A2F10","kind":"SELECT","stamp":"2005-07-14 10:30:00",)"
+       R"("seconds":1121337000,"binds":["a\"b\\c\u0001\u001f)" "\x7F" R"(\b\f\n\r\t","\u0000"],"times":{},)"
+       R"("cost":0.816,"sql":"x = '</script>'\u000b"})" "\n"},
+      // Not UTF-8, read in the log's code page, where a name that is UTF-8
+      // already stays as it is.
+      {"code page bytes", "windows-1252",
+       [](LogStatement& s) {
+         s.file = &latin1_name;
+         s.id = "\x80";
+         s.binds = {"M\xFCller", "\x81\x8D"};
+         s.times = {{"Fetch \xE9", 1'000'000}};
+         s.cost_nanoseconds = 1'000'000;
+       },
+       "WHERE N = 'caf\xE9'",
+       "{\"file\":\"srv\xC3\xA9.log\",\"line\":12,\"id\":\"\xE2\x82\xAC\",\"kind\":\"SELECT\","
+       "\"stamp\":\"2005-07-14 10:30:00\",\"seconds\":1121337000,\"binds\":[\"M\xC3\xBCller\",\"\xC2\x81\xC2\x8D\"],"
+       "\"times\":{\"Fetch \xC3\xA9\":0.001},\"cost\":0.001,\"sql\":\"WHERE N = 'caf\xC3\xA9'\"}\n"},
+      {"a file name in UTF-8", "windows-1252", [](LogStatement& s) { s.file = &utf8_name; }, "S",
+       "{\"file\":\"caf\xC3\xA9.log\",\"line\":12,\"id\":\"1D4A2F10\",\"kind\":\"SELECT\","
+       "\"stamp\":\"2005-07-14 10:30:00\",\"seconds\":1121337000,\"binds\":[\"1-3P9X\",null,\"O'Brien\"],"
+       "\"times\":{\"Execute\":0.812,\"Initial Fetch\":0.004},\"cost\":0.816,\"sql\":\"S\"}\n"},
+      // In a UTF-8 log what is not UTF-8 becomes U+FFFD; phase names that
+      // then read the same are one phase.
+      {"broken UTF-8", "UTF-8",
+       [](LogStatement& s) {
+         s.file = &latin1_name;
+         s.binds = {"\xC3(", "\xF0\x9F\x98\x80", "\xE2\x82"};
+         s.times = {{"\xFF", 2}, {"Execute", 1}, {"\xFE", 3}};
+         s.cost_nanoseconds = 6;
+       },
+       "A\xEDZ",
+       "{\"file\":\"srv\xEF\xBF\xBD.log\",\"line\":12,\"id\":\"1D4A2F10\",\"kind\":\"SELECT\","
+       "\"stamp\":\"2005-07-14 10:30:00\",\"seconds\":1121337000,"
+       "\"binds\":[\"\xEF\xBF\xBD(\",\"\xF0\x9F\x98\x80\",\"\xEF\xBF\xBD\"],"
+       "\"times\":{\"\xEF\xBF\xBD\":5e-09,\"Execute\":1e-09},\"cost\":6e-09,\"sql\":\"A\xEF\xBF\xBDZ\"}\n"},
+  };
+  for (const Case& c : cases) {
+    LogStatement statement = Example();
+    c.change(statement);
+    Utf8Converter converter(c.encoding);
+    std::string line = "kept ";
+    AppendStatementJson(statement, c.sql, converter, line);
+    EXPECT_EQ(line, "kept " + c.line) << c.name;
+  }
+}
+
+// A report holds each statement as its line read back (StatementJson), and
+// writes that again with the serializer: the line, written field by field,
+// must be the serializer's own writing, byte for byte, for any bytes in any
+// field, so that it reads back to itself.
+TEST(LogJsonTest, LineReadBackWritesTheSameBytes) {
   std::string every_byte;
   for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
   const std::string not_utf8_name = "srv\xE9.log";
@@ -281,6 +405,59 @@ TEST(LogJsonTest, LineIsTheSerializersWritingOfTheObject) {
       }
     }
   }
+}
+
+// The report's data holds the slowest statements for other programs to read:
+// each is its --json line, byte for byte but for '<', which the page writes
+// as \u003c so that no text ends its script.
+TEST(LogReportTest, SlowestStatementsAreTheirJsonLines) {
+  static const std::string cp1252_file = "a.log";
+  static const std::string utf8_file = "srv\xE9.log";
+  std::string every_byte;
+  for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
+  std::vector<LogStatement> statements(5, Example());
+  statements[1].id = "</script>";
+  statements[1].binds = {"<!-- </script> <", std::string(1, '\0'), std::nullopt};
+  statements[2].file = &cp1252_file;
+  statements[2].binds = {every_byte};
+  statements[2].times = {{"Fetch \xE9", 100'000'000}, {"Execute", 1}, {"Fetch \xE9", 200'000'000}};
+  statements[3].file = &utf8_file;
+  statements[3].kind = "\xFF";
+  statements[3].times = {{"\xFF", 2}, {"\xFE", 3}};
+  statements[4].file = nullptr;
+  const std::string sqls[] = {FormatStatement(Example().text), "WHERE A < :1", every_byte, every_byte, ""};
+  InputConverters converters(kDefaultLogEncoding);
+  converters.Set(&utf8_file, "UTF-8");
+  LogSummary summary;
+  LogTimeline timeline(8);
+  LogCounts counts;
+  ReportInput input;
+  input.inputs = {cp1252_file, utf8_file};
+  input.encoding = converters.Describe();
+  input.counts = &counts;
+  input.summary = &summary;
+  input.timeline = &timeline;
+  std::string expected = "\"slowest\":[";
+  for (std::size_t k = 0; k < statements.size(); ++k) {
+    summary.Add(statements[k], sqls[k], SummaryHash(sqls[k]));
+    timeline.Add(statements[k], k);
+    input.slowest.push_back({&statements[k], sqls[k]});
+    InputConverters own(kDefaultLogEncoding);
+    own.Set(&utf8_file, "UTF-8");
+    std::string line;
+    AppendStatementJson(statements[k], sqls[k], own.For(statements[k].file), line);
+    line.pop_back();
+    for (char c : line) expected += c == '<' ? std::string("\\u003c") : std::string(1, c);
+    expected += k + 1 < statements.size() ? "," : "]}";
+  }
+  const std::string page = HtmlReport(input, converters);
+  const std::string open = "<script type=\"application/json\" id=\"report-data\">";
+  const std::size_t from = page.find(open);
+  ASSERT_NE(from, std::string::npos);
+  const std::string data = page.substr(from + open.size(), page.find("</script>", from) - from - open.size());
+  const std::size_t slowest = data.find(expected.substr(0, 11));
+  ASSERT_NE(slowest, std::string::npos) << data;
+  EXPECT_EQ(data.substr(slowest), expected);
 }
 
 TEST(Utf8ConverterTest, CodePagesToUtf8) {
