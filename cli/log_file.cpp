@@ -16,12 +16,12 @@
 #include "cli/message_text.h"
 #include "cli/progress_bar.h"
 #include "io/file_parts.h"
+#include "io/line_ends.h"
 #include "io/ordered_pool.h"
 #include "io/spare_blocks.h"
 #include "io/text_block.h"
 #include "sqllog/log_blocks.h"
 #include "sqllog/log_input.h"
-#include "sqllog/log_lines.h"
 
 namespace sqlglean::cli {
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "io/line_splitter.h"
 #include "logprint/inline_binds.h"
 #include "logprint/log_encoding.h"
 #include "logprint/log_json.h"
@@ -18,7 +19,6 @@
 #include "logprint/log_timeline.h"
 #include "sqlglean/sqlglean.hpp"
 #include "sqllog/log_id_table.h"
-#include "sqllog/log_lines.h"
 
 namespace sqlglean::cli {
 
@@ -43,23 +43,23 @@ using logprint::kDefaultLogEncoding;
 using io::CountCrLfLines;
 using io::CountLineEnds;
 using io::FindLineEnd;
+using io::LineSplitter;
+using io::SplitLines;
 using sqllog::IdTable;
 using sqllog::LogCounts;
-using sqllog::LogLineSplitter;
 using sqllog::LogStatement;
-using sqllog::SplitLines;
 
 namespace {
 
 using Binds = std::vector<std::optional<std::string>>;
 
-TEST(LogLineSplitterTest, EveryCutGivesTheSameLines) {
+TEST(LineSplitterTest, EveryCutGivesTheSameLines) {
   const std::string texts[] = {"a\r\nb\nc\rd", "a\r\r\nb\n\n\r\rc\r\n", "\r\n", "\r", "\n\r", "x", "",
                                "one\r\ntwo\r\n\r\nthree\rfour\n"};
   for (const std::string& text : texts) {
     std::vector<std::string> whole;
     {
-      LogLineSplitter splitter;
+      LineSplitter splitter;
       auto keep = [&whole](std::string_view line, std::uint64_t number) {
         EXPECT_EQ(number, whole.size() + 1);
         whole.emplace_back(line);
@@ -70,7 +70,7 @@ TEST(LogLineSplitterTest, EveryCutGivesTheSameLines) {
     // Every way to cut the text in two, and byte by byte.
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
       std::vector<std::string> lines;
-      LogLineSplitter splitter;
+      LineSplitter splitter;
       auto keep = [&lines](std::string_view line, std::uint64_t) { lines.emplace_back(line); };
       splitter.Push(std::string_view(text).substr(0, cut), keep);
       splitter.Push(std::string_view(text).substr(cut), keep);
@@ -86,14 +86,14 @@ TEST(LogLineSplitterTest, EveryCutGivesTheSameLines) {
     });
     EXPECT_EQ(held, whole);
     std::vector<std::string> bytewise;
-    LogLineSplitter splitter;
+    LineSplitter splitter;
     auto keep = [&bytewise](std::string_view line, std::uint64_t) { bytewise.emplace_back(line); };
     for (char c : text) splitter.Push(std::string_view(&c, 1), keep);
     splitter.Finish(keep);
     EXPECT_EQ(bytewise, whole);
   }
   std::vector<std::string> lines;
-  LogLineSplitter splitter;
+  LineSplitter splitter;
   auto keep = [&lines](std::string_view line, std::uint64_t) { lines.emplace_back(line); };
   splitter.Push("a\r\r\nb\n\n\r\rc\r\nd", keep);
   splitter.Finish(keep);
@@ -469,7 +469,7 @@ std::vector<std::string> ScanTexts() {
 TEST(CountLineEndsTest, AgreesWithTheSplitter) {
   for (const std::string& text : ScanTexts()) {
     std::uint64_t lines = 0;
-    LogLineSplitter splitter;
+    LineSplitter splitter;
     auto count = [&lines](std::string_view, std::uint64_t) { ++lines; };
     splitter.Push(text, count);
     splitter.Finish(count);
