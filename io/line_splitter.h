@@ -62,60 +62,84 @@ void SplitLines(std::string_view text, Sink&& sink) {
 }
 
 // Bytes that arrive in chunks cut anywhere, even between the CR and the LF of
-// one line end.
+// one line end. Lines are taken one at a time (Next, Last) or handed to a
+// sink (Push, Finish).
 class LineSplitter {
  public:
+  // Takes the next whole line from the front of `bytes` (after the start of
+  // it kept from earlier chunks) and counts it; `line` stays valid until the
+  // next call. False when no line ends in `bytes`: the rest is kept.
+  bool Next(std::string_view& bytes, std::string_view& line);
+
+  // The input ended: takes a last line without a line end, if there is one.
+  bool Last(std::string_view& line);
+
   // Calls sink(line, number) for each whole line in `bytes`; keeps an
   // unfinished last line for the next call.
   template <typename Sink>
-  void Push(std::string_view bytes, Sink&& sink);
+  void Push(std::string_view bytes, Sink&& sink) {
+    std::string_view line;
+    while (Next(bytes, line)) sink(line, number_);
+  }
 
   // The input ended: a last line without a line end is a line too.
   template <typename Sink>
-  void Finish(Sink&& sink);
+  void Finish(Sink&& sink) {
+    std::string_view line;
+    if (Last(line)) sink(line, number_);
+  }
 
   std::uint64_t lines() const { return number_; }
 
  private:
+  // A line taken from `partial_` is held there until the next call.
+  void DropTakenPartial() {
+    if (!partial_taken_) return;
+    partial_.clear();
+    partial_taken_ = false;
+  }
+
   std::string partial_;  // the start of a line that has not ended yet
+  bool partial_taken_ = false;  // `partial_` is the line taken last
   bool after_cr_ = false;  // the last line ended with a CR: an LF now ends nothing
   std::uint64_t number_ = 0;
 };
 
-template <typename Sink>
-void LineSplitter::Push(std::string_view bytes, Sink&& sink) {
-  const char* at = bytes.data();
-  const char* const end = at + bytes.size();
-  if (at == end) return;
-  if (after_cr_) {
+inline bool LineSplitter::Next(std::string_view& bytes, std::string_view& line) {
+  DropTakenPartial();
+  if (after_cr_ && !bytes.empty()) {
     after_cr_ = false;
-    if (*at == '\n') ++at;
+    if (bytes.front() == '\n') bytes.remove_prefix(1);
   }
-  while (at < end) {
-    const LineStep step = StepLine(at, end);
-    if (!step.ended) {
-      partial_.append(at, end);
-      return;
-    }
-    if (partial_.empty()) {
-      sink(step.line, ++number_);
-    } else {
-      partial_.append(step.line);
-      sink(std::string_view(partial_), ++number_);
-      partial_.clear();
-    }
-    after_cr_ = step.cr_at_end;
-    at = step.next;
+  if (bytes.empty()) return false;
+  const char* const end = bytes.data() + bytes.size();
+  const LineStep step = StepLine(bytes.data(), end);
+  if (!step.ended) {
+    partial_.append(bytes);
+    bytes.remove_prefix(bytes.size());
+    return false;
   }
+  ++number_;
+  if (partial_.empty()) {
+    line = step.line;
+  } else {
+    partial_.append(step.line);
+    line = partial_;
+    partial_taken_ = true;
+  }
+  after_cr_ = step.cr_at_end;
+  bytes = std::string_view(step.next, static_cast<std::size_t>(end - step.next));
+  return true;
 }
 
-template <typename Sink>
-void LineSplitter::Finish(Sink&& sink) {
-  if (!partial_.empty()) {
-    sink(std::string_view(partial_), ++number_);
-    partial_.clear();
-  }
+inline bool LineSplitter::Last(std::string_view& line) {
+  DropTakenPartial();
   after_cr_ = false;
+  if (partial_.empty()) return false;
+  ++number_;
+  line = partial_;
+  partial_taken_ = true;
+  return true;
 }
 
 }  // namespace sqlglean::io
