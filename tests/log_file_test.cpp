@@ -17,6 +17,7 @@ namespace sqlglean::cli {
 
 using sqllog::LogCounts;
 
+using io::ScriptedSource;
 using io::TextInput;
 using io::Wait;
 

@@ -23,6 +23,7 @@ using sqllog::LogInputEvents;
 using sqllog::ReadLogBlocks;
 using sqllog::ReadLogInput;
 
+using io::ScriptedSource;
 using io::SplitLines;
 using io::TextInput;
 using io::Wait;

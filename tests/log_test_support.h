@@ -123,7 +123,7 @@ inline ReadResult ReadLogParts(const std::string& text, std::size_t part_size) {
   ReadResult result;
   sqllog::LogBlockJoiner joiner(result, true);
   joiner.set_line_observer(UseRecorder(result));
-  ScriptedSource source({text}, false);
+  io::ScriptedSource source({text}, false);
   io::TextInput input(source, "UTF-8");
   input.Start(io::Wait::kForever);
   const std::uint64_t size = input.PartsSize().value_or(0);
