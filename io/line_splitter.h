@@ -106,10 +106,12 @@ class LineSplitter {
 };
 
 inline bool LineSplitter::Next(std::string_view& bytes, std::string_view& line) {
-  DropTakenPartial();
-  if (after_cr_ && !bytes.empty()) {
-    after_cr_ = false;
-    if (bytes.front() == '\n') bytes.remove_prefix(1);
+  if (partial_taken_ || after_cr_) [[unlikely]] {
+    DropTakenPartial();
+    if (after_cr_ && !bytes.empty()) {
+      after_cr_ = false;
+      if (bytes.front() == '\n') bytes.remove_prefix(1);
+    }
   }
   if (bytes.empty()) return false;
   const char* const end = bytes.data() + bytes.size();
