@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/corpus/sql_log.h"
+#include "io/line_splitter.h"
 #include "logprint/inline_binds.h"
 #include "logprint/log_encoding.h"
 #include "logprint/log_json.h"
@@ -15,7 +16,6 @@
 #include "sqlglean/sqlglean.hpp"
 #include "sqllog/log_blocks.h"
 #include "sqllog/log_joiner.h"
-#include "sqllog/log_lines.h"
 #include "sqllog/log_reader.h"
 #include "sqllog/log_stream.h"
 
@@ -45,7 +45,7 @@ const std::vector<LogStatement>& Statements() {
     } keep;
     static const std::string name = "bench.log";
     LogLineStream stream(&name, keep);
-    sqlglean::sqllog::LogLineSplitter splitter;
+    sqlglean::io::LineSplitter splitter;
     auto line = [&stream](std::string_view text, std::uint64_t number) { stream.Line(text, number); };
     splitter.Push(Log(), line);
     splitter.Finish(line);
@@ -72,7 +72,7 @@ struct Tidy : sqlglean::sqllog::LogSink {
 void BM_CutLines(benchmark::State& state) {
   const std::string& log = Log();
   for (auto _ : state) {
-    sqlglean::sqllog::LogLineSplitter splitter;
+    sqlglean::io::LineSplitter splitter;
     std::size_t lines = 0;
     auto count = [&lines](std::string_view, std::uint64_t) { ++lines; };
     splitter.Push(log, count);
@@ -90,7 +90,7 @@ void ReadLog(benchmark::State& state) {
   for (auto _ : state) {
     Sink sink;
     LogLineStream stream(&name, sink);
-    sqlglean::sqllog::LogLineSplitter splitter;
+    sqlglean::io::LineSplitter splitter;
     auto line = [&stream](std::string_view text, std::uint64_t number) { stream.Line(text, number); };
     splitter.Push(log, line);
     splitter.Finish(line);

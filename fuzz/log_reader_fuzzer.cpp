@@ -31,6 +31,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_file.h"
 #include "io/file_parts.h"
+#include "io/line_splitter.h"
 #include "library/startup.h"
 #include "logprint/inline_binds.h"
 #include "logprint/log_encoding.h"
@@ -41,7 +42,6 @@
 #include "logprint/log_timeline.h"
 #include "sqlglean/sqlglean.hpp"
 #include "sqllog/log_blocks.h"
-#include "sqllog/log_lines.h"
 #include "sqllog/log_stream.h"
 
 namespace {
@@ -89,7 +89,7 @@ Read ReadAsStream(std::string_view log, std::size_t piece) {
   Read read;
   LogLineStream stream(&kFile, read, true);
   stream.set_line_observer(read.Recorder());
-  LogLineSplitter splitter;
+  LineSplitter splitter;
   auto line = [&stream](std::string_view text, std::uint64_t number) { stream.Line(text, number); };
   for (std::size_t at = 0; at < log.size(); at += piece) splitter.Push(log.substr(at, piece), line);
   splitter.Finish(line);

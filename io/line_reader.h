@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/line_splitter.h"
 #include "io/text_input.h"
 
 namespace sqlglean::io {
@@ -31,9 +32,9 @@ class LineReader {
  private:
   TextInput& input_;
   std::size_t block_size_;
-  std::string buffer_;
-  std::size_t from_ = 0;        // the next line starts here
-  bool skip_lf_ = false;        // the last line ended with CR: an LF next belongs to it
+  std::string buffer_;          // the text read last
+  std::string_view rest_;       // what of it the splitter has yet to see
+  LineSplitter splitter_;       // keeps an unfinished line across reads
   bool waited_ = false;         // kWaiting was returned: wait for bytes now
   bool ended_ = false;
 };

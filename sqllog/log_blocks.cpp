@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io/line_splitter.h"
 #include "sqllog/log_id_table.h"
-#include "io/line_ends.h"
-#include "sqllog/log_lines.h"
 #include "sqllog/log_record.h"
 
 namespace sqlglean::sqllog {
@@ -115,12 +114,9 @@ void ReadBlockLines(std::string_view block, LogReader& reader) {
         one_by_one_until = stop;
       }
     }
-    bool tab = false;
-    const char* const line_end = io::FindLineEnd(at, end, tab);
-    reader.Line(std::string_view(at, static_cast<std::size_t>(line_end - at)), ++number, tab);
-    if (line_end == end) return;
-    at = line_end + 1;
-    if (*line_end == '\r' && at < end && *at == '\n') ++at;
+    const io::LineStep step = io::StepLine(at, end);
+    reader.Line(step.line, ++number, step.tab);
+    at = step.next;
   }
 }
 

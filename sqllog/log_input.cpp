@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "io/line_splitter.h"
 #include "io/run_stream.h"
 #include "sqllog/log_blocks.h"
-#include "sqllog/log_lines.h"
 
 namespace sqlglean::sqllog {
 
+using io::LineSplitter;
 using io::TextInput;
 using io::Wait;
 
@@ -40,7 +41,7 @@ bool ReadLogBlocks(TextInput& input, std::size_t block_bytes, const std::functio
 }
 
 bool ReadLogInput(TextInput& input, const LogInputEvents& events, const ReadProgress& progress) {
-  LogLineSplitter splitter;
+  LineSplitter splitter;
   std::string block(io::kBlockBytes, '\0');
   std::int64_t done = 0;
   bool paused = false;

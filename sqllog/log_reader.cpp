@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "io/line_ends.h"
-#include "sqllog/log_lines.h"
 
 namespace sqlglean::sqllog {
 namespace {

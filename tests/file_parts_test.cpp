@@ -12,19 +12,10 @@
 #include "statements/statement_splitter.h"
 #include "tests/scripted_source.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::io {
 
 using statements::SplitStatements;
 using statements::kStatementStartRule;
-
-using io::ByteSource;
-using io::FilePart;
-using io::PartReadError;
-using io::ReadPartRun;
-using io::ReadResult;
-using io::TextBlock;
-using io::TextInput;
-using io::Wait;
 
 namespace {
 
@@ -171,4 +162,4 @@ TEST(FilePartsTest, AReadFailureIsThrown) {
 }
 
 }  // namespace
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::io

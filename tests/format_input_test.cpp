@@ -18,6 +18,7 @@
 namespace sqlglean::cli {
 
 using io::OutputSink;
+using io::ScriptedSource;
 using io::TextInput;
 using io::Wait;
 using statements::AppendStatementOutput;

@@ -18,7 +18,7 @@ using logprint::Listing;
 using logprint::LogPrinter;
 using logprint::PrintOptions;
 
-using cli::ScriptedSource;
+using io::ScriptedSource;
 using io::TextInput;
 using io::Wait;
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "io/line_splitter.h"
 #include "io/text_input.h"
 #include "sqllog/log_input.h"
-#include "sqllog/log_lines.h"
 #include "tests/scripted_source.h"
 
 namespace sqlglean::cli {
@@ -21,8 +21,9 @@ namespace sqlglean::cli {
 using sqllog::LogInputEvents;
 using sqllog::ReadLogBlocks;
 using sqllog::ReadLogInput;
-using sqllog::SplitLines;
 
+using io::ScriptedSource;
+using io::SplitLines;
 using io::TextInput;
 using io::Wait;
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "io/file_parts.h"
+#include "io/line_splitter.h"
 #include "io/text_input.h"
 #include "sqllog/log_blocks.h"
 #include "sqllog/log_joiner.h"
-#include "sqllog/log_lines.h"
 #include "sqllog/log_reader.h"
 #include "sqllog/log_stream.h"
 #include "tests/scripted_source.h"
@@ -76,7 +76,7 @@ inline ReadResult ReadLogText(std::string_view text, std::size_t piece = 0) {
   ReadResult result;
   sqllog::LogLineStream stream(&kTestFile, result, true);
   stream.set_line_observer(UseRecorder(result));
-  sqllog::LogLineSplitter splitter;
+  io::LineSplitter splitter;
   auto line = [&stream](std::string_view l, std::uint64_t number) { stream.Line(l, number); };
   if (piece == 0) piece = text.size() + 1;
   for (std::size_t at = 0; at < text.size(); at += piece) splitter.Push(text.substr(at, piece), line);
@@ -123,7 +123,7 @@ inline ReadResult ReadLogParts(const std::string& text, std::size_t part_size) {
   ReadResult result;
   sqllog::LogBlockJoiner joiner(result, true);
   joiner.set_line_observer(UseRecorder(result));
-  ScriptedSource source({text}, false);
+  io::ScriptedSource source({text}, false);
   io::TextInput input(source, "UTF-8");
   input.Start(io::Wait::kForever);
   const std::uint64_t size = input.PartsSize().value_or(0);

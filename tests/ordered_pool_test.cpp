@@ -1,5 +1,5 @@
-// The command line's worker pool hands outputs back in input order, however
-// long each input takes, and never holds more than its window.
+// The ordered worker pool hands outputs back in input order, however long
+// each input takes, and never holds more than its window.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -15,13 +15,7 @@
 
 #include "io/ordered_pool.h"
 
-namespace sqlglean::cli {
-
-using io::OrderedPool;
-using io::OrderedPoolOf;
-using io::TextBlock;
-using io::View;
-
+namespace sqlglean::io {
 namespace {
 
 TextBlock Block(std::string_view text) { return TextBlock(text.begin(), text.end()); }
@@ -180,4 +174,4 @@ TEST(OrderedPoolDeathTest, ThreadsThatCannotStartLeaveCleanly) {
 #endif
 
 }  // namespace
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::io

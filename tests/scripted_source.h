@@ -1,6 +1,5 @@
-// A byte source for the command line's input tests: bytes that arrive in
-// the pieces a test chooses, with pauses between them, from a pipe or from a
-// regular file.
+// A byte source for the input tests: bytes that arrive in the pieces a test
+// chooses, with pauses between them, from a pipe or from a regular file.
 #ifndef SQLGLEAN_TESTS_SCRIPTED_SOURCE_H_
 #define SQLGLEAN_TESTS_SCRIPTED_SOURCE_H_
 
@@ -15,9 +14,9 @@
 
 #include "io/byte_source.h"
 
-namespace sqlglean::cli {
+namespace sqlglean::io {
 
-class ScriptedSource final : public io::ByteSource {
+class ScriptedSource final : public ByteSource {
  public:
   // A piece of kPause stands for a silence longer than the pause time (and
   // so longer than a brief wait).
@@ -41,13 +40,13 @@ class ScriptedSource final : public io::ByteSource {
     return pieces;
   }
 
-  io::ReadResult Read(char* into, std::size_t capacity, io::Wait wait) override {
+  ReadResult Read(char* into, std::size_t capacity, Wait wait) override {
     while (next_ < pieces_.size() && pieces_[next_] == kPause) {
-      if (wait == io::Wait::kNone || wait == io::Wait::kBrief) return {io::ReadResult::kNothingYet};
+      if (wait == Wait::kNone || wait == Wait::kBrief) return {ReadResult::kNothingYet};
       ++next_;  // the silence outlasts the pause time
-      if (wait == io::Wait::kPause) return {io::ReadResult::kNothingYet};
+      if (wait == Wait::kPause) return {ReadResult::kNothingYet};
     }
-    if (next_ == pieces_.size()) return {io::ReadResult::kEnd};
+    if (next_ == pieces_.size()) return {ReadResult::kEnd};
     const std::string& piece = pieces_[next_];
     const std::size_t size = std::min(capacity, piece.size() - offset_);
     std::memcpy(into, piece.data() + offset_, size);
@@ -56,7 +55,7 @@ class ScriptedSource final : public io::ByteSource {
       ++next_;
       offset_ = 0;
     }
-    return {io::ReadResult::kData, size};
+    return {ReadResult::kData, size};
   }
 
   bool streamed() const override { return streamed_; }
@@ -66,15 +65,15 @@ class ScriptedSource final : public io::ByteSource {
     if (streamed_) return std::nullopt;
     return claimed_size_ ? *claimed_size_ : text_.size();
   }
-  io::ReadResult ReadAt(char* into, std::size_t capacity, std::uint64_t offset) const override {
-    if (streamed_) return io::ByteSource::ReadAt(into, capacity, offset);
-    if (offset >= fail_at_ && offset < text_.size()) return {io::ReadResult::kFailed, 0, EIO};
-    if (offset >= text_.size()) return {io::ReadResult::kEnd};
+  ReadResult ReadAt(char* into, std::size_t capacity, std::uint64_t offset) const override {
+    if (streamed_) return ByteSource::ReadAt(into, capacity, offset);
+    if (offset >= fail_at_ && offset < text_.size()) return {ReadResult::kFailed, 0, EIO};
+    if (offset >= text_.size()) return {ReadResult::kEnd};
     // Fewer bytes than asked, as a read may give; none from the failing place on.
     const std::size_t size = std::min({capacity, text_.size() - static_cast<std::size_t>(offset), std::size_t{4096},
                                        static_cast<std::size_t>(std::min<std::uint64_t>(fail_at_, text_.size()) - offset)});
     std::memcpy(into, text_.data() + offset, size);
-    return {io::ReadResult::kData, size};
+    return {ReadResult::kData, size};
   }
   // The size a file tells may be wrong: those of /proc tell 0.
   void ClaimSize(std::uint64_t size) { claimed_size_ = size; }
@@ -105,6 +104,6 @@ class ScriptedSource final : public io::ByteSource {
   std::optional<std::uint64_t> claimed_size_;
 };
 
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::io
 
 #endif  // SQLGLEAN_TESTS_SCRIPTED_SOURCE_H_

@@ -8,11 +8,7 @@
 
 #include "io/spare_blocks.h"
 
-namespace sqlglean::cli {
-
-using io::SpareBlocks;
-using io::TextBlock;
-
+namespace sqlglean::io {
 namespace {
 
 TextBlock WithRoom(std::size_t capacity, std::size_t size) {
@@ -72,4 +68,4 @@ TEST(SpareBlocksTest, GivenAndTakenFromSeveralThreads) {
 }
 
 }  // namespace
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::io

@@ -13,6 +13,7 @@
 
 namespace sqlglean::cli {
 
+using io::ScriptedSource;
 using io::TextBlock;
 using io::TextInput;
 using io::View;

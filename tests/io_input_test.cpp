@@ -1,7 +1,7 @@
-// The command line's input reading: byte-order marks, UTF-16 converted to
-// the locale's encoding or refused, and lines ended by CR LF, LF or a lone
-// CR; each the same wherever the pieces of a pipe or the reads of a file
-// happen to end, and with pauses between them.
+// Reading an input: byte-order marks, UTF-16 converted to the locale's
+// encoding or refused, and lines ended by CR LF, LF or a lone CR; each the
+// same wherever the pieces of a pipe or the reads of a file happen to end,
+// and with pauses between them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,14 +11,7 @@
 #include "io/text_input.h"
 #include "tests/scripted_source.h"
 
-namespace sqlglean::cli {
-
-using io::ByteSource;
-using io::InputEncoding;
-using io::LineReader;
-using io::TextInput;
-using io::Wait;
-
+namespace sqlglean::io {
 namespace {
 
 struct ReadOutcome {
@@ -244,4 +237,4 @@ TEST(LineReaderTest, ALineCutByAFailedConversionIsLeftOut) {
 }
 
 }  // namespace
-}  // namespace sqlglean::cli
+}  // namespace sqlglean::io
