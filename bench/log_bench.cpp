@@ -12,6 +12,7 @@
 #include "logprint/inline_binds.h"
 #include "logprint/log_encoding.h"
 #include "logprint/log_json.h"
+#include "logprint/log_printer.h"
 #include "logprint/log_text.h"
 #include "sqlglean/sqlglean.hpp"
 #include "sqllog/log_blocks.h"
@@ -132,12 +133,15 @@ void BM_TidyAndWriteBlock(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     sqlglean::sqllog::LogBlockResult result = sqlglean::sqllog::ReadLogBlock(block, &name, false, false);
+    std::vector<sqlglean::logprint::PreparedStatement> prepared(result.statements.size());
     state.ResumeTiming();
     std::size_t bytes = 0;
-    for (LogStatement& statement : result.statements) {
-      statement.sql = sqlglean::FormatStatement(sqlglean::sqllog::Text(statement));
-      if (state.range(0) != 0) sqlglean::logprint::AppendStatementText(statement, statement.sql, false, statement.output);
-      bytes += statement.output.size() + statement.sql.size();
+    for (std::size_t k = 0; k < result.statements.size(); ++k) {
+      const LogStatement& statement = result.statements[k];
+      sqlglean::logprint::PreparedStatement& made = prepared[k];
+      made.sql = sqlglean::FormatStatement(sqlglean::sqllog::Text(statement));
+      if (state.range(0) != 0) sqlglean::logprint::AppendStatementText(statement, made.sql, false, made.output);
+      bytes += made.output.size() + made.sql.size();
     }
     benchmark::DoNotOptimize(bytes);
   }

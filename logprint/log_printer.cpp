@@ -56,7 +56,7 @@ LogPrinter::LogPrinter(const PrintOptions& options)
                    !summarise_;
   ready_ = [this](Batch& batch) {
     if (batch.out_of_memory) out_of_memory_ = true;
-    for (LogStatement& statement : batch.statements) Take(statement);
+    for (Item& item : batch.items) Take(item);
   };
 }
 
@@ -74,35 +74,48 @@ std::unique_ptr<Utf8Converter> LogPrinter::NewConverter() const {
   return std::make_unique<Utf8Converter>(encoding_);
 }
 
-void LogPrinter::Prepare(LogStatement& statement, Utf8Converter* converter) const {
-  ClearPrinted(statement);
-  PrepareInto(statement, converter, statement.output);
+// A block's statements with what a worker made of them, at the same index.
+struct LogPrinter::PreparedBlock : sqllog::SinkBlock {
+  std::vector<PreparedStatement> prepared;
+  // Where they are printed as they come: their printed forms, one after the
+  // other (PreparedStatement::printed_in_block).
+  std::string printed;
+  int owner = 0;  // the worker whose memory the block's texts took
+};
+
+void LogPrinter::Prepare(LogStatement& statement, PreparedStatement& prepared, Utf8Converter* converter) const {
+  ClearPrinted(prepared);
+  PrepareInto(statement, prepared, converter, prepared.output);
 }
 
-void LogPrinter::PrepareInto(LogStatement& statement, Utf8Converter* converter, std::string& out) const {
+// The statement's text is tidied once and then let go: the statement is
+// tidied when its text is empty.
+void LogPrinter::PrepareInto(LogStatement& statement, PreparedStatement& prepared, Utf8Converter* converter,
+                             std::string& out) const {
+  prepared.timing_lines = statement.timing_lines;
   if (sql_in_output_ && !Text(statement).empty()) {
     const std::string_view text = Text(statement);
     const std::size_t start = out.size();
     AppendStatementTextHead(statement, text.size(), false, out);
-    statement.sql_at = out.size() - start;
+    prepared.sql_at = out.size() - start;
     AppendFormattedStatement(text, out);
-    statement.sql_in_output = out.size() - start - statement.sql_at;
-    const char last = statement.sql_in_output != 0 ? out.back() : '\0';
+    prepared.sql_in_output = out.size() - start - prepared.sql_at;
+    const char last = prepared.sql_in_output != 0 ? out.back() : '\0';
     AppendStatementTextTail(last == '\n' || last == '\r', false, out);
     statement.text = std::string();
     statement.held_text = std::string_view();
     return;
   }
   if (!Text(statement).empty()) {
-    statement.sql = FormatStatement(Text(statement));
+    prepared.sql = FormatStatement(Text(statement));
     statement.text = std::string();
     statement.held_text = std::string_view();
   }
-  if (summarise_) statement.sql_hash = SummaryHash(statement.sql);
+  if (summarise_) prepared.sql_hash = SummaryHash(prepared.sql);
   if (!write_each_) return;
   std::string inlined;
-  if (options_.inline_binds) inlined = InlineBinds(statement.sql, statement.binds);
-  const std::string_view sql = options_.inline_binds ? std::string_view(inlined) : std::string_view(statement.sql);
+  if (options_.inline_binds) inlined = InlineBinds(prepared.sql, statement.binds);
+  const std::string_view sql = options_.inline_binds ? std::string_view(inlined) : std::string_view(prepared.sql);
   if (options_.listing == Listing::kJson) {
     AppendStatementJson(statement, sql, *converter, out);
   } else {
@@ -110,80 +123,96 @@ void LogPrinter::PrepareInto(LogStatement& statement, Utf8Converter* converter, 
   }
 }
 
-void LogPrinter::PrepareBlock(std::vector<LogStatement>& statements, std::string& printed) {
-  if (!tidy_) return;
+std::unique_ptr<sqllog::SinkBlock> LogPrinter::PrepareBlock(std::vector<LogStatement>& statements, int worker) {
+  if (!tidy_) return nullptr;
+  auto block = std::make_unique<PreparedBlock>();
+  block->owner = worker;
+  block->prepared.resize(statements.size());
+  std::vector<PreparedStatement>& prepared = block->prepared;
   const std::unique_ptr<Utf8Converter> converter = NewConverter();
   if (!print_) {
-    for (LogStatement& statement : statements) Prepare(statement, converter.get());
-    return;
+    for (std::size_t k = 0; k < statements.size(); ++k) Prepare(statements[k], prepared[k], converter.get());
+    return block;
   }
+  std::string& printed = block->printed;
   // Room for the usual case at once: a statement grows a little when
   // tidied, and its comment lines come on top.
   std::size_t room = 0;
   for (const LogStatement& statement : statements) room += Text(statement).size() + 256;
-  printed.clear();
   // Never less than a string holds in itself: the text is on the heap, and
   // moving it with the block moves no byte the views see.
   printed.reserve(room + room / 4);
   std::vector<std::size_t> starts(statements.size() + 1);
   for (std::size_t k = 0; k < statements.size(); ++k) {
     starts[k] = printed.size();
-    PrepareInto(statements[k], converter.get(), printed);
+    PrepareInto(statements[k], prepared[k], converter.get(), printed);
   }
   starts[statements.size()] = printed.size();
   // Views only once the text has stopped growing.
   for (std::size_t k = 0; k < statements.size(); ++k) {
-    statements[k].printed_in_block = std::string_view(printed).substr(starts[k], starts[k + 1] - starts[k]);
+    prepared[k].printed_in_block = std::string_view(printed).substr(starts[k], starts[k + 1] - starts[k]);
   }
+  return block;
 }
 
 void LogPrinter::Statement(LogStatement&& statement) {
   if (!tidy_) return;
-  if (!Text(statement).empty()) {  // from a pipe: tidied in batches
-    batch_bytes_ += statement.text_size;
-    batch_.statements.push_back(std::move(statement));
-    if (batch_bytes_ >= io::kBlockBytes || batch_.statements.size() >= kBatchStatements) Submit();
+  Item item{std::move(statement), {}, 0};
+  if (!Text(item.statement).empty()) {  // from a pipe: tidied in batches
+    batch_bytes_ += item.statement.text_size;
+    batch_.items.push_back(std::move(item));
+    if (batch_bytes_ >= io::kBlockBytes || batch_.items.size() >= kBatchStatements) Submit();
     return;
   }
-  if (!PrepareHere(statement)) return;
-  Take(statement);
+  if (!PrepareHere(item.statement, item.prepared)) return;
+  Take(item);
 }
 
-void LogPrinter::Statements(std::vector<LogStatement>&& statements, std::string&& printed) {
+void LogPrinter::Statements(std::vector<LogStatement>&& statements, std::unique_ptr<sqllog::SinkBlock>&& made) {
   if (!tidy_ || statements.empty()) return;
+  if (!made) {  // read where no worker prepared it
+    auto block = std::make_unique<PreparedBlock>();
+    block->prepared.resize(statements.size());
+    made = std::move(block);
+  }
+  PreparedBlock& block = static_cast<PreparedBlock&>(*made);
   if (!printed_.empty()) WritePrinted();  // in log order
   std::size_t printed_bytes = 0;
-  for (LogStatement& statement : statements) {
-    if (!PrepareHere(statement)) {
-      ClearPrinted(statement);  // left out
+  for (std::size_t k = 0; k < statements.size(); ++k) {
+    LogStatement& statement = statements[k];
+    PreparedStatement& prepared = block.prepared[k];
+    if (!PrepareHere(statement, prepared)) {
+      ClearPrinted(prepared);  // left out
       continue;
     }
-    const std::uint64_t order = Count(statement);
+    const std::uint64_t order = Count(statement, prepared);
     if (print_) {
-      printed_bytes += Printed(statement).size();
+      printed_bytes += Printed(prepared).size();
     } else if (keep_slowest_ != 0) {
-      Rank(statement, order);
+      Rank(statement, prepared, block.owner, order);
     }
   }
+  const int owner = block.owner;
   if (!print_) {
-    DiscardBlock(DoneBlock{std::move(statements), std::move(printed)});
+    DiscardBlock(DoneBlock{std::move(statements), std::move(made), {}, owner});
     return;
   }
   printed_bytes_ += printed_bytes;
   printed_pieces_ += statements.size();
-  printed_blocks_.push_back(DoneBlock{std::move(statements), std::move(printed)});
+  printed_blocks_.push_back(DoneBlock{std::move(statements), std::move(made), {}, owner});
   if (printed_bytes_ >= kWriteBytes || printed_pieces_ >= kMaxPieces) WritePrinted();
 }
 
 // Prepares here, on this thread, what is not prepared: a statement not
 // tidied yet, or one written before a timing that came after (written
 // again). False when there was no memory for it.
-bool LogPrinter::PrepareHere(LogStatement& statement) {
+bool LogPrinter::PrepareHere(LogStatement& statement, PreparedStatement& prepared) {
+  if (prepared.timing_lines != statement.timing_lines) Unwrite(prepared);
   const bool tidied = Text(statement).empty();
-  if (tidied && (!write_each_ || !Printed(statement).empty())) return true;
+  if (tidied && (!write_each_ || !Printed(prepared).empty())) return true;
   try {
     if (!converter_) converter_ = NewConverter();
-    Prepare(statement, converter_.get());
+    Prepare(statement, prepared, converter_.get());
     return true;
   } catch (const std::bad_alloc&) {
     out_of_memory_ = true;
@@ -203,7 +232,7 @@ void LogPrinter::Other(std::string_view line, std::uint64_t number, OtherLine) {
 }
 
 void LogPrinter::Submit() {
-  if (batch_.statements.empty()) return;
+  if (batch_.items.empty()) return;
   Batch batch = std::move(batch_);
   batch_ = Batch();
   batch_bytes_ = 0;
@@ -225,9 +254,9 @@ void LogPrinter::Submit() {
 LogPrinter::Batch LogPrinter::Work(Batch& batch) const {
   try {
     const std::unique_ptr<Utf8Converter> converter = NewConverter();
-    for (LogStatement& statement : batch.statements) Prepare(statement, converter.get());
+    for (Item& item : batch.items) Prepare(item.statement, item.prepared, converter.get());
   } catch (const std::bad_alloc&) {
-    batch.statements.clear();
+    batch.items.clear();
     batch.out_of_memory = true;
   }
   return std::move(batch);
@@ -235,66 +264,66 @@ LogPrinter::Batch LogPrinter::Work(Batch& batch) const {
 
 // The costliest first; of equal ones the earliest.
 bool LogPrinter::CostlierThan(const LogStatement& statement, std::uint64_t order, const Ranked& other) {
-  return CostlierFirst(statement.cost_nanoseconds, order, other.statement.cost_nanoseconds, other.order);
+  return CostlierFirst(statement.cost_nanoseconds, order, other.item.statement.cost_nanoseconds, other.order);
 }
 
-bool LogPrinter::Costlier(const Ranked& a, const Ranked& b) { return CostlierThan(a.statement, a.order, b); }
+bool LogPrinter::Costlier(const Ranked& a, const Ranked& b) { return CostlierThan(a.item.statement, a.order, b); }
 
 // Adds the statement to the summary and the timeline where they are kept;
 // its place among the statements handed on.
-std::uint64_t LogPrinter::Count(const LogStatement& statement) {
+std::uint64_t LogPrinter::Count(const LogStatement& statement, const PreparedStatement& prepared) {
   const std::uint64_t order = order_++;
-  if (summarise_) summary_.Add(statement, statement.sql, statement.sql_hash);
+  if (summarise_) summary_.Add(statement, prepared.sql, prepared.sql_hash);
   if (draw_timeline_) timeline_.Add(statement, order);
   return order;
 }
 
-void LogPrinter::Take(LogStatement& statement) {
-  const std::uint64_t order = Count(statement);
+void LogPrinter::Take(Item& item) {
+  const std::uint64_t order = Count(item.statement, item.prepared);
   if (print_) {
     // Written from where it is, with many others in one call.
     if (!printed_blocks_.empty()) WritePrinted();  // in log order
-    OwnPrinted(statement);  // alone from here on
-    printed_bytes_ += statement.output.size();
-    printed_.push_back(std::move(statement));
+    OwnPrinted(item.prepared);  // alone from here on
+    printed_bytes_ += item.prepared.output.size();
+    printed_.push_back(std::move(item));
     ++printed_pieces_;
     if (printed_bytes_ >= kWriteBytes || printed_pieces_ >= kMaxPieces) WritePrinted();
     return;
   }
   if (keep_slowest_ == 0) {
-    Discard(std::move(statement));
+    Discard(std::move(item));
     return;
   }
-  Rank(statement, order);
+  Rank(item.statement, item.prepared, item.owner, order);
 }
 
 // Keeps the statement, taken from where it is, while it is among the
 // costliest; the one it pushes out is done with.
-void LogPrinter::Rank(LogStatement& statement, std::uint64_t order) {
+void LogPrinter::Rank(LogStatement& statement, PreparedStatement& prepared, int owner, std::uint64_t order) {
   if (slowest_.size() == keep_slowest_) {
     if (!CostlierThan(statement, order, slowest_.front())) return;  // stays where it is, and goes with its block
     std::pop_heap(slowest_.begin(), slowest_.end(), Costlier);
-    Discard(std::move(slowest_.back().statement));
-    slowest_.back() = Ranked{std::move(statement), order};
+    Discard(std::move(slowest_.back().item));
+    slowest_.back() = Ranked{Item{std::move(statement), std::move(prepared), owner}, order};
   } else {
-    slowest_.push_back(Ranked{std::move(statement), order});
+    slowest_.push_back(Ranked{Item{std::move(statement), std::move(prepared), owner}, order});
   }
   std::push_heap(slowest_.begin(), slowest_.end(), Costlier);
 }
 
-void LogPrinter::Discard(LogStatement&& statement) {
-  if (statement.owner == 0) return;  // taken on no worker in particular: freed here, now
-  const int owner = statement.owner % kOwners;
-  std::vector<LogStatement>& dying = dying_[owner];
-  dying.push_back(std::move(statement));
+void LogPrinter::Discard(Item&& item) {
+  if (item.owner == 0) return;  // taken on no worker in particular: freed here, now
+  const int owner = item.owner % kOwners;
+  std::vector<Item>& dying = dying_[owner];
+  dying.push_back(std::move(item));
   if (dying.size() < kDyingBatch) return;
-  DiscardBlock(DoneBlock{std::move(dying), {}});
-  dying = std::vector<LogStatement>();
+  DiscardBlock(DoneBlock{{}, nullptr, std::move(dying), owner});
+  dying = std::vector<Item>();
   dying.reserve(kDyingBatch);  // room taken once, not grown statement by statement
 }
 
 void LogPrinter::DiscardBlock(DoneBlock&& block) {
-  const int owner = block.statements.empty() ? 0 : block.statements.front().owner % kOwners;
+  const int owner = block.owner % kOwners;
   if (owner == 0) return;  // taken on no worker in particular: freed here, now
   std::lock_guard<std::mutex> lock(done_mutex_);
   std::vector<DoneBlock>& done = done_[owner];
@@ -302,9 +331,13 @@ void LogPrinter::DiscardBlock(DoneBlock&& block) {
   done.push_back(std::move(block));
 }
 
-std::vector<LogPrinter::DoneBlock> LogPrinter::TakeDone(int owner) {
-  std::lock_guard<std::mutex> lock(done_mutex_);
-  return std::move(done_[owner % kOwners]);
+void LogPrinter::ReleaseOwned(int worker) {
+  std::vector<DoneBlock> done;
+  {
+    std::lock_guard<std::mutex> lock(done_mutex_);
+    done = std::move(done_[worker % kOwners]);
+  }
+  // Freed here, on the worker, with no lock held.
 }
 
 void LogPrinter::WritePrinted() {
@@ -323,14 +356,16 @@ void LogPrinter::WritePrinted() {
       }
     };
     for (const DoneBlock& block : printed_blocks_) {
-      for (const LogStatement& statement : block.statements) add(Printed(statement));
+      for (const PreparedStatement& prepared : static_cast<const PreparedBlock&>(*block.made).prepared) {
+        add(Printed(prepared));
+      }
     }
-    for (const LogStatement& statement : printed_) add(statement.output);
+    for (const Item& item : printed_) add(item.prepared.output);
     if (!io::WriteOutputPieces(pieces)) write_failed_ = true;
   }
   for (DoneBlock& block : printed_blocks_) DiscardBlock(std::move(block));
   printed_blocks_.clear();
-  for (LogStatement& statement : printed_) Discard(std::move(statement));
+  for (Item& item : printed_) Discard(std::move(item));
   printed_.clear();
   printed_bytes_ = 0;
   printed_pieces_ = 0;
@@ -359,7 +394,7 @@ void LogPrinter::Finish(const LogCounts& counts) {
     AppendSummaryText(summary_, counts, options_.slowest, options_.lf, out);
   } else if (write_each_ && !print_) {
     const std::size_t shown = std::min(slowest_.size(), options_.slowest);
-    for (std::size_t k = 0; k < shown; ++k) out += slowest_[k].statement.output;
+    for (std::size_t k = 0; k < shown; ++k) out += slowest_[k].item.prepared.output;
   }
   Write(out);
 }
@@ -375,12 +410,13 @@ std::string LogPrinter::Report(const LogCounts& counts, const std::vector<std::s
   const std::size_t shown = std::min(slowest_.size(), options_.slowest != 0 ? options_.slowest : kReportSlowest);
   std::vector<std::string> inlined(shown);
   for (std::size_t k = 0; k < shown; ++k) {
-    std::string_view sql = slowest_[k].statement.sql;
+    const Item& item = slowest_[k].item;
+    std::string_view sql = item.prepared.sql;
     if (options_.inline_binds) {
-      inlined[k] = InlineBinds(sql, slowest_[k].statement.binds);
+      inlined[k] = InlineBinds(sql, item.statement.binds);
       sql = inlined[k];
     }
-    input.slowest.push_back({&slowest_[k].statement, sql});
+    input.slowest.push_back({&item.statement, sql});
   }
   return HtmlReport(input, encodings_);
 }

@@ -23,35 +23,55 @@
 
 namespace sqlglean::logprint {
 
+// What the printer made of a statement: its tidied text and its printed
+// form, beside the statement, which holds what the log told.
+struct PreparedStatement {
+  std::string sql;           // the tidied text, once tidied
+  std::size_t sql_hash = 0;  // a hash of sql, where statements are summed up
+  // The statement as printed (listing or JSON), once written (Printed): its
+  // own text, or where a block's statements are printed one after the other
+  // into one text the block holds, its stretch of that text. Emptied when a
+  // timing arrived after, so that it is written again (Unwrite).
+  std::string output;
+  std::string_view printed_in_block;
+  // Where the plain listing alone is printed, the statement is tidied
+  // straight into its printed form and `sql` stays empty: the tidied text is
+  // Printed()[sql_at, sql_at + sql_in_output). 0 where `sql` holds it.
+  std::size_t sql_at = 0;
+  std::size_t sql_in_output = 0;
+  // The statement's timing lines when it was printed: one more came after
+  // when they differ.
+  std::uint32_t timing_lines = 0;
+};
+
 // The statement as printed, once written.
-inline std::string_view Printed(const sqllog::LogStatement& statement) {
-  return statement.printed_in_block.data() != nullptr ? statement.printed_in_block
-                                                      : std::string_view(statement.output);
+inline std::string_view Printed(const PreparedStatement& prepared) {
+  return prepared.printed_in_block.data() != nullptr ? prepared.printed_in_block
+                                                     : std::string_view(prepared.output);
 }
 
 // The statement's printed form goes, its own or its stretch of its block's.
-inline void ClearPrinted(sqllog::LogStatement& statement) {
-  statement.output.clear();
-  statement.printed_in_block = std::string_view();
+inline void ClearPrinted(PreparedStatement& prepared) {
+  prepared.output.clear();
+  prepared.printed_in_block = std::string_view();
 }
 
-// A timing arrived after the statement was written (LogSink::Revised): its
-// printed form goes, to be written again, the tidied text kept in it taken
-// out first.
-inline void Unwrite(sqllog::LogStatement& statement) {
-  if (statement.sql_in_output != 0) {
-    statement.sql = Printed(statement).substr(statement.sql_at, statement.sql_in_output);
-    statement.sql_in_output = 0;
+// A timing arrived after the statement was written: its printed form goes,
+// to be written again, the tidied text kept in it taken out first.
+inline void Unwrite(PreparedStatement& prepared) {
+  if (prepared.sql_in_output != 0) {
+    prepared.sql = Printed(prepared).substr(prepared.sql_at, prepared.sql_in_output);
+    prepared.sql_in_output = 0;
   }
-  ClearPrinted(statement);
+  ClearPrinted(prepared);
 }
 
 // The statement keeps its printed form in its own text, for a block whose
 // text goes before the statement does.
-inline void OwnPrinted(sqllog::LogStatement& statement) {
-  if (statement.printed_in_block.data() == nullptr) return;
-  statement.output = statement.printed_in_block;
-  statement.printed_in_block = std::string_view();
+inline void OwnPrinted(PreparedStatement& prepared) {
+  if (prepared.printed_in_block.data() == nullptr) return;
+  prepared.output = prepared.printed_in_block;
+  prepared.printed_in_block = std::string_view();
 }
 
 // What standard output shows.
@@ -77,27 +97,19 @@ class LogPrinter : public sqllog::LogBlockSink {
 
   // On any thread: tidies the statement and writes its output as the options
   // ask. `converter` comes from NewConverter() and serves one thread.
-  void Prepare(sqllog::LogStatement& statement, Utf8Converter* converter) const;
+  void Prepare(sqllog::LogStatement& statement, PreparedStatement& prepared, Utf8Converter* converter) const;
   std::unique_ptr<Utf8Converter> NewConverter() const;
-  // The same for a block's statements, on the worker that read them. Where
-  // they are printed as they come, they are printed one after the other
-  // into `printed`, which the block keeps with them
-  // (sqllog::LogStatement::printed_in_block): one text, not one for each
-  // statement.
-  void PrepareBlock(std::vector<sqllog::LogStatement>& statements, std::string& printed) override;
+  // The same for a block's statements, on worker `worker`, which read them.
+  // Where they are printed as they come, they are printed one after the
+  // other into one text the block keeps (PreparedStatement::printed_in_block),
+  // not one for each statement.
+  std::unique_ptr<sqllog::SinkBlock> PrepareBlock(std::vector<sqllog::LogStatement>& statements,
+                                                  int worker) override;
 
-  // Statements done with, with the text they were printed into.
-  struct DoneBlock {
-    std::vector<sqllog::LogStatement> statements;
-    std::string printed;
-  };
   // The statements done with whose memory worker `owner` took, for it to
   // free: there freeing takes no lock another thread holds. Any thread.
   static constexpr int kOwners = sqllog::kWorkerNumbers;
-  // In batches as they were put out: each batch handed over whole, not moved
-  // statement by statement.
-  std::vector<DoneBlock> TakeDone(int owner);
-  void ReleaseOwned(int worker) override { TakeDone(worker); }
+  void ReleaseOwned(int worker) override;
 
   // The input about to be read, and the encoding JSON and the report read
   // its text in. Only between inputs: everything before has gone out (Flush).
@@ -108,9 +120,8 @@ class LogPrinter : public sqllog::LogBlockSink {
   void Statement(sqllog::LogStatement&& statement) override;
   // A block of them, prepared on the worker that owns them: written from
   // where they are, the block given back to that worker whole.
-  void Statements(std::vector<sqllog::LogStatement>&& statements, std::string&& printed) override;
+  void Statements(std::vector<sqllog::LogStatement>&& statements, std::unique_ptr<sqllog::SinkBlock>&& made) override;
   void Other(std::string_view line, std::uint64_t number, sqllog::OtherLine kind) override;
-  void Revised(sqllog::LogStatement& statement) override { Unwrite(statement); }
 
   // Everything handed on so far goes out now (a pause, or an input's end).
   void Flush();
@@ -126,12 +137,28 @@ class LogPrinter : public sqllog::LogBlockSink {
   bool out_of_memory() const { return out_of_memory_; }
 
  private:
-  struct Ranked {
+  // A statement with what was made of it, and the worker whose memory its
+  // texts took (0: none in particular).
+  struct Item {
     sqllog::LogStatement statement;
+    PreparedStatement prepared;
+    int owner = 0;
+  };
+  // A block's statements as a worker prepared them.
+  struct PreparedBlock;
+  // Statements done with, in their block or alone, to be freed by `owner`.
+  struct DoneBlock {
+    std::vector<sqllog::LogStatement> statements;
+    std::unique_ptr<sqllog::SinkBlock> made;
+    std::vector<Item> items;
+    int owner = 0;
+  };
+  struct Ranked {
+    Item item;
     std::uint64_t order = 0;
   };
   struct Batch {
-    std::vector<sqllog::LogStatement> statements;
+    std::vector<Item> items;
     bool out_of_memory = false;
   };
 
@@ -140,14 +167,15 @@ class LogPrinter : public sqllog::LogBlockSink {
   void Submit();
   Batch Work(Batch& batch) const;
   // Prepare's work, the printed form appended to `out`.
-  void PrepareInto(sqllog::LogStatement& statement, Utf8Converter* converter, std::string& out) const;
-  void Take(sqllog::LogStatement& statement);
-  std::uint64_t Count(const sqllog::LogStatement& statement);
-  bool PrepareHere(sqllog::LogStatement& statement);
-  void Rank(sqllog::LogStatement& statement, std::uint64_t order);
+  void PrepareInto(sqllog::LogStatement& statement, PreparedStatement& prepared, Utf8Converter* converter,
+                   std::string& out) const;
+  void Take(Item& item);
+  std::uint64_t Count(const sqllog::LogStatement& statement, const PreparedStatement& prepared);
+  bool PrepareHere(sqllog::LogStatement& statement, PreparedStatement& prepared);
+  void Rank(sqllog::LogStatement& statement, PreparedStatement& prepared, int owner, std::uint64_t order);
   void Write(std::string_view bytes);
   void WritePrinted();
-  void Discard(sqllog::LogStatement&& statement);
+  void Discard(Item&& item);
   void DiscardBlock(DoneBlock&& block);
 
   const PrintOptions options_;
@@ -157,7 +185,7 @@ class LogPrinter : public sqllog::LogBlockSink {
   bool draw_timeline_ = false;    // timeline kept, for the report
   bool tidy_ = false;             // statements are tidied at all
   bool write_each_ = false;       // each statement's output is written
-  bool sql_in_output_ = false;    // tidied straight into the listing (sqllog::LogStatement::sql_at)
+  bool sql_in_output_ = false;    // tidied straight into the listing (PreparedStatement::sql_at)
   std::unique_ptr<io::OrderedPoolOf<Batch, Batch>> pool_;
   std::function<void(Batch&)> ready_;
   std::unique_ptr<Utf8Converter> converter_;  // for statements written again on this thread
@@ -170,11 +198,11 @@ class LogPrinter : public sqllog::LogBlockSink {
   std::string out_;  // output waiting to be written
   // Statements whose output waits to be written: alone (from a pipe) or in
   // their blocks (from a file), never both.
-  std::vector<sqllog::LogStatement> printed_;
+  std::vector<Item> printed_;
   std::vector<DoneBlock> printed_blocks_;
   std::size_t printed_pieces_ = 0;
   std::size_t printed_bytes_ = 0;
-  std::vector<sqllog::LogStatement> dying_[kOwners];  // done with, on this thread, by owner
+  std::vector<Item> dying_[kOwners];  // done with, on this thread, by owner
   std::mutex done_mutex_;
   std::vector<DoneBlock> done_[kOwners];  // handed over to be freed, by owner
   LogSummary summary_;

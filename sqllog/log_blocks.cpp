@@ -153,7 +153,7 @@ void LogBlockJoiner::Add(LogBlockResult& block) {
   const std::uint64_t first = received_;  // the statements of the blocks before
   const bool holds_statements = !block.statements.empty();
   if (holds_statements) {
-    held_.push_back(Held{std::move(block.statements), std::move(block.printed), std::move(block.ids), first});
+    held_.push_back(Held{std::move(block.statements), std::move(block.made), std::move(block.ids), first});
   }
   std::size_t others = 0;
   std::size_t uses = 0;
@@ -199,7 +199,7 @@ void LogBlockJoiner::HandOnOldest() {
   // The latest statement received is always held, so the block being
   // received never goes here.
   if (oldest_ == front.first + front.statements.size()) {
-    sink_.Statements(std::move(front.statements), std::move(front.printed));
+    sink_.Statements(std::move(front.statements), std::move(front.made));
     held_.pop_front();
   }
 }
@@ -223,7 +223,7 @@ void LogBlockJoiner::Timing(const LogTimingLine& timing, bool newest_is_current)
 }
 
 void LogBlockJoiner::Finish() {
-  for (Held& block : held_) sink_.Statements(std::move(block.statements), std::move(block.printed));
+  for (Held& block : held_) sink_.Statements(std::move(block.statements), std::move(block.made));
   held_.clear();
   oldest_ = received_;
   held_bytes_ = 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,9 +53,8 @@ struct IdsOf {
 // What a block's reader found; line numbers count from the block's start.
 struct LogBlockResult {
   std::vector<LogStatement> statements;
-  // Where the statements are printed together: their printed forms, one
-  // after the other (LogStatement::printed_in_block).
-  std::string printed;
+  // What the sink made of the statements on the worker (LogBlockSink::PrepareBlock).
+  std::unique_ptr<SinkBlock> made;
   IdSlots ids;  // each id to its latest statement in the block
   std::vector<LogTimingLine> timings;  // those that name no statement of the block before them
   std::vector<LogBlockOther> others;  // when other lines are wanted
@@ -93,7 +93,7 @@ class LogBlockJoiner {
  private:
   struct Held {
     std::vector<LogStatement> statements;
-    std::string printed;
+    std::unique_ptr<SinkBlock> made;
     IdSlots ids;
     std::uint64_t first = 0;  // the index of its first statement in the input
   };

@@ -112,8 +112,7 @@ class BlockWork {
     try {
       result = ReadLogBlock(text, file_, want_other_, false);
       ShiftLines(result, line_counts_.Before(sequence));
-      for (LogStatement& statement : result.statements) statement.owner = static_cast<std::uint8_t>(me);
-      sink_.PrepareBlock(result.statements, result.printed);
+      result.made = sink_.PrepareBlock(result.statements, me);
     } catch (const std::bad_alloc&) {
       out_of_memory_ = true;  // reported once the file is done
       result = LogBlockResult();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,7 @@
 
 namespace sqlglean::sqllog {
 
-// Workers are numbered 1 to kWorkerNumbers - 1 (LogStatement::owner); 0 is
-// none in particular.
+// Workers are numbered 1 to kWorkerNumbers - 1; 0 is none in particular.
 inline constexpr int kWorkerNumbers = 64;
 
 // A sink that may do part of its work on the workers that read the blocks.
@@ -30,12 +30,14 @@ class LogBlockSink : public LogSink {
   // that this worker's memory took may be freed now, where freeing takes no
   // lock another thread holds.
   virtual void ReleaseOwned(int /*worker*/) {}
-  // On the worker that read them, before they go to the joiner: the block's
-  // statements made ready (tidied, printed). Where they are printed one
-  // after the other, into `printed`, which the block keeps with them
-  // (LogStatement::printed_in_block). May throw std::bad_alloc: the block is
-  // then left out.
-  virtual void PrepareBlock(std::vector<LogStatement>& /*statements*/, std::string& /*printed*/) {}
+  // On worker `worker`, which read them, before they go to the joiner: the
+  // block's statements made ready (tidied, printed); what the sink made of
+  // them goes with them (LogSink::Statements). The sink may take their text
+  // once it has used it. May throw std::bad_alloc: the block is then left
+  // out.
+  virtual std::unique_ptr<SinkBlock> PrepareBlock(std::vector<LogStatement>& /*statements*/, int /*worker*/) {
+    return nullptr;
+  }
   // A pipe has paused or ended: what was handed on may go out now.
   virtual void Pause() {}
   // True once nothing more is wanted (the output failed): a file is read no

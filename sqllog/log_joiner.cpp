@@ -34,7 +34,6 @@ void DecideTiming(const LogTimingLine& timing, LogStatement* statement, LogCount
                   const std::function<void(std::uint64_t, LineUse)>& observer, bool want_other, LogSink& sink) {
   if (statement != nullptr) {
     AddTiming(*statement, timing.phase, timing.nanoseconds);
-    sink.Revised(*statement);
     ++counts.timing_lines;
     if (observer) observer(timing.line, LineUse::kTiming);
     return;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,27 +18,32 @@
 
 namespace sqlglean::sqllog {
 
+// What a sink made of a block of statements on the worker that read them
+// (LogBlockSink::PrepareBlock). The reading keeps it with the block and
+// hands it back with it (LogSink::Statements), never looking inside.
+class SinkBlock {
+ public:
+  virtual ~SinkBlock() = default;
+};
+
 // Where finished statements and other lines go.
 class LogSink {
  public:
   virtual ~LogSink() = default;
   // A statement with all its timings; statements arrive in log order.
   virtual void Statement(LogStatement&& statement) = 0;
-  // The same for a block of them, handed on whole, with the text its
-  // statements were printed into where they were (LogStatement::printed_in_block).
-  virtual void Statements(std::vector<LogStatement>&& statements, std::string&& /*printed*/) {
+  // The same for a block of them, handed on whole, with what the sink made
+  // of them where it made something (null where not).
+  virtual void Statements(std::vector<LogStatement>&& statements, std::unique_ptr<SinkBlock>&& /*made*/) {
     for (LogStatement& statement : statements) Statement(std::move(statement));
   }
-  // A statement made ready already (LogBlockSink::PrepareBlock) has had a
-  // timing added after: what was made of it is out of date.
-  virtual void Revised(LogStatement& /*statement*/) {}
   // A line counted under other lines, when they are wanted.
   virtual void Other(std::string_view line, std::uint64_t number, OtherLine kind) = 0;
 };
 
 // What a joiner does with a timing line it has decided on: adds it to
-// `statement` (null: none in reach), telling the sink (LogSink::Revised), or
-// counts it under other lines, passed to the sink when they are wanted.
+// `statement` (null: none in reach), or counts it under other lines, passed
+// to the sink when they are wanted.
 void DecideTiming(const LogTimingLine& timing, LogStatement* statement, LogCounts& counts,
                   const std::function<void(std::uint64_t, LineUse)>& observer, bool want_other, LogSink& sink);
 

@@ -58,27 +58,13 @@ struct LogStatement {
   // What the formatter gets: the header message, then each following line,
   // CR LF between them, the blank lines at the end left out. Its own, or
   // where the log's bytes are held whole and already read so, a stretch of
-  // them (held_text). Both are emptied once the statement is tidied.
+  // them (held_text). Whoever tidies the statement may empty both.
   std::string text;
   std::string_view held_text;
   std::size_t text_size = 0;  // the text's size, kept when it is gone
-  std::string sql;            // the tidied text, once tidied
-  std::size_t sql_hash = 0;   // a hash of sql, where statements are summed up
-  // The statement as printed (listing or JSON), once written (Printed):
-  // its own text, or where a block's statements are printed one after the
-  // other into one text the block holds, its stretch of that text. Emptied
-  // when a timing arrives after, so that it is written again
-  // (LogSink::Revised).
-  std::string output;
-  std::string_view printed_in_block;
-  // Where the plain listing alone is printed, the statement is tidied
-  // straight into its printed form and `sql` stays empty: the tidied text is
-  // Printed()[sql_at, sql_at + sql_in_output). 0 where `sql` holds it.
-  std::size_t sql_at = 0;
-  std::size_t sql_in_output = 0;
-  // The worker thread whose memory its texts took (0: none in particular):
-  // freeing it there costs no lock.
-  std::uint8_t owner = 0;
+  // The timing lines added to it so far: whoever made something of the
+  // statement before the last of them came can tell it is out of date.
+  std::uint32_t timing_lines = 0;
 };
 
 inline std::string_view Text(const LogStatement& statement) {
@@ -99,6 +85,7 @@ inline void AddTiming(LogStatement& statement, std::string_view phase, std::int6
   }
   found->nanoseconds += nanoseconds;
   statement.cost_nanoseconds += nanoseconds;
+  ++statement.timing_lines;
 }
 
 // How statements rank wherever the costliest are kept (--slowest, the

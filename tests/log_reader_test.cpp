@@ -153,7 +153,7 @@ std::vector<ReaderCase> Cases() {
 
 std::string Join(const std::vector<std::string>& lines, std::string_view line_end, bool last_line_end) {
   std::string text = Lines(lines, line_end);
-  if (!last_line_end && !lines.empty()) text.resize(text.size() - line_end.size());
+  if (!last_line_end && !lines.empty() && text.ends_with(line_end)) text.resize(text.size() - line_end.size());
   return text;
 }
 
