@@ -231,7 +231,7 @@ bool StartsWithModifier(std::string_view column) {
 bool Usable(std::string_view column) {
   return sqlglean_fuzz::ReferenceFindFrom(column) == std::string_view::npos &&
          column.find("SELECT") == std::string_view::npos && column.find("DELETE") == std::string_view::npos &&
-         !StartsWithModifier(column);
+         column.find("--") == std::string_view::npos && !StartsWithModifier(column);
 }
 
 Generated Generate(FuzzedDataProvider& data) {

@@ -127,6 +127,26 @@ std::size_t KeywordPart(std::string_view body, std::string_view list) {
   }
 }
 
+// A comment among the columns: "/*" or "--" outside quotes, after what
+// belongs to the keyword on its own line (blanks, closed comments and the
+// modifier words, as KeywordPart takes them from that line alone).
+bool HasComment(std::string_view body, std::string_view list) {
+  std::size_t line_end = 0;
+  while (line_end < list.size() && list[line_end] != '\r' && list[line_end] != '\n' && list[line_end] != '\f') {
+    ++line_end;
+  }
+  for (std::size_t at = KeywordPart(body, list.substr(0, line_end)); at < list.size();) {
+    if (IsQuote(list[at])) {
+      at = QuoteEnd(list, at);
+      continue;
+    }
+    const std::string_view two = list.substr(at, 2);
+    if (two == "/*" || two == "--") return true;
+    ++at;
+  }
+  return false;
+}
+
 std::string_view WithoutFinalLineBreak(std::string_view text) {
   if (text.size() >= 2 && text.substr(text.size() - 2) == "\r\n") return text.substr(0, text.size() - 2);
   if (!text.empty() && (text.back() == '\r' || text.back() == '\n')) return text.substr(0, text.size() - 1);
@@ -136,7 +156,23 @@ std::string_view WithoutFinalLineBreak(std::string_view text) {
 }  // namespace
 
 std::string_view ReferenceDropHeader(std::string_view text) {
-  if (text.find("statement with ID") == npos) return text;
+  const std::size_t mark = text.find("statement with ID");
+  if (mark == npos) return text;
+  // A line break behind the mark: the header is that whole line; the
+  // statement is the first line after it that holds a non-blank byte.
+  std::size_t line_end = mark;
+  while (line_end < text.size() && text[line_end] != '\r' && text[line_end] != '\n') ++line_end;
+  if (line_end < text.size()) {
+    std::size_t at = line_end;
+    while (at < text.size()) {
+      at += text.substr(at, 2) == "\r\n" ? 2 : 1;
+      std::size_t end = at;
+      while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+      if (!AllBlank(text.substr(at, end - at))) return text.substr(at);
+      at = end;
+    }
+    return text.substr(text.size());
+  }
   const std::string_view keyword = text.substr(0, 6);
   const bool two_kinds = text.size() > 6 && text[6] == '/';
   const std::string_view other = two_kinds ? text.substr(7, 6) : std::string_view();
@@ -167,18 +203,30 @@ std::size_t ReferenceFindFrom(std::string_view text) {
   return npos;
 }
 
-ReferenceResult ReferenceFormatBody(std::string_view body) {
+ReferenceResult ReferenceFormatBody(std::string_view text) {
   ReferenceResult result;
-  result.output = std::string(body);
+  result.output = std::string(text);
+  // Blanks in front of the keyword stay; the keyword must be SELECT, then a
+  // blank or a comment.
+  std::size_t indent = 0;
+  while (indent < text.size() && Blank(text[indent])) ++indent;
+  const std::string_view body = text.substr(indent);
+  if (body.size() < 7) return result;
+  std::string keyword(body.substr(0, 6));
+  for (char& c : keyword) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string_view after = body.substr(6, 2);
+  if (keyword != "SELECT" || !(Blank(after[0]) || after == "/*" || after == "--")) return result;
+
   const std::size_t from = ReferenceFindFrom(body);
   if (from == npos) return result;
   std::size_t list_end = from;
   while (list_end > 6 && Blank(body[list_end - 1])) --list_end;
   const std::string_view list = list_end > 6 ? body.substr(6, list_end - 6) : std::string_view();
   if (list.find("SELECT ") != npos || AllBlank(list)) return result;
+  if (HasComment(body, list)) return result;
 
   const std::size_t tail_begin = from > 0 && Blank(body[from - 1]) ? from - 1 : from;
-  std::string lead(body.substr(0, 6));
+  std::string lead(text.substr(0, indent + 6));
   std::string_view tail = body.substr(tail_begin);
   std::vector<std::string_view> items;
   std::size_t first_break = npos;

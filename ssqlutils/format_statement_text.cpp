@@ -68,8 +68,12 @@ void GatherLineItems(std::string_view text, std::size_t first_break, ColumnSet& 
 StatementPlan PlanStatement(std::string_view statement) {
   StatementPlan plan;
   plan.text = DropHeaderLine(statement);
-  plan.list = FindSelectList(plan.text);
-  if (plan.list.from == kNotFound || HasSubSelect(plan.list.text) || IsAllBlank(plan.list.text)) {
+  while (plan.indent < plan.text.size() && IsBlank(plan.text[plan.indent])) ++plan.indent;
+  plan.body = plan.text.substr(plan.indent);
+  if (!StartsWithSelect(plan.body)) return plan;
+  plan.list = FindSelectList(plan.body);
+  if (plan.list.from == kNotFound || HasSubSelect(plan.list.text) || IsAllBlank(plan.list.text) ||
+      HasCommentInSelectList(plan.body, plan.list)) {
     return plan;
   }
   plan.first_break = FindFirstLineBreak(plan.list.text);
@@ -79,16 +83,16 @@ StatementPlan PlanStatement(std::string_view statement) {
 }
 
 // Items are taken only behind line breaks here, so the keyword line stays
-// whole. The select list starts right behind the keyword, so the lead is one
-// piece of the text.
+// whole. The select list starts right behind the keyword, so the lead (with
+// the blanks before the keyword) is one piece of the text.
 std::string_view MultiLineLead(const StatementPlan& plan) {
   const std::string_view keyword_line = TrimTrailingBlanks(plan.list.text.substr(0, plan.first_break));
-  return plan.text.substr(0, 6 + keyword_line.size());
+  return plan.text.substr(0, plan.indent + 6 + keyword_line.size());
 }
 
 // The statement's final line break goes; the reflow keeps it.
 std::string_view MultiLineTail(const StatementPlan& plan) {
-  return DropFinalLineBreak(plan.text.substr(plan.list.tail_begin));
+  return DropFinalLineBreak(plan.body.substr(plan.list.tail_begin));
 }
 
 RebuiltStatement RebuildStatement(std::string_view statement) {
@@ -99,8 +103,12 @@ RebuiltStatement RebuildStatement(std::string_view statement) {
       as_is.lead = plan.text;
       return as_is;
     }
-    case StatementPlan::Kind::kSingleLine:
-      return RebuildSingleLineSelect(plan.text, plan.list);
+    case StatementPlan::Kind::kSingleLine: {
+      RebuiltStatement rebuilt = RebuildSingleLineSelect(plan.body, plan.list);
+      // The blanks before the keyword stay in front of it.
+      rebuilt.lead = plan.text.substr(0, plan.indent + rebuilt.lead.size());
+      return rebuilt;
+    }
     case StatementPlan::Kind::kMultiLine:
       break;
   }

@@ -9,15 +9,6 @@ namespace {
 // The words that qualify the keyword rather than name a column.
 constexpr std::array<std::string_view, 3> kModifierWords = {"DISTINCT", "UNIQUE", "ALL"};
 
-bool SameLettersIgnoringCase(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t k = 0; k < word.size(); ++k) {
-    const char c = text[k];
-    if (c != word[k] && c != word[k] + ('a' - 'A')) return false;
-  }
-  return true;
-}
-
 // The length of the modifier word standing at `at` as a word, or 0.
 std::size_t ModifierWordAt(std::string_view statement, std::size_t at, std::size_t end) {
   if (at > 0 && IsWordByte(statement[at - 1])) return 0;

@@ -38,6 +38,9 @@ std::size_t Search(std::string_view text, std::string_view pattern, std::size_t 
 // digits, '_', '$', '#' and bytes of 128 and above.
 bool IsWordByte(char c);
 
+// Whether `text` is `word` (capitals) in any letter case.
+bool SameLettersIgnoringCase(std::string_view text, std::string_view word);
+
 // Where a quoted literal ('...') or quoted name ("...") that opens at `open`
 // ends: the index behind its closing quote, or the text's size when it is
 // never closed. A doubled '' closes and opens again, which comes to the same.
@@ -50,8 +53,12 @@ std::size_t FindFromKeyword(std::string_view text);
 // What the line that starts a statement in the SQL log holds.
 inline constexpr std::string_view kHeaderMark = "statement with ID";
 
-// Drops the log's header line (the one holding "statement with ID") and
-// whatever stands before the statement proper. Only the front is cut.
+// Drops the log's header line (the whole line holding "statement with ID",
+// whatever stands before the mark on it), the text before it and the blank
+// lines after it: the statement starts at its first line that is not blank.
+// A header with no line break after it loses its keyword and what stands
+// before the first of the header's keywords (or "DELETE") that follows.
+// Only the front is cut.
 std::string_view DropHeaderLine(std::string_view text);
 
 // Where the statement splits at its first "FROM".
@@ -61,6 +68,16 @@ struct SelectList {
   std::size_t tail_begin = 0;    // the blank just before FROM, or FROM itself
 };
 SelectList FindSelectList(std::string_view statement);
+
+// Whether the statement starts with the word SELECT (any letter case)
+// followed by a blank or a comment: only such a select list is rewritten.
+bool StartsWithSelect(std::string_view statement);
+
+// Whether the select list holds a comment ("/*", closed or not, or "--",
+// outside quotes) anywhere but among the words that qualify the keyword on
+// its own line: moving columns across a comment would change what the
+// statement says.
+bool HasCommentInSelectList(std::string_view statement, const SelectList& list);
 
 // True when "SELECT " (capitals and one space) occurs in the text.
 bool HasSubSelect(std::string_view text);
@@ -133,7 +150,9 @@ struct StatementPlan {
   enum class Kind { kAsIs, kSingleLine, kMultiLine };
   Kind kind = Kind::kAsIs;
   std::string_view text;                // the statement without its header line
-  SelectList list;                      // the split of `text` at FROM
+  std::size_t indent = 0;               // the blanks `text` starts with, kept as they stand
+  std::string_view body;                // `text` from its first non-blank character
+  SelectList list;                      // the split of `body` at FROM
   std::size_t first_break = kNotFound;  // in list.text; kMultiLine only
 };
 StatementPlan PlanStatement(std::string_view statement);

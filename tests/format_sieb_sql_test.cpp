@@ -68,5 +68,7 @@ INSTANTIATE_TEST_SUITE_P(MultiLine, FormatSiebSqlCaseTest,
                          testing::ValuesIn(sqlglean_cases::kMultiLineCases), CaseName);
 INSTANTIATE_TEST_SUITE_P(SingleLine, FormatSiebSqlCaseTest,
                          testing::ValuesIn(sqlglean_cases::kSingleLineCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(AsCopied, FormatSiebSqlCaseTest,
+                         testing::ValuesIn(sqlglean_cases::kAsCopiedCases), CaseName);
 
 }  // namespace

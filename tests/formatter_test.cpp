@@ -34,6 +34,7 @@ INSTANTIATE_TEST_SUITE_P(MultiLine, StatementTest, testing::ValuesIn(sqlglean_ca
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(SingleLine, StatementTest, testing::ValuesIn(sqlglean_cases::kSingleLineCases),
                          CaseName);
+INSTANTIATE_TEST_SUITE_P(AsCopied, StatementTest, testing::ValuesIn(sqlglean_cases::kAsCopiedCases), CaseName);
 
 std::string Reflow(std::string_view statement) {
   return ReflowSingleLineSelect(statement, FindSelectList(statement));

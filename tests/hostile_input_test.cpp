@@ -63,7 +63,7 @@ TEST(HostileInputTest, SmallTextsByteForByte) {
   const Row rows[] = {
       {"empty_text", "", ""},
       {"header_line_alone", "SELECT statement with ID: 2B1F", " statement with ID: 2B1F"},
-      {"two_kind_header_alone", "INSERT/UPDATE statement with ID: 3D9E\r\n", " statement with ID: 3D9E\r\n"},
+      {"two_kind_header_line_alone", "INSERT/UPDATE statement with ID: 3D9E\r\n", ""},
       {"header_mark_alone", "statement with ID", "ent with ID"},
       {"blanks_only", " \t\r\n\f\v ", " \t\r\n\f\v "},
       {"from_alone", "FROM", "FROM"},

@@ -247,8 +247,6 @@ inline constexpr StatementCase kSingleLineCases[] = {
      "SELECT\r\n\tALL_ROWS_X,\r\n\tB\r\n   FROM T"},
     {"distinct_glued_to_a_column_is_a_column", "SELECT DISTINCTX, A FROM T",
      "SELECT\r\n\tA,\r\n\tDISTINCTX\r\n   FROM T"},
-    {"unclosed_comment_is_no_comment", "SELECT /*+ X, A FROM T",
-     "SELECT\r\n\t/*+ X,\r\n\tA\r\n   FROM T"},
     {"modifier_alone_keeps_its_line", "SELECT DISTINCT  FROM T", "SELECT DISTINCT\r\n   FROM T"},
     // Quoted text is opaque on one line too. (The column order passes over
     // apostrophes, as Windows' word sort does, so B sorts first.)
@@ -263,6 +261,75 @@ inline constexpr StatementCase kSingleLineCases[] = {
     // Blanks before a comma are not part of the column, so repeats are found.
     {"blank_before_comma_and_a_repeat", "SELECT A , B, A FROM T", "SELECT\r\n\tA,\r\n\tB\r\n   FROM T"},
 };
+
+// Statements as they are copied from the log: behind the record's fields,
+// under a header whose keyword is not where they start, with blanks in front
+// of them, with comments among their columns.
+#define SQLGLEAN_CASE_RECORD "SqlLog\tDetail\t4\t0003a2f1:9\t2005-07-14 10:30:07\t"
+inline constexpr StatementCase kAsCopiedCases[] = {
+    // The header line is the whole line holding the mark: the record's
+    // fields go with it, and the statement starts on the next line that is
+    // not blank, whatever the header's keyword.
+    {"record_fields_before_the_header_go_with_it",
+     SQLGLEAN_CASE_RECORD "DELETE statement with ID: 4A1A50EC\r\n"
+     "DELETE FROM CRMAPP.S_PARTY WHERE ROW_ID = :1\r\n"
+     SQLGLEAN_CASE_RECORD "Bind variable 1: 82-8RYP\r\n",
+     "DELETE FROM CRMAPP.S_PARTY WHERE ROW_ID = :1\r\n"
+     SQLGLEAN_CASE_RECORD "Bind variable 1: 82-8RYP\r\n"},
+    {"record_fields_before_a_select_header",
+     SQLGLEAN_CASE_RECORD "SELECT statement with ID: 2B1F\r\n"
+     "SELECT\r\n      T1.NAME,\r\n      T1.LOC\r\n   FROM CRMAPP.S_ORG_EXT T1\r\n",
+     "SELECT\r\n\tT1.LOC,\r\n\tT1.NAME\r\n   FROM CRMAPP.S_ORG_EXT T1"},
+    {"text_before_the_header_line_goes",
+     "copied from line 120\r\nSELECT statement with ID: 1\r\nSELECT B, A FROM T\r\n",
+     "SELECT\r\n\tA,\r\n\tB\r\n   FROM T\r\n"},
+    {"blank_lines_after_the_header_go",
+     "SELECT statement with ID: 1\r\n\r\n \t\r\nSELECT B, A FROM T",
+     "SELECT\r\n\tA,\r\n\tB\r\n   FROM T"},
+    {"header_line_with_nothing_after_it", "INSERT/UPDATE statement with ID: 3D9E\r\n", ""},
+    // Only a statement that starts with the word SELECT has a select list
+    // to rewrite; any other comes back whole, its header line dropped.
+    {"with_clause_comes_back_whole",
+     "SELECT statement with ID: 1\r\nWITH x AS (SELECT b, a FROM t) SELECT * FROM x\r\n",
+     "WITH x AS (SELECT b, a FROM t) SELECT * FROM x\r\n"},
+    {"parenthesised_union_comes_back_whole",
+     "SELECT statement with ID: 1\r\n(SELECT b, a FROM t) UNION (SELECT c FROM u)",
+     "(SELECT b, a FROM t) UNION (SELECT c FROM u)"},
+    {"merge_comes_back_whole",
+     "INSERT/UPDATE statement with ID: 1\r\n"
+     "MERGE INTO CRMAPP.T USING (SELECT 1 X FROM DUAL) S ON (T.ID = S.X)\r\n"
+     "WHEN MATCHED THEN UPDATE SET A = :1\r\n",
+     "MERGE INTO CRMAPP.T USING (SELECT 1 X FROM DUAL) S ON (T.ID = S.X)\r\n"
+     "WHEN MATCHED THEN UPDATE SET A = :1\r\n"},
+    {"block_comes_back_whole",
+     "SELECT statement with ID: 1\r\nBEGIN\r\n  CRMAPP.P(:1);\r\nEND;\r\n",
+     "BEGIN\r\n  CRMAPP.P(:1);\r\nEND;\r\n"},
+    {"select_glued_to_a_word_is_no_select", "SELECTX B, A FROM T", "SELECTX B, A FROM T"},
+    {"select_in_small_letters_is_rewritten", "select B, A FROM T", "select\r\n\tA,\r\n\tB\r\n   FROM T"},
+    {"hint_right_behind_select", "SELECT/*+ FIRST_ROWS */ B, A FROM T",
+     "SELECT/*+ FIRST_ROWS */\r\n\tA,\r\n\tB\r\n   FROM T"},
+    // The blanks in front of the keyword stay as they stand.
+    {"blanks_before_a_one_line_select_stay", "  SELECT b, a FROM t", "  SELECT\r\n\ta,\r\n\tb\r\n   FROM t"},
+    {"blank_line_and_indent_before_a_select_stay",
+     "\r\n  SELECT\r\n      B,\r\n      A\r\n   FROM T\r\n",
+     "\r\n  SELECT\r\n\tA,\r\n\tB\r\n   FROM T"},
+    // A comment among the columns keeps the statement as it is: moved with
+    // them it would hide a column, make one an alias or be left unclosed.
+    // A hint behind the keyword on its line is the exception.
+    {"comment_between_columns", "SELECT a, /* c, d */ b FROM t", "SELECT a, /* c, d */ b FROM t"},
+    {"line_comment_in_the_list", "SELECT a -- x, y\r\n FROM t", "SELECT a -- x, y\r\n FROM t"},
+    {"comment_holding_a_comma", "SELECT a, b /* , */ FROM t", "SELECT a, b /* , */ FROM t"},
+    {"unclosed_comment", "SELECT /*+ X, A FROM T", "SELECT /*+ X, A FROM T"},
+    {"line_comment_behind_the_keyword",
+     "SELECT -- all\r\n      B,\r\n      A\r\n   FROM T\r\n",
+     "SELECT -- all\r\n      B,\r\n      A\r\n   FROM T\r\n"},
+    {"hint_running_past_the_keyword_line",
+     "SELECT /*+ A\r\n   B */\r\n      D,\r\n      C\r\n   FROM T\r\n",
+     "SELECT /*+ A\r\n   B */\r\n      D,\r\n      C\r\n   FROM T\r\n"},
+    {"comment_marks_inside_quotes_are_text", "SELECT 'z--w' Z, B, 'x/*y' A FROM T",
+     "SELECT\r\n\tB,\r\n\t'x/*y' A,\r\n\t'z--w' Z\r\n   FROM T"},
+};
+#undef SQLGLEAN_CASE_RECORD
 
 }  // namespace sqlglean_cases
 

@@ -35,6 +35,7 @@ std::vector<StatementWork> Statements() {
   std::vector<StatementWork> work;
   for (const auto& row : sqlglean_cases::kMultiLineCases) work.push_back({row.input, row.expected});
   for (const auto& row : sqlglean_cases::kSingleLineCases) work.push_back({row.input, row.expected});
+  for (const auto& row : sqlglean_cases::kAsCopiedCases) work.push_back({row.input, row.expected});
   work.push_back({"SELECT\r\n      T1.ZED,\r\n      T1.NAM\xC3\x89,\r\n      T1.\xC3\x84GE,\r\n"
                   "      t1.nam\xC3\xA9\r\n   FROM T1",
                   "SELECT\r\n\tT1.\xC3\x84GE,\r\n\tT1.NAM\xC3\x89,\r\n\tT1.ZED\r\n   FROM T1"});

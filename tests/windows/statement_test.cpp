@@ -45,4 +45,8 @@ HOST_TEST(SingleLineStatementCases) {
            std::end(sqlglean_cases::kSingleLineCases));
 }
 
+HOST_TEST(AsCopiedStatementCases) {
+  RunCases(dll, std::begin(sqlglean_cases::kAsCopiedCases), std::end(sqlglean_cases::kAsCopiedCases));
+}
+
 }  // namespace

@@ -50,6 +50,7 @@ Work AllInputs() {
   Work work;
   for (const auto& row : sqlglean_cases::kMultiLineCases) work.statements.push_back(row.input);
   for (const auto& row : sqlglean_cases::kSingleLineCases) work.statements.push_back(row.input);
+  for (const auto& row : sqlglean_cases::kAsCopiedCases) work.statements.push_back(row.input);
   for (const auto& row : sqlglean_cases::kEpochCases) work.dates.push_back(row.text);
   for (const auto& row : sqlglean_cases::kFailureMessageCases) work.dates.push_back(row.text);
   return work;
