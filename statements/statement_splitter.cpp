@@ -6,11 +6,50 @@ namespace sqlglean::statements {
 
 using io::LineStart;
 
+namespace {
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Whether only blanks stand between the start of the line and `at`, with a
+// TAB among them (a record's fields end there) or reaching the line's start.
+// Only the blanks are looked at, so no long line is searched back.
+bool AfterFieldsOrAtLineStart(std::string_view text, std::size_t at) {
+  bool tab = false;
+  for (; at > 0 && !IsLineEnd(text[at - 1]); --at) {
+    const char c = text[at - 1];
+    if (c == '\t') {
+      tab = true;
+    } else if (!ssqlutils::IsBlank(c)) {
+      return tab;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsHeaderMark(std::string_view text, std::size_t mark) {
+  if (AfterFieldsOrAtLineStart(text, mark)) return true;
+  if (text[mark - 1] != ' ') return false;
+  std::size_t kind = mark - 1;  // the statement's kind ends here
+  while (kind > 0 && !ssqlutils::IsBlank(text[kind - 1])) --kind;
+  return kind < mark - 1 && AfterFieldsOrAtLineStart(text, kind);
+}
+
+bool IsHeaderLine(std::string_view line) {
+  for (std::size_t mark = line.find(kHeaderMark); mark != std::string_view::npos;
+       mark = line.find(kHeaderMark, mark + kHeaderMark.size())) {
+    if (IsHeaderMark(line, mark)) return true;
+  }
+  return false;
+}
+
 std::vector<std::string_view> SplitStatements(std::string_view text) {
   std::vector<std::string_view> statements;
   std::size_t start = 0;
   for (std::size_t mark = text.find(kHeaderMark); mark != std::string_view::npos;
        mark = text.find(kHeaderMark, mark + kHeaderMark.size())) {
+    if (!IsHeaderMark(text, mark)) continue;
     const std::size_t line_start = LineStart(text, mark);
     if (line_start <= start) continue;  // the header line of the current statement
     const std::string_view before = text.substr(start, line_start - start);
@@ -32,7 +71,8 @@ std::size_t LastStatementStart(std::string_view text, std::size_t search_from) {
   if (text.size() < kHeaderMark.size()) return 0;
   for (std::size_t mark = text.size() - kHeaderMark.size() + 1; mark > search_from;) {
     --mark;
-    if (text[mark + kRare] == 'w' && text.compare(mark, kHeaderMark.size(), kHeaderMark) == 0) {
+    if (text[mark + kRare] == 'w' && text.compare(mark, kHeaderMark.size(), kHeaderMark) == 0 &&
+        IsHeaderMark(text, mark)) {
       return LineStart(text, mark);
     }
   }

@@ -19,6 +19,7 @@ using io::TextInput;
 using io::View;
 using statements::StatementStream;
 
+using statements::IsHeaderLine;
 using statements::LastStatementStart;
 using statements::SplitStatements;
 using statements::StatementStream;
@@ -92,6 +93,36 @@ TEST(StatementSplitterTest, EveryLineEndStartsTheHeaderLine) {
   for (const Row& row : rows) EXPECT_EQ(WholeText(row.text), row.statements) << row.text;
 }
 
+// A header line holds the mark behind the statement's kind, which stands at
+// the line's start, behind blanks or behind a record's fields; a bind value
+// or a comment that mentions the phrase is no header.
+TEST(StatementSplitterTest, OnlyAHeaderLineStartsAStatement) {
+  struct Row {
+    std::string_view line;
+    bool header;
+  };
+  const Row rows[] = {
+      {"SELECT statement with ID: 1", true},
+      {"INSERT/UPDATE statement with ID: 1", true},
+      {"SqlLog\tDetail\t4\t0003a2f1:9\t2005-07-14 10:30:07\tDELETE statement with ID: 4A", true},
+      {"SqlLog\tDetail\t  SELECT statement with ID: 4A", true},
+      {"   SELECT statement with ID: 4A", true},
+      {"statement with ID", true},
+      {"\tstatement with ID", true},
+      {"SqlLog\tDetail\t4\t0003a2f1:9\t2005-07-14 10:30:07\tBind variable 1: see statement with ID: 77", false},
+      {"-- the statement with ID 7 is slow", false},
+      {"SELECT  statement with ID: 1", false},  // two spaces: no kind right before it
+      {"SELECTstatement with ID: 1", false},
+      {"a b statement with ID: 1 and SELECT statement with ID: 2", false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(IsHeaderLine(row.line), row.header) << row.line;
+    const std::string text = "SELECT A FROM T\r\n" + std::string(row.line) + "\r\nB";
+    EXPECT_EQ(SplitStatements(text).size(), row.header ? 2u : 1u) << row.line;
+    EXPECT_EQ(LastStatementStart(text), row.header ? 17u : 0u) << row.line;
+  }
+}
+
 TEST(StatementSplitterTest, LastStatementStartIsTheLineOfTheLastMark) {
   // The line of the last mark at or after the place searched from; 0 when
   // there is none there, or when it is on the first line.
@@ -108,10 +139,12 @@ TEST(StatementSplitterTest, LastStatementStartIsTheLineOfTheLastMark) {
       {"A\nstatement with ID\nB\rX statement with ID: 3\rC", 0, 22},
       {"A\nstatement with ID\nB\rX statement with ID: 3\rC", 25, 0},
       {"A\nstatement with ID\nB\rX statement with ID: 3\rC", 24, 22},
-      {"A\nstatement with ID\nB\rX wwwwwwwwww statement with IDstatement with ID", 0, 22},
+      {"A\nstatement with ID\nB\rwwwwwwwwww statement with IDstatement with ID", 0, 22},
       {"A\nB statement with ID", 0, 2},
       {"A\nB statement with ID", 5, 0},
       {"A\nB statement with IX\nwith ID statement wit", 0, 0},
+      {"A\r\nBind variable 1: see statement with ID: 77\r\nB", 0, 0},
+      {"A\r\nB\tDetail\tSELECT statement with ID: 1\r\nsee: a statement with ID", 0, 3},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(LastStatementStart(row.text, row.from), row.start) << row.text << " from " << row.from;
