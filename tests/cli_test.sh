@@ -76,6 +76,22 @@ for file in "$root"/examples/*.sql; do
   "$sqlglean" format "$file" >/dev/null 2>"$work/err" || fail "example $file: $(cat "$work/err")"
 done
 
+# The sample log, as copied from the server with its records: every
+# statement is written (the line after each header record), and every bind
+# and timing record stays, those whose value mentions the header phrase too.
+tr -d '\r' <"$root/examples/server.log" >"$work/server.lf"
+"$sqlglean" format --lf "$root/examples/server.log" >"$work/server.out" 2>"$work/err" ||
+  fail "format examples/server.log: $(cat "$work/err")"
+statements=0
+while IFS= read -r line; do
+  statements=$((statements + 1))
+  grep -qxF -- "$line" "$work/server.out" || fail "format examples/server.log: statement lost: $line"
+done < <(awk '/\t[A-Z\/]+ statement with ID: /{header = 1; next} header && NF {print; header = 0}' "$work/server.lf")
+((statements > 20)) || fail "format examples/server.log: only $statements statements found in the sample"
+while IFS= read -r line; do
+  grep -qxF -- "$line" "$work/server.out" || fail "format examples/server.log: record lost: $line"
+done < <(grep -a -E $'\t(Bind variable|\\*\\*\\*\\*\\*)' "$work/server.lf")
+
 # --- Options: one rule for both commands ------------------------------------
 # An argument of '-' and a digit is a TEXT or FILE, for both commands.
 "$sqlglean" epoch -5 >"$work/out" 2>"$work/err"; [[ $? -eq 1 ]] || fail "epoch -5: exit status"
