@@ -20,7 +20,7 @@ std::size_t SummaryHash(std::string_view sql) { return std::hash<std::string_vie
 
 void LogSummary::Add(const LogStatement& statement, std::string_view sql, std::size_t hash) {
   ++statements_;
-  total_nanoseconds_ += statement.cost_nanoseconds;
+  total_nanoseconds_ = sqllog::AddNanoseconds(total_nanoseconds_, statement.cost_nanoseconds);
   SummaryRow* row = nullptr;
   for (auto [at, end] = by_hash_.equal_range(hash); at != end; ++at) {
     if (rows_[at->second].sql == sql) {
@@ -38,7 +38,7 @@ void LogSummary::Add(const LogStatement& statement, std::string_view sql, std::s
     row->first = rows_.size() - 1;
   }
   ++row->count;
-  row->total_nanoseconds += statement.cost_nanoseconds;
+  row->total_nanoseconds = sqllog::AddNanoseconds(row->total_nanoseconds, statement.cost_nanoseconds);
   row->max_nanoseconds = std::max(row->max_nanoseconds, statement.cost_nanoseconds);
 }
 

@@ -73,7 +73,7 @@ void LogTimeline::Fit(std::int64_t seconds) {
     const std::int64_t from = origin_ + static_cast<std::int64_t>(k) * width_;
     const auto to = static_cast<std::size_t>((from - origin) / width);
     folded[to].count += buckets_[k].count;
-    folded[to].cost_nanoseconds += buckets_[k].cost_nanoseconds;
+    folded[to].cost_nanoseconds = sqllog::AddNanoseconds(folded[to].cost_nanoseconds, buckets_[k].cost_nanoseconds);
   }
   buckets_ = std::move(folded);
   origin_ = origin;
@@ -87,7 +87,7 @@ void LogTimeline::Add(const LogStatement& statement, std::uint64_t order) {
   Fit(statement.seconds);
   TimelineBucket& bucket = buckets_[static_cast<std::size_t>((statement.seconds - origin_) / width_)];
   ++bucket.count;
-  bucket.cost_nanoseconds += statement.cost_nanoseconds;
+  bucket.cost_nanoseconds = sqllog::AddNanoseconds(bucket.cost_nanoseconds, statement.cost_nanoseconds);
 
   // Once the points are full, a statement no costlier than the cheapest kept
   // is not made a point at all. The heap orders small entries that name

@@ -71,6 +71,13 @@ inline std::string_view Text(const LogStatement& statement) {
   return statement.held_text.data() != nullptr ? statement.held_text : std::string_view(statement.text);
 }
 
+// Costs add up without wrapping: times are never negative, and a sum beyond
+// what 63 bits of nanoseconds hold (292 years) stays at the largest one.
+inline std::int64_t AddNanoseconds(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  return __builtin_add_overflow(a, b, &sum) ? (b < 0 ? INT64_MIN : INT64_MAX) : sum;
+}
+
 // Adds a phase time: to the phase when it is there already, else as a new one.
 inline void AddTiming(LogStatement& statement, std::string_view phase, std::int64_t nanoseconds) {
   LogTiming* found = nullptr;
@@ -83,8 +90,8 @@ inline void AddTiming(LogStatement& statement, std::string_view phase, std::int6
     found = &statement.times.emplace_back();
     found->phase.assign(phase.data(), phase.size());
   }
-  found->nanoseconds += nanoseconds;
-  statement.cost_nanoseconds += nanoseconds;
+  found->nanoseconds = AddNanoseconds(found->nanoseconds, nanoseconds);
+  statement.cost_nanoseconds = AddNanoseconds(statement.cost_nanoseconds, nanoseconds);
   ++statement.timing_lines;
 }
 

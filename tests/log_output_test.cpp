@@ -467,6 +467,38 @@ TEST(LogSummaryTest, RowsPerTidiedTextRankedByTotal) {
   EXPECT_NE(text.find("-- lines: 20 ("), std::string::npos);
 }
 
+// Times as long as a log may write them (nine billion seconds is the most a
+// timing line is read with) add up without wrapping: a sum too large stays
+// at the largest cost, never turns negative and never ranks as cheap.
+TEST(LogCostTest, SumsOfHugeTimesStayAtTheLargest) {
+  constexpr std::int64_t kHuge = 9'000'000'000LL * 1'000'000'000LL;
+  LogStatement statement;
+  for (const char* phase : {"Execute", "Initial Fetch", "Execute"}) sqllog::AddTiming(statement, phase, kHuge);
+  EXPECT_EQ(statement.cost_nanoseconds, INT64_MAX);
+  ASSERT_EQ(statement.times.size(), 2u);
+  EXPECT_EQ(statement.times[0].nanoseconds, INT64_MAX);
+  EXPECT_EQ(statement.timing_lines, 3u);
+
+  static const std::string file = "a.log";
+  statement.file = &file;
+  LogSummary summary;
+  LogTimeline timeline(4);
+  LogStatement cheap = statement;
+  cheap.cost_nanoseconds = 1'000'000'000;
+  for (std::uint64_t order = 0; order < 3; ++order) {
+    summary.Add(statement, "SELECT A FROM T", SummaryHash("SELECT A FROM T"));
+    timeline.Add(statement, order);
+  }
+  summary.Add(cheap, "SELECT B FROM T", SummaryHash("SELECT B FROM T"));
+  EXPECT_EQ(summary.total_nanoseconds(), INT64_MAX);
+  const std::vector<const SummaryRow*> ranked = summary.Ranked();
+  EXPECT_EQ(ranked[0]->sql, "SELECT A FROM T");
+  EXPECT_EQ(ranked[0]->total_nanoseconds, INT64_MAX);
+  std::int64_t bucketed = 0;
+  for (const TimelineBucket& bucket : timeline.Buckets()) bucketed = std::max(bucketed, bucket.cost_nanoseconds);
+  EXPECT_EQ(bucketed, INT64_MAX);
+}
+
 // Of points that cost the same, the earliest stay; a costlier one takes the
 // place of the cheapest, with its own kind and id.
 TEST(LogTimelineTest, KeepsTheCostliestThenTheEarliest) {
