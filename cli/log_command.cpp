@@ -109,10 +109,12 @@ int RunLog(const std::vector<std::string>& args) {
   }
   const std::string codeset = ConvertedCodeset(print);
   int status = kExitDone;
+  // The inputs' names outlive the printer: its statements, and the workers
+  // still finishing them when memory runs out, point at them.
+  std::deque<std::string> names;
+  std::vector<std::string> read_names;
   LogPrinter printer(print);
   LogCounts counts;
-  std::deque<std::string> names;  // the statements point at them
-  std::vector<std::string> read_names;
   for (const std::string& path : options.inputs) {
     const std::string name = InputName(path);
     FileSource source(path);

@@ -60,7 +60,9 @@ LogPrinter::LogPrinter(const PrintOptions& options)
   };
 }
 
-LogPrinter::~LogPrinter() = default;
+// The workers stop first: what they are finishing uses the printer's other
+// members (the options, the encoding, the statements' batches).
+LogPrinter::~LogPrinter() { pool_.reset(); }
 
 void LogPrinter::set_file(const std::string* file, const std::string& encoding) {
   file_ = file;

@@ -92,6 +92,32 @@ if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M true >/dev/null 2>&1; then
   rm -f "$work/long.sql"
 fi
 
+# log on several workers, memory running out while they still tidy and
+# print: the command ends with its message (or, where memory lasted, done),
+# never an abort, from a file on standard input as from a pipe. Where it
+# runs out differs from run to run, so a few runs.
+awk 'BEGIN {
+  for (k = 0; k < 20000; ++k) {
+    printf "SqlLog\tDetail\t4\t1:0\t2005-07-14 10:30:00\tSELECT statement with ID: %X\r\n", k
+    printf "SELECT\r\n      T1.NAME_%d,\r\n      T1.ROW_ID,\r\n      T1.LOC\r\n   FROM CRMAPP.S_ORG_EXT T1\r\n", k % 97
+    printf "SqlLog\tDetail\t4\t1:0\t2005-07-14 10:30:00\tBind variable 1: %d\r\n", k
+    printf "SqlLog\tDetail\t4\t1:0\t2005-07-14 10:30:01\t***** SQL Statement Execute Time for SQL Cursor with ID %X: 0.%03d seconds *****\r\n", k, k % 1000
+  }
+}' >"$work/gen.log"
+for run in 1 2 3 4 5 6; do
+  if ((run % 2)); then
+    (ulimit -v 150000 && exec "$sqlglean" log --lf -j 8 -) <"$work/gen.log" >/dev/null 2>"$work/err"
+  else
+    (ulimit -v 150000 && cat "$work/gen.log" | "$sqlglean" log --lf -j 8 -) >/dev/null 2>"$work/err"
+  fi
+  status=$?
+  if grep -q 'terminate\|Aborted\|what()\|length_error' "$work/err" || ((status > 1)); then
+    fail "log under a memory limit (run $run): status $status: $(head -c 300 "$work/err")"
+  elif ((status == 1)) && ! grep -q '^sqlglean: log: out of memory' "$work/err"; then
+    fail "log under a memory limit (run $run): $(head -c 300 "$work/err")"
+  fi
+done
+
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2
   exit 1
