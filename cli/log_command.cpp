@@ -71,18 +71,25 @@ void ReportLogInputFailure(const TextInput& input, const std::string& name, bool
                      started ? " (what came before it is shown)" : "");
 }
 
-// Writes the report's page; false, said on standard error, when it could not.
+// Writes the report's page (to standard output for "-"); false, said on
+// standard error, when it could not.
 bool WriteReport(LogPrinter& printer, const LogCounts& counts, const std::vector<std::string>& inputs,
                  const std::string& path) {
+  const std::string shown = EscapeForMessage(path);
   int error = 0;
   try {
-    error = io::WriteWholeFile(path, printer.Report(counts, inputs));
+    const std::string page = printer.Report(counts, inputs);
+    if (io::IsStandardInput(path)) {
+      if (!io::WriteOutput(page) || !io::FlushOutput()) error = errno != 0 ? errno : EIO;
+    } else {
+      error = io::ReplaceFile(path, page);
+    }
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "sqlglean: log: out of memory writing the report %s\n", path.c_str());
+    std::fprintf(stderr, "sqlglean: log: out of memory writing the report %s\n", shown.c_str());
     return false;
   }
   if (error == 0) return true;
-  std::fprintf(stderr, "sqlglean: log: cannot write the report %s: %s\n", path.c_str(), std::strerror(error));
+  std::fprintf(stderr, "sqlglean: log: cannot write the report %s: %s\n", shown.c_str(), std::strerror(error));
   return false;
 }
 
@@ -100,7 +107,7 @@ int RunLog(const std::vector<std::string>& args) {
       io::StandardErrorIsTerminal() && !(prints_as_it_goes && io::StandardOutputIsTerminal());
   // A report that cannot be written is said before a long read, not after
   // (a directory, or a folder that is not there); the write says the rest.
-  if (!options.html.empty()) {
+  if (!options.html.empty() && !io::IsStandardInput(options.html)) {
     if (const int problem = io::OutputPathProblem(options.html); problem != 0) {
       std::fprintf(stderr, "sqlglean: log: cannot write the report %s: %s (no log was read)\n",
                    EscapeForMessage(options.html).c_str(), std::strerror(problem));

@@ -1,11 +1,13 @@
 #include "cli/log_options.h"
 
-#include <fstream>
 #include <string_view>
 
 #include "cli/commands.h"
 #include "cli/message_text.h"
+#include "io/byte_source.h"
 #include "io/ordered_pool.h"
+#include "io/output.h"
+#include "logprint/log_html.h"
 
 namespace sqlglean::cli {
 
@@ -40,15 +42,28 @@ std::optional<int> ParseLogOptions(const std::vector<std::string>& args, LogOpti
                     : other ? Listing::kOther
                     : !options.html.empty() ? Listing::kNone
                                             : Listing::kText;
-  // "--html server.log" would write over the log: only a report is replaced.
+  if (io::IsStandardInput(options.html)) {
+    // "--html -": the page is all standard output shows.
+    if (print.listing != Listing::kNone) {
+      return UsageError("log: --html - writes the report to standard output, and so do --summary, --json and "
+                        "--other; give the report a FILE");
+    }
+    return std::nullopt;
+  }
   if (!options.html.empty()) {
-    std::ifstream existing(options.html, std::ios::binary);
-    char start[15] = {};
-    if (existing && existing.read(start, sizeof start).gcount() > 0 &&
-        std::string_view(start, static_cast<std::size_t>(existing.gcount())) != "<!DOCTYPE html>") {
-      return UsageError("log: " + options.html +
-                        " exists and is no report; not writing over it (--html takes the page's name: "
-                        "--html report.html FILE...)");
+    const std::string shown = EscapeForMessage(options.html);
+    // A link is not written through: a dangling one would make its target.
+    if (io::PathKindAt(options.html) == io::PathKind::kLink) {
+      return UsageError("log: " + shown + " is a symbolic link; not writing the report through it (give the "
+                        "path it points to)");
+    }
+    // "--html server.log" would write over the log: only a page this
+    // command wrote is replaced. A FIFO or a device is written to, never read.
+    const std::string start = io::ReadFileStart(options.html, logprint::kReportStart.size());
+    if (!start.empty() && !logprint::LooksLikeReport(start)) {
+      return UsageError("log: " + shown +
+                        " exists and is no report of sqlglean; not writing over it (--html takes the page's "
+                        "name: --html report.html FILE...)");
     }
   }
   return std::nullopt;

@@ -37,15 +37,26 @@ bool WriteOutputPieces(const std::vector<std::string_view>& pieces);
 bool StandardOutputIsTerminal();
 bool StandardErrorIsTerminal();
 
+// What stands at a path, its last part not followed when it is a link.
+enum class PathKind { kNothing, kFile, kLink, kStream, kFolder };  // kStream: a FIFO, a device, a socket
+PathKind PathKindAt(const std::string& path);
+
 // Why a file could not be written at `path`, known before writing: EISDIR
 // for a directory, ENOTDIR or the error of its folder when that is no
-// folder or is not there; 0 when nothing is known against it.
+// folder or is not there, EACCES when a new file cannot be made in it; 0
+// when nothing is known against it.
 int OutputPathProblem(const std::string& path);
 
-// Writes `bytes` as the whole of the file at `path`, created or replaced.
-// 0 when written, else the error (errno) of what failed: opening, writing
-// or closing.
-int WriteWholeFile(const std::string& path, std::string_view bytes);
+// Up to `size` bytes from the start of the regular file at `path`; empty
+// when there is none, or when it is anything else (a FIFO is never read).
+std::string ReadFileStart(const std::string& path, std::size_t size);
+
+// Writes `bytes` as the whole of the file at `path`. A regular file (or
+// none) is written beside it in the same folder and renamed over it, so a
+// reader never sees half of it and a failed write leaves the old file as it
+// was; a FIFO or a device (/dev/stdout) is written to as a stream. 0 when
+// written, else the error (errno) of what failed.
+int ReplaceFile(const std::string& path, std::string_view bytes);
 
 }  // namespace sqlglean::io
 

@@ -300,9 +300,8 @@ std::string HtmlReport(const ReportInput& input, InputConverters& converters) {
   }
 
   std::string page;
-  page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-          "<meta name=\"generator\" content=\"sqlglean " + std::string(Version()) + "\">\n";
+  page += kReportStart;
+  page += std::string(Version()) + "\">\n";
   page += "<title>SQL log report: " + Escape(names) + "</title>\n";
   // Set first, so that an error in any later script is seen.
   page += "<script>window.addEventListener('error', function (e) { document.documentElement.setAttribute("

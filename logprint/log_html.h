@@ -39,6 +39,16 @@ struct ReportInput {
 // data-report-error on the root element instead.
 std::string HtmlReport(const ReportInput& input, InputConverters& converters);
 
+// What every page starts with: the command writes over a file at the
+// report's path only when it starts so (LooksLikeReport).
+inline constexpr std::string_view kReportStart =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+    "<meta name=\"generator\" content=\"sqlglean ";
+
+// Whether a file's first bytes are those of a page this command wrote.
+inline bool LooksLikeReport(std::string_view start) { return start.starts_with(kReportStart); }
+
 // The script and style of the page.
 extern const char kReportStyle[];
 extern const char kReportScript[];

@@ -165,6 +165,37 @@ run html_over_log 2 "$sqlglean" log --html "$work/keep.log" </dev/null
 cmp -s "$work/a.log" "$work/keep.log" || fail "html_over_log: the log was overwritten"
 grep -q 'is no report' "$work/err" || fail "html_over_log: $(cat "$work/err")"
 run html_again 0 "$sqlglean" log --html "$work/report.html" "$work/a.log"
+ls -a "$work" | grep -q '^\.report\.html\..*\.tmp$' && fail "html_again: a temporary file was left beside the page"
+# Only a page this command wrote is replaced: one that merely starts as HTML
+# pages do is kept.
+printf '<!DOCTYPE html>\n<p>notes</p>\n' >"$work/notes.html"
+cp "$work/notes.html" "$work/notes.keep"
+run html_over_other_page 2 "$sqlglean" log --html "$work/notes.html" "$work/a.log"
+cmp -s "$work/notes.html" "$work/notes.keep" || fail "html_over_other_page: the page was overwritten"
+# A link is not written through: a dangling one does not make its target.
+ln -s "$work/nowhere/x.html" "$work/link.html"
+run html_link 2 "$sqlglean" log --html "$work/link.html" "$work/a.log"
+grep -q 'is a symbolic link' "$work/err" || fail "html_link: $(cat "$work/err")"
+[[ ! -e $work/nowhere ]] || fail "html_link: the link's target was made"
+# "-" is standard output, which then holds the page alone.
+run html_stdout 0 "$sqlglean" log --html - "$work/a.log"
+head -c 15 "$work/out" | grep -q '<!DOCTYPE html>' || fail "html_stdout: $(head -c 100 "$work/out")"
+run html_stdout_and_json 2 "$sqlglean" log --html - --json "$work/a.log"
+# A FIFO is written to as a stream, never read first (which would wait
+# forever), and a device that cannot take the page says so.
+mkfifo "$work/page.fifo"
+timeout 10 cat "$work/page.fifo" >"$work/from.fifo" &
+reader=$!
+run html_fifo 0 timeout 10 "$sqlglean" log --html "$work/page.fifo" "$work/a.log"
+wait "$reader"
+head -c 15 "$work/from.fifo" | grep -q '<!DOCTYPE html>' || fail "html_fifo: $(head -c 100 "$work/from.fifo")"
+if [[ -w /dev/full ]]; then
+  run html_full 1 "$sqlglean" log --html /dev/full "$work/a.log"
+  grep -q 'cannot write the report /dev/full: No space left on device' "$work/err" || fail "html_full: $(cat "$work/err")"
+fi
+# A path with a line break is said escaped, on one line.
+run html_escaped 1 "$sqlglean" log --html "$work/no such"$'\n'"dir/r.html" "$work/a.log"
+grep -q 'no such\\ndir/r.html' "$work/err" || fail "html_escaped: $(cat "$work/err")"
 run help 0 "$sqlglean" log --help
 grep -q -- '--inline-binds' "$work/out" || fail "help"
 run help_topic 0 "$sqlglean" help log
