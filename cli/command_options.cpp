@@ -91,6 +91,15 @@ std::optional<std::string> ParseCommandOptions(Command command, const std::vecto
       return name + ": --encoding needs the name of the log's code page, such as windows-1252";
     }
     return name + ": " + what;
+  } catch (const CLI::ConversionError& error) {
+    // A flag given a value (--wide=banana): CLI11 says it could not convert.
+    const std::string what = error.what();
+    const std::size_t flag = what.find("--");
+    if (flag != std::string::npos) {
+      const std::string option = what.substr(flag, what.find(' ', flag) - flag);
+      return name + ": " + option + " takes no value";
+    }
+    return name + ": " + what;
   } catch (const CLI::ParseError& error) {
     return name + ": " + error.what();
   }

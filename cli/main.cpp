@@ -29,12 +29,17 @@ int Run(int argc, char** argv) {
     return UsageError("no help on " + QuoteForMessage(args[0]) + "; the commands are format, epoch and log");
   }
   if (command == "--version" || command == "-V") {
+    if (!args.empty()) return UsageError(command + " takes no arguments, not " + QuoteForMessage(args[0]));
     PrintVersion();
     return kExitDone;
   }
   if (command == "format") return RunFormat(args);
   if (command == "epoch") return RunEpoch(args);
   if (command == "log") return RunLog(args);
+  if (command.starts_with('-')) {
+    return UsageError(QuoteForMessage(command) + " is no command; options follow the command: sqlglean format " +
+                      command + " FILE... (the commands are format, epoch and log)");
+  }
   return UsageError("unknown command " + QuoteForMessage(command));
 }
 

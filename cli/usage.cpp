@@ -148,7 +148,7 @@ constexpr char kEpochHelp[] =
     "  sqlglean epoch < stamps.txt > seconds.txt\n"
     "  printf '2005-07-14\\nsoon\\n' | sqlglean epoch --pair\n"
     "                        # 2005-07-14<TAB>1121299200, soon<TAB>\n"
-    "  cut -c1-19 server.log | tr T ' ' | sqlglean epoch --wide\n"
+    "  cut -s -f5 server.log | sqlglean epoch --pair  # the records' stamps\n"
     "\n"
     "A text that cannot be read is named on standard error, no line is printed\n"
     "for it (with --pair, its line has an empty second field), the other texts\n"

@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "io/line_ends.h"
 #include "io/output.h"
 #include "io/text_block.h"
 #include "logprint/inline_binds.h"
@@ -119,6 +120,12 @@ void LogPrinter::PrepareInto(LogStatement& statement, PreparedStatement& prepare
   if (options_.inline_binds) inlined = InlineBinds(prepared.sql, statement.binds);
   const std::string_view sql = options_.inline_binds ? std::string_view(inlined) : std::string_view(prepared.sql);
   if (options_.listing == Listing::kJson) {
+    if (options_.lf) {  // every CR LF becomes LF, in the text of JSON too
+      std::string lf_sql;
+      io::AppendWithLineEnds(lf_sql, sql, true);
+      AppendStatementJson(statement, lf_sql, *converter, out);
+      return;
+    }
     AppendStatementJson(statement, sql, *converter, out);
   } else {
     AppendStatementText(statement, sql, options_.lf, out);

@@ -59,6 +59,19 @@ grep -q "no help on 'bogus'" "$work/err" || fail "help_unknown: message"
 "$sqlglean" format --help | grep -q -- '--lf' || fail "help: format"
 "$sqlglean" epoch --help | grep -q -- '--wide' || fail "help: epoch"
 "$sqlglean" --version | grep -Eq '^sqlglean [0-9]+\.[0-9]+\.[0-9]+$' || fail "version"
+# Usage errors say what to do: an option before the command, a value for a
+# flag, an argument to --version.
+while IFS='|' read -r name message args; do
+  read -ra argv <<<"$args"
+  "$sqlglean" "${argv[@]}" >"$work/out" 2>"$work/err"
+  status=$?
+  [[ $status -eq 2 && ! -s $work/out ]] || fail "$name: status $status"
+  grep -qF -- "$message" "$work/err" || fail "$name: $(cat "$work/err")"
+done <<'ROWS'
+option_before_command|'--lf' is no command; options follow the command|--lf x.sql
+flag_with_a_value|epoch: --wide takes no value|epoch --wide=banana 1
+version_with_an_argument|--version takes no arguments, not 'extra'|--version extra
+ROWS
 
 # Epoch: one result per line; --wide; unreadable texts named, others converted.
 printf '1121337000\n0\n' >"$work/epoch.expected"
@@ -91,6 +104,10 @@ done < <(awk '/\t[A-Z\/]+ statement with ID: /{header = 1; next} header && NF {p
 while IFS= read -r line; do
   grep -qxF -- "$line" "$work/server.out" || fail "format examples/server.log: record lost: $line"
 done < <(grep -a -E $'\t(Bind variable|\\*\\*\\*\\*\\*)' "$work/server.lf")
+
+# The help's way to read a log's stamps works on the sample log.
+cut -s -f5 "$root/examples/server.log" | "$sqlglean" epoch --pair 2>/dev/null | grep -q $'^2005-07-14 10:30:00\t1121337000' ||
+  fail "epoch example: the records' stamps are not read"
 
 # --- Options: one rule for both commands ------------------------------------
 # An argument of '-' and a digit is a TEXT or FILE, for both commands.

@@ -59,6 +59,9 @@ run other 0 "$sqlglean" log --other --lf "$work/a.log"
 run summary 0 "$sqlglean" log --summary --lf "$work/a.log" "$work/a.log"
 grep -q -- '--     1        2        1.624        0.812        0.812  ' "$work/out" || fail "summary: $(head -4 "$work/out")"
 grep -q -- '-- lines: 20 (statement text 14, binds 2, timings 2, other 2)' "$work/out" || fail "summary counts: $(tail -3 "$work/out")"
+run json_lf 0 "$sqlglean" log --json --lf "$work/a.log"
+python3 -c 'import json,sys; o=json.loads(open(sys.argv[1]).read()); assert "\r" not in o["sql"] and "\n" in o["sql"], o' "$work/out" ||
+  fail "json_lf: every CR LF of the text becomes LF: $(cat "$work/out")"
 run json 0 "$sqlglean" log --json "$work/a.log"
 python3 -c 'import json,sys; o=json.loads(open(sys.argv[1]).read()); assert o["binds"]==["O'"'"'Brien"] and o["cost"]==0.812, o' "$work/out" ||
   fail "json: $(cat "$work/out")"
