@@ -106,8 +106,8 @@ while IFS= read -r line; do
 done < <(grep -a -E $'\t(Bind variable|\\*\\*\\*\\*\\*)' "$work/server.lf")
 
 # The help's way to read a log's stamps works on the sample log.
-cut -s -f5 "$root/examples/server.log" | "$sqlglean" epoch --pair 2>/dev/null | grep -q $'^2005-07-14 10:30:00\t1121337000' ||
-  fail "epoch example: the records' stamps are not read"
+cut -s -f5 "$root/examples/server.log" | "$sqlglean" epoch --pair >"$work/stamps.out" 2>/dev/null
+grep -q $'^2005-07-14 10:30:00\t1121337000' "$work/stamps.out" || fail "epoch example: the records' stamps are not read"
 
 # --- Options: one rule for both commands ------------------------------------
 # An argument of '-' and a digit is a TEXT or FILE, for both commands.
