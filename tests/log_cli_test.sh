@@ -59,6 +59,18 @@ run other 0 "$sqlglean" log --other --lf "$work/a.log"
 run summary 0 "$sqlglean" log --summary --lf "$work/a.log" "$work/a.log"
 grep -q -- '--     1        2        1.624        0.812        0.812  ' "$work/out" || fail "summary: $(head -4 "$work/out")"
 grep -q -- '-- lines: 20 (statement text 14, binds 2, timings 2, other 2)' "$work/out" || fail "summary counts: $(tail -3 "$work/out")"
+# Nothing found is said, with what was read: no statement at all, or no
+# timing that reached one (the costliest are then merely the first).
+printf 'hello\nworld\n' >"$work/nothing.log"
+run nothing_found 0 "$sqlglean" log "$work/nothing.log"
+grep -q '^sqlglean: log: no statement found (lines 2, records 0, ' "$work/err" || fail "nothing_found: $(cat "$work/err")"
+record '2005-07-14 10:30:00' 'SELECT statement with ID: 1' >"$work/untimed.log"
+printf 'SELECT A FROM T\r\n' >>"$work/untimed.log"
+run no_timing 0 "$sqlglean" log --slowest 1 "$work/untimed.log"
+grep -q 'no timing line reached a statement .*every cost is 0, so the costliest are the first in the log' "$work/err" ||
+  fail "no_timing: $(cat "$work/err")"
+run timed_says_nothing 0 "$sqlglean" log "$work/a.log"
+[[ ! -s $work/err ]] || fail "timed_says_nothing: $(cat "$work/err")"
 run json_lf 0 "$sqlglean" log --json --lf "$work/a.log"
 python3 -c 'import json,sys; o=json.loads(open(sys.argv[1]).read()); assert "\r" not in o["sql"] and "\n" in o["sql"], o' "$work/out" ||
   fail "json_lf: every CR LF of the text becomes LF: $(cat "$work/out")"
