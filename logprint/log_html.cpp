@@ -112,14 +112,15 @@ void AppendTile(std::string& page, const std::string& value, const std::string& 
 // the page.
 void AppendReportData(std::string& page, const ReportInput& input, const std::vector<const SummaryRow*>& rows,
                       InputConverters& converters, std::size_t room_after) {
-  // The object's keys are const: were its room to grow once a key holds the
-  // points, every point would be copied. Room for all six at once.
-  Json data = Json::object();
-  data.get_ref<Json::object_t&>().reserve(6);
-  Json kinds = Json::array();
-  Json points = Json::array();
+  // Written as text, not built as a JSON value first: a value's destruction
+  // takes memory of its own, which would end the program were memory to
+  // run out while the page is made.
+  std::string text;
+  text += "{\"statements\":";
+  AppendJsonInteger(std::uint64_t{input.timeline->statements()}, text);
   const std::vector<const TimelinePoint*> kept = input.timeline->PointsInOrder();
   std::vector<std::string> kind_names;
+  std::string points;
   // Points come from few files: each file's converter and name are found
   // once for a run of its points.
   const std::string* file = nullptr;
@@ -137,50 +138,76 @@ void AppendReportData(std::string& page, const ReportInput& input, const std::ve
     const std::string_view kind = converter->Utf8View(point.kind, kind_scratch);
     auto found = std::find(kind_names.begin(), kind_names.end(), kind);
     if (found == kind_names.end()) found = kind_names.insert(kind_names.end(), std::string(kind));
-    points.push_back(Json::array({point.seconds, Seconds(point.cost_nanoseconds), found - kind_names.begin(),
-                                  converter->Utf8View(point.id, id_scratch), file_name + std::to_string(point.line)}));
+    points += points.empty() ? "[" : ",[";
+    AppendJsonInteger(std::int64_t{point.seconds}, points);
+    points += ',';
+    AppendJsonNumber(Seconds(point.cost_nanoseconds), points);
+    points += ',';
+    AppendJsonInteger(std::int64_t{found - kind_names.begin()}, points);
+    points += ',';
+    AppendJsonString(converter->Utf8View(point.id, id_scratch), points);
+    points += ',';
+    AppendJsonString(file_name + std::to_string(point.line), points);
+    points += ']';
   }
-  for (const std::string& kind : kind_names) kinds.push_back(kind);
-  data["statements"] = input.timeline->statements();
-  data["kinds"] = std::move(kinds);
-  data["points"] = std::move(points);
-  Json buckets;
-  buckets["seconds"] = input.timeline->bucket_seconds();
-  Json from = Json::array();
-  Json count = Json::array();
-  Json cost = Json::array();
-  for (const TimelineBucket& bucket : input.timeline->Buckets()) {
-    from.push_back(bucket.from_seconds);
-    count.push_back(bucket.count);
-    cost.push_back(Seconds(bucket.cost_nanoseconds));
+  text += ",\"kinds\":[";
+  for (std::size_t k = 0; k < kind_names.size(); ++k) {
+    if (k > 0) text += ',';
+    AppendJsonString(kind_names[k], text);
   }
-  buckets["from"] = std::move(from);
-  buckets["count"] = std::move(count);
-  buckets["cost"] = std::move(cost);
-  data["buckets"] = std::move(buckets);
-  Json summary = Json::array();
+  text += "],\"points\":[";
+  text += points;
+  text += "],\"buckets\":{\"seconds\":";
+  AppendJsonInteger(std::int64_t{input.timeline->bucket_seconds()}, text);
+  const std::vector<TimelineBucket> buckets = input.timeline->Buckets();
+  text += ",\"from\":[";
+  for (std::size_t k = 0; k < buckets.size(); ++k) {
+    if (k > 0) text += ',';
+    AppendJsonInteger(std::int64_t{buckets[k].from_seconds}, text);
+  }
+  text += "],\"count\":[";
+  for (std::size_t k = 0; k < buckets.size(); ++k) {
+    if (k > 0) text += ',';
+    AppendJsonInteger(std::uint64_t{buckets[k].count}, text);
+  }
+  text += "],\"cost\":[";
+  for (std::size_t k = 0; k < buckets.size(); ++k) {
+    if (k > 0) text += ',';
+    AppendJsonNumber(Seconds(buckets[k].cost_nanoseconds), text);
+  }
+  text += "]},\"summary\":[";
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const SummaryRow& row = *rows[k];
-    Utf8Converter& converter = converters.For(row.file);
-    Json object;
-    object["rank"] = k + 1;
-    object["count"] = row.count;
-    object["total"] = Seconds(row.total_nanoseconds);
-    object["mean"] = Seconds(row.mean_nanoseconds());
-    object["max"] = Seconds(row.max_nanoseconds);
-    object["file"] = FileNameUtf8(row.file, converter);
-    object["line"] = row.line;
-    object["kind"] = converter.ToUtf8(row.kind);
-    object["sql"] = converter.ToUtf8(row.sql);
-    summary.push_back(std::move(object));
+    Utf8Converter& row_converter = converters.For(row.file);
+    text += k > 0 ? ",{\"rank\":" : "{\"rank\":";
+    AppendJsonInteger(std::uint64_t{k + 1}, text);
+    text += ",\"count\":";
+    AppendJsonInteger(std::uint64_t{row.count}, text);
+    text += ",\"total\":";
+    AppendJsonNumber(Seconds(row.total_nanoseconds), text);
+    text += ",\"mean\":";
+    AppendJsonNumber(Seconds(row.mean_nanoseconds()), text);
+    text += ",\"max\":";
+    AppendJsonNumber(Seconds(row.max_nanoseconds), text);
+    text += ",\"file\":";
+    AppendJsonString(FileNameUtf8(row.file, row_converter), text);
+    text += ",\"line\":";
+    AppendJsonInteger(std::uint64_t{row.line}, text);
+    text += ",\"kind\":";
+    AppendJsonString(row_converter.ToUtf8(row.kind), text);
+    text += ",\"sql\":";
+    AppendJsonString(row_converter.ToUtf8(row.sql), text);
+    text += '}';
   }
-  data["summary"] = std::move(summary);
-  Json slowest = Json::array();
-  for (const ReportStatement& shown : input.slowest) {
-    slowest.push_back(StatementJson(*shown.statement, shown.sql, converters.For(shown.statement->file)));
+  text += "],\"slowest\":[";
+  for (std::size_t k = 0; k < input.slowest.size(); ++k) {
+    if (k > 0) text += ',';
+    const ReportStatement& shown = input.slowest[k];
+    // Its --json line, less the line's end.
+    AppendStatementJson(*shown.statement, shown.sql, converters.For(shown.statement->file), text);
+    text.pop_back();
   }
-  data["slowest"] = std::move(slowest);
-  std::string text = data.dump(-1, ' ', false, Json::error_handler_t::replace);
+  text += "]}";
   // Inside a script element "</script>" or "<!--" would end or confuse it;
   // '<' appears only within JSON strings, where \u003c means the same.
   constexpr std::string_view kLessThan = "\\u003c";

@@ -76,6 +76,21 @@ const char* PlainRunEnd(const char* at, const char* end, const AsciiForms& ascii
   return at;
 }
 
+// The log's text as a JSON string.
+void AppendText(std::string_view bytes, Utf8Converter& converter, std::string& scratch, std::string& out) {
+  AppendJsonString(converter.Utf8View(bytes, scratch), out);
+}
+
+// A file's name as JSON shows it: as it is when it is UTF-8 already (as
+// names usually are), else read in the log's encoding into `scratch`.
+std::string_view FileNameUtf8View(std::string_view name, Utf8Converter& converter, std::string& scratch) {
+  if (IsValidUtf8(name)) return name;
+  scratch = converter.ToUtf8(name);
+  return scratch;
+}
+
+}  // namespace
+
 // `utf8` as a JSON string, byte for byte as the serializer writes it: runs
 // of plain ASCII are copied, other ASCII characters take the library's form,
 // and every run beyond ASCII is written by the library itself.
@@ -103,16 +118,19 @@ void AppendJsonString(std::string_view utf8, std::string& out) {
   out += '"';
 }
 
-template <typename Integer>
-void AppendInteger(Integer value, std::string& out) {
+void AppendJsonInteger(std::int64_t value, std::string& out) {
   char digits[24];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, end);
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void AppendJsonInteger(std::uint64_t value, std::string& out) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 // Numbers with a fraction as the serializer writes them: the library's own
 // shortest form that reads back the same, "null" for what JSON cannot hold.
-void AppendDouble(double value, std::string& out) {
+void AppendJsonNumber(double value, std::string& out) {
   if (!std::isfinite(value)) {
     out += "null";
     return;
@@ -120,21 +138,6 @@ void AppendDouble(double value, std::string& out) {
   char digits[64];
   out.append(digits, nlohmann::detail::to_chars(digits, digits + sizeof digits, value));
 }
-
-// The log's text as a JSON string.
-void AppendText(std::string_view bytes, Utf8Converter& converter, std::string& scratch, std::string& out) {
-  AppendJsonString(converter.Utf8View(bytes, scratch), out);
-}
-
-// A file's name as JSON shows it: as it is when it is UTF-8 already (as
-// names usually are), else read in the log's encoding into `scratch`.
-std::string_view FileNameUtf8View(std::string_view name, Utf8Converter& converter, std::string& scratch) {
-  if (IsValidUtf8(name)) return name;
-  scratch = converter.ToUtf8(name);
-  return scratch;
-}
-
-}  // namespace
 
 std::string FileNameUtf8(const std::string* file, Utf8Converter& converter) {
   if (file == nullptr) return "-";
@@ -152,7 +155,7 @@ void AppendStatementJson(const LogStatement& statement, std::string_view sql, Ut
   out += "{\"file\":";
   AppendJsonString(statement.file != nullptr ? FileNameUtf8View(*statement.file, converter, scratch) : "-", out);
   out += ",\"line\":";
-  AppendInteger(statement.line, out);
+  AppendJsonInteger(statement.line, out);
   out += ",\"id\":";
   AppendText(statement.id, converter, scratch, out);
   out += ",\"kind\":";
@@ -160,7 +163,7 @@ void AppendStatementJson(const LogStatement& statement, std::string_view sql, Ut
   out += ",\"stamp\":";
   AppendText(statement.stamp, converter, scratch, out);
   out += ",\"seconds\":";
-  AppendInteger(statement.seconds, out);
+  AppendJsonInteger(statement.seconds, out);
   out += ",\"binds\":[";
   for (std::size_t k = 0; k < statement.binds.size(); ++k) {
     if (k > 0) out += ',';
@@ -185,10 +188,10 @@ void AppendStatementJson(const LogStatement& statement, std::string_view sql, Ut
     if (k > 0) out += ',';
     AppendJsonString(times[k].first, out);
     out += ':';
-    AppendDouble(times[k].second, out);
+    AppendJsonNumber(times[k].second, out);
   }
   out += "},\"cost\":";
-  AppendDouble(Seconds(statement.cost_nanoseconds), out);
+  AppendJsonNumber(Seconds(statement.cost_nanoseconds), out);
   out += ",\"sql\":";
   AppendText(sql, converter, scratch, out);
   out += "}\n";

@@ -2,6 +2,7 @@
 #ifndef SQLGLEAN_LOGPRINT_LOG_JSON_H_
 #define SQLGLEAN_LOGPRINT_LOG_JSON_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,15 @@ namespace sqlglean::logprint {
 // The name of the file a statement came from as UTF-8: as it is when it
 // already is, else read in the log's encoding; "-" for standard input (null).
 std::string FileNameUtf8(const std::string* file, Utf8Converter& converter);
+
+// JSON text written piece by piece, byte for byte as nlohmann-json's
+// serializer writes the same values (compact; what is not UTF-8 replaced;
+// numbers with a fraction in the library's shortest form, null where JSON
+// cannot hold them).
+void AppendJsonString(std::string_view utf8, std::string& out);
+void AppendJsonInteger(std::int64_t value, std::string& out);
+void AppendJsonInteger(std::uint64_t value, std::string& out);
+void AppendJsonNumber(double value, std::string& out);
 
 // Appends the statement as one line of JSON, ended by a LF: {"file", "line",
 // "id", "kind", "stamp", "seconds", "binds" (index N-1, null where none),

@@ -118,6 +118,19 @@ for run in 1 2 3 4 5 6; do
   fi
 done
 
+# The report made when memory is about to run out: said, never an abort (a
+# JSON value freed while unwinding took memory of its own and ended the
+# program). Three times the log above, at limits around where the page is
+# made.
+cat "$work/gen.log" "$work/gen.log" "$work/gen.log" >"$work/gen3.log"
+for limit in 58000 62000 66000; do
+  (ulimit -v "$limit" && exec "$sqlglean" log --html "$work/r.html" -j 1 "$work/gen3.log") >/dev/null 2>"$work/err"
+  status=$?
+  if grep -q 'terminate\|Aborted\|what()' "$work/err" || ((status > 1)); then
+    fail "log --html under $limit KiB: status $status: $(head -c 300 "$work/err")"
+  fi
+done
+
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2
   exit 1
