@@ -4,7 +4,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include <nlohmann/json.hpp>
 
 #include "io/byte_source.h"
 #include "logprint/inline_binds.h"
@@ -22,7 +21,6 @@ using sqllog::Text;
 
 namespace {
 
-using Json = nlohmann::ordered_json;
 
 // Text (UTF-8) for HTML: the five characters with a meaning escaped.
 std::string Escape(std::string_view text) {
