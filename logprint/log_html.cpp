@@ -4,7 +4,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-
 #include "io/byte_source.h"
 #include "logprint/inline_binds.h"
 #include "logprint/log_json.h"
@@ -20,7 +19,6 @@ using sqllog::Seconds;
 using sqllog::Text;
 
 namespace {
-
 
 // Text (UTF-8) for HTML: the five characters with a meaning escaped.
 std::string Escape(std::string_view text) {
