@@ -88,6 +88,11 @@ TEST(StatementSplitterTest, EveryLineEndStartsTheHeaderLine) {
       {"A FROM T\nB statement with ID: 2\nC", {"A FROM T\n", "B statement with ID: 2\nC"}},
       {"A\rB\nC statement with ID: 1", {"A\rB\n", "C statement with ID: 1"}},
       {"   \r\t\rX statement with ID: 1\rY", {"X statement with ID: 1\rY"}},
+      // Several marks on one line start one statement, at the line's start.
+      {"A statement with ID: 1 statement with ID: 2\nB statement with ID: 3 C statement with ID: 4\rD",
+       {"A statement with ID: 1 statement with ID: 2\n", "B statement with ID: 3 C statement with ID: 4\rD"}},
+      {"lead\r\nstatement with IDstatement with ID\r\nx statement with ID\r\n",
+       {"lead\r\n", "statement with IDstatement with ID\r\n", "x statement with ID\r\n"}},
   };
   for (const Row& row : rows) EXPECT_EQ(WholeText(row.text), row.statements) << row.text;
 }
