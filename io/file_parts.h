@@ -52,6 +52,9 @@ struct PartReadError {
 // text's end. The first part's run starts at the text's start. Empty when
 // no run starts in the part. The view points into
 // `block`, which is read into (and grown as a long statement needs).
+// Nothing past the part is read but the run, and the rest of the part's last
+// line, looked through for the mark without being held: a long line is read
+// a few times in all, not once for each part it covers.
 // Throws PartReadError.
 std::string_view ReadPartRun(const TextInput& input, std::uint64_t size, FilePart part, TextBlock& block,
                              const RunStartRule& rule);
