@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "io/line_splitter.h"
+#include "io/run_start.h"
 #include "sqllog/log_id_table.h"
 #include "sqllog/log_record.h"
 
@@ -17,22 +18,9 @@ bool IsBlockStartLine(std::string_view line) {
 }
 
 std::size_t LastBlockStart(std::string_view text, bool at_end) {
-  std::size_t search_to = text.size();
-  while (search_to > 0) {
-    const std::size_t mark = text.rfind(kStatementMark, search_to - 1);
-    if (mark == std::string_view::npos) return std::string_view::npos;
-    const std::size_t before = text.find_last_of("\r\n", mark);
-    if (before == std::string_view::npos) return std::string_view::npos;  // the first line: no cut there
-    const std::size_t line_start = before + 1;
-    search_to = line_start;
-    std::size_t line_end = text.find_first_of("\r\n", mark);
-    if (line_end == std::string_view::npos) {
-      if (!at_end) continue;  // the line may go on
-      line_end = text.size();
-    }
-    if (IsBlockStartLine(text.substr(line_start, line_end - line_start))) return line_start;
-  }
-  return std::string_view::npos;
+  io::RunStartSearch search(kLogBlockStartRule);
+  const std::size_t start = search.Last(text, at_end);
+  return start == 0 ? std::string_view::npos : start;
 }
 
 namespace {
