@@ -97,7 +97,7 @@ RunStream::Event RunStream::HandOut(std::size_t cut, TextBlock& run) {
     pending_ = TextBlock();
     pending_.reserve(std::max(block_size_, rest) + LeastRead());
   }
-  pending_.insert(pending_.end(), run.begin() + static_cast<std::ptrdiff_t>(cut), run.end());
+  pending_.append(run.data() + cut, run.size() - cut);
   run.resize(cut);
   search_.Drop(cut);
   return kStatements;
