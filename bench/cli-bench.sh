@@ -4,7 +4,8 @@
 # and over one very wide statement, and `sqlglean epoch` over a file of time
 # stamps (from the file and from a pipe), and takes each run's peak resident
 # memory; and `sqlglean log` over a generated server log (against format on
-# its statements alone).
+# its statements alone); and both commands over one very long line and over
+# a log ending in NUL bytes (against the log's rate).
 #
 #   bench/cli-bench.sh [--quick] [--json FILE] [BUILD_DIR]     (default build/release)
 #
@@ -168,11 +169,42 @@ if [[ -x $make_sql_log ]]; then
     "log, 1 thread^$log_bytes^$log_statements^statements^'$sqlglean' log --jobs 1 '$work/server.log' > /dev/null^$log_base"
     "format, its statements alone^$(stat -c %s "$work/alone.sql")^$log_statements^statements^'$sqlglean' format '$work/alone.sql' > /dev/null^$format_base"
   )
+
+  # Very long lines, set against the ordinary log's rate (at the end): one
+  # line without a line end (a select list written on one line, a log whose
+  # line ends were lost), 128 MiB in full, 2 MiB quick; and a crashed log,
+  # its records followed by NUL bytes to the end, 100 MiB in full, 2 MiB
+  # quick. A line is read in time that grows with it, from a file on all
+  # cores as on one.
+  line_megabytes=$( ((quick)) && echo 2 || echo 128)
+  nul_megabytes=$( ((quick)) && echo 2 || echo 100)
+  head -c $((line_megabytes << 20)) /dev/zero | tr '\0' 'x' > "$work/line.sql"
+  { "$make_sql_log" --statements 2000 --whole; head -c $((nul_megabytes << 20)) /dev/zero; } > "$work/crashed.log"
+  if [[ $("$sqlglean" format "$work/line.sql" | wc -c) -le $((line_megabytes << 20)) ]]; then
+    echo "cli-bench: sqlglean format did not give the long line back" >&2
+    exit 1
+  fi
+  crashed_statements=$("$make_sql_log" --statements 2000 --whole --statements-only | grep -c 'statement with ID')
+  if [[ $("$sqlglean" log --lf "$work/crashed.log" | grep -ac ' | cost ') -ne $crashed_statements ]]; then
+    echo "cli-bench: sqlglean log did not list every statement of the log ending in NUL bytes" >&2
+    exit 1
+  fi
+  line_bytes=$(stat -c %s "$work/line.sql")
+  crashed_bytes=$(stat -c %s "$work/crashed.log")
+  long_cases=(
+    "format, one long line^$line_bytes^1^lines^'$sqlglean' format '$work/line.sql' > /dev/null^$format_base"
+    "log, one long line^$line_bytes^1^lines^'$sqlglean' log '$work/line.sql' > /dev/null^$log_base"
+    "format, one long line, 1 thread^$line_bytes^1^lines^'$sqlglean' format --jobs 1 '$work/line.sql' > /dev/null^$format_base^1"
+    "log, one long line, 1 thread^$line_bytes^1^lines^'$sqlglean' log --jobs 1 '$work/line.sql' > /dev/null^$log_base^1"
+    "format, a log ending in NUL bytes^$crashed_bytes^$crashed_statements^statements^'$sqlglean' format '$work/crashed.log' > /dev/null^$format_base"
+    "log, a log ending in NUL bytes^$crashed_bytes^$crashed_statements^statements^'$sqlglean' log '$work/crashed.log' > /dev/null^$log_base"
+  )
+  cases+=("${long_cases[@]}")
 fi
 
 printf '%-42s %10s %12s %10s %14s %10s %14s\n' command "input MB" items "median s" "MB/s" "peak MB" "RSS over base"
 records=()
-declare -A seconds_of
+declare -A seconds_of bytes_of
 for entry in "${cases[@]}"; do
   IFS='^' read -r name bytes items unit command base jobs <<< "$entry"
   seconds=$(median_seconds "$command")
@@ -188,6 +220,7 @@ for entry in "${cases[@]}"; do
     "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$items" "$seconds" "$rate" "$peak" "$over"
   records+=("  {\"name\": \"$name\", \"bytes\": $bytes, \"items\": $items, \"unit\": \"$unit\", \"median_seconds\": $seconds, \"runs\": $runs, \"peak_kib\": ${kib:-null}, \"base_kib\": ${base_kib:-null}, \"jobs\": ${jobs:-null}}")
   seconds_of[$name]=$seconds
+  bytes_of[$name]=$bytes
 done
 
 # The library's own one-core rate on the same statements, in-process
@@ -327,6 +360,16 @@ ratio() {  # NUMERATOR DENOMINATOR: their quotient, or n/a
 echo "format, 8 threads over 1 thread (speed-up): $(ratio "format statements, 1 thread" "format statements, 8 threads")x"
 echo "format --jobs 1 over the library in-process (time): $(ratio "format statements, 1 thread" "FormatSiebSQL, same statements")x"
 echo "format from a pipe over from the file (time): $(ratio "format statements, pipe" "format statements")x"
+# Time per byte over the ordinary log's ("log, the whole log").
+if [[ -n ${seconds_of[log, the whole log]:-} ]]; then
+  for entry in "${long_cases[@]}"; do
+    name=${entry%%^*}
+    per_byte=$(awk -v a="${seconds_of[$name]}" -v ab="${bytes_of[$name]}" -v b="${seconds_of[log, the whole log]}" \
+      -v bb="${bytes_of[log, the whole log]}" 'BEGIN { printf "%.2f", (a / ab) / (b / bb) }')
+    echo "$name over the ordinary log (time per byte): ${per_byte}x"
+    records+=("  {\"name\": \"$name over the ordinary log, time per byte\", \"ratio\": $per_byte}")
+  done
+fi
 echo "($runs run(s) each; timer: $( ((have_hyperfine)) && echo hyperfine || echo date); $(nproc) CPUs)"
 
 if [[ -n $json ]]; then

@@ -1,6 +1,7 @@
 #include "io/file_parts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "io/line_ends.h"
@@ -13,6 +14,10 @@ constexpr std::size_t kNone = std::string_view::npos;
 // What is read past a part's end at first: enough for the end of the
 // statement that runs over it, most of the time.
 constexpr std::size_t kLookahead = std::size_t{1} << 14;
+
+// How much of a line that runs on past a part is read at a time to learn
+// whether it holds a mark, into room that is used again.
+constexpr std::size_t kAheadWindow = std::size_t{1} << 16;
 
 // The text of a file from `base` on, read into a block as far as it is
 // needed. Positions are counted from `base`.
@@ -76,7 +81,64 @@ class PartText {
     }
   }
 
+  // The first line that starts a run among the lines that start in a part
+  // (whose bytes, from one before it, are held up to `part_end`), from
+  // `from`, a line start; kNone when none does. The lines that end in the
+  // part are searched in what is held; the last, when it runs on past the
+  // part, is held only when it starts the run.
+  std::size_t FindStartInPart(std::size_t from, std::size_t part_end) {
+    const std::size_t held = std::min(part_end, view().size());
+    const std::size_t last_line = complete() ? held : LineStart(view(), held);
+    const std::size_t start = FindStartFrom(from, last_line);
+    if (start != kNone || last_line == held || !LastLineHoldsMark(last_line)) return start;
+    if (rule_.accepts == nullptr) return last_line;
+    const std::size_t end = FindLineEndFrom(last_line);
+    const std::size_t line_end = end == kNone ? view().size() : end;
+    return rule_.accepts(view().substr(last_line, line_end - last_line)) ? last_line : kNone;
+  }
+
  private:
+  // Whether the held text's last line, from `line_start`, holds the mark
+  // before it ends. What lies past the held text is read a window at a time
+  // into room after it and not kept: a long line that starts no run is read
+  // once, and not held.
+  bool LastLineHoldsMark(std::size_t line_start) {
+    const std::string_view mark = rule_.mark;
+    const std::size_t held = block_.size();
+    if (view().find(mark, line_start) != kNone) return true;
+    // The line's last bytes, which a mark cut by the held text's end goes on
+    // from, are copied to the window's start.
+    std::size_t carried = std::min(mark.size() - 1, held - line_start);
+    std::uint64_t offset = held;  // of the next byte to read, from base_
+    if (block_.capacity() < held + mark.size() + kAheadWindow) block_.reserve(held + mark.size() + kAheadWindow);
+    block_.resize(held + mark.size() + kAheadWindow);  // no clearing: the reads write it
+    char* const window = block_.data() + held;
+    std::memcpy(window, window - carried, carried);
+    bool found = false;
+    while (offset < length_) {
+      const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(kAheadWindow, length_ - offset));
+      const ReadResult got = input_.ReadAt(window + carried, room, base_ + offset);
+      if (got.status == ReadResult::kFailed) {
+        block_.resize(held);
+        throw PartReadError{got.error};
+      }
+      if (got.status != ReadResult::kData || got.size == 0) break;  // the file was cut short: it ends here
+      offset += got.size;
+      const std::string_view read(window, carried + got.size);
+      const std::size_t line_end = FindLineEnd(read, carried);
+      const std::string_view line = read.substr(0, line_end == kNone ? read.size() : line_end);
+      if (line.find(mark) != kNone) {
+        found = true;
+        break;
+      }
+      if (line_end != kNone) break;
+      carried = std::min(mark.size() - 1, read.size());
+      std::memmove(window, read.data() + read.size() - carried, carried);
+    }
+    block_.resize(held);
+    return found;
+  }
+
   // The first mark at or after `from` that ends before `limit`, reading on
   // as needed; kNone when there is none.
   std::size_t FindMarkFrom(std::size_t from, std::size_t limit) {
@@ -113,22 +175,22 @@ std::string_view ReadPartRun(const TextInput& input, std::uint64_t size, FilePar
   const std::uint64_t base = from == 0 ? 0 : from - 1;
   PartText text(input, base, size, block, rule);
   const auto part_end = static_cast<std::size_t>(to - base);
-  text.ReadUpTo(part_end + kLookahead);
-
-  // The line holding the part's last byte ends here: a mark before it is on
-  // a line that starts in the part (or before it), one after it is not.
-  const std::size_t last_line_end = text.FindLineEndFrom(part_end - 1);
-  const std::size_t lines_end = last_line_end == kNone ? text.view().size() : last_line_end;
 
   std::size_t start = 0;  // the first part starts with the text
   if (from > 0) {
+    // Only the part's own bytes are read until a run is known to start in
+    // it: the parts inside a long line read nothing more.
+    text.ReadUpTo(part_end);
     // Lines that start in the part: after a line end in [from - 1, to - 1).
     const std::size_t first_line_end = FindLineEnd(text.view().substr(0, part_end - 1), 0);
     if (first_line_end == kNone) return {};
-    start = text.FindStartFrom(first_line_end + 1, lines_end);
+    start = text.FindStartInPart(first_line_end + 1, part_end);
     if (start == kNone) return {};
   }
-  // The run ends where the first statement after the part starts.
+  text.ReadUpTo(part_end + kLookahead);
+  // The line holding the part's last byte ends here; the run ends where the
+  // first statement after it starts.
+  const std::size_t last_line_end = text.FindLineEndFrom(part_end - 1);
   std::size_t end = text.view().size();
   if (last_line_end != kNone) {
     const std::size_t next = text.FindStartFrom(last_line_end + 1, kNone);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "io/ordered_pool.h"
+#include "io/run_start.h"
 #include "io/spare_blocks.h"
 #include "io/text_block.h"
 #include "io/text_input.h"
@@ -20,21 +21,12 @@ namespace sqlglean::io {
 // offsets, and each worker reads its own part: no thread reads for the
 // others, and the text a worker formats is already in its own cache. A
 // part's run holds the statements that start in it, whole (a statement
-// starts at a line that `rule` below takes),
+// starts at a line that a RunStartRule takes),
 // so the runs of all parts, in order, hold every statement of the file
 // once, whatever the part size.
 struct FilePart {
   std::uint64_t from = 0;
   std::uint64_t to = 0;
-};
-
-// What starts a run: a line holding `mark` that `accepts` takes (any such
-// line when it is null). A formatted file's statements start at any line
-// holding the header mark (kStatementStartRule); a log's blocks at its
-// statement header records.
-struct RunStartRule {
-  std::string_view mark;
-  bool (*accepts)(std::string_view line) = nullptr;
 };
 
 // The workers for a text of `size` bytes in parts of `part_size`: no more
@@ -52,6 +44,9 @@ struct PartReadError {
 // text's end. The first part's run starts at the text's start. Empty when
 // no run starts in the part. The view points into
 // `block`, which is read into (and grown as a long statement needs).
+// Nothing past the part is read but the run, and the rest of the part's last
+// line, looked through for the mark without being held: a long line is read
+// a few times in all, not once for each part it covers.
 // Throws PartReadError.
 std::string_view ReadPartRun(const TextInput& input, std::uint64_t size, FilePart part, TextBlock& block,
                              const RunStartRule& rule);

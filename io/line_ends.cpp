@@ -3,13 +3,12 @@
 namespace sqlglean::io {
 
 std::size_t LineStart(std::string_view text, std::size_t position) {
-  const std::size_t end = text.find_last_of("\r\n", position == 0 ? 0 : position - 1);
-  if (position == 0 || end == std::string_view::npos) return 0;
-  return end + 1;
+  const std::size_t end = FindLastLineEnd(text.substr(0, position));
+  return end == std::string_view::npos ? 0 : end + 1;
 }
 
 std::size_t CompleteLinesLength(std::string_view text) {
-  const std::size_t end = text.find_last_of("\r\n");
+  const std::size_t end = FindLastLineEnd(text);
   return end == std::string_view::npos ? 0 : end + 1;
 }
 

@@ -83,6 +83,28 @@ inline std::size_t FindLineEnd(std::string_view text, std::size_t from) {
   return found == end ? std::string_view::npos : static_cast<std::size_t>(found - text.data());
 }
 
+// The last CR or LF at or after `from`, or npos: the way back to a line's
+// start, 16 bytes at a time (find_last_of tests each byte against a set).
+inline std::size_t FindLastLineEnd(std::string_view text, std::size_t from = 0) {
+  const char* const begin = text.data() + from;
+  const char* at = text.data() + text.size();
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; at - begin >= 16; at -= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 16));
+    const auto ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+    if (ends != 0) return static_cast<std::size_t>(at - 16 - text.data()) + (31 - __builtin_clz(ends));
+  }
+#endif
+  while (at > begin) {
+    --at;
+    if (*at == '\r' || *at == '\n') return static_cast<std::size_t>(at - text.data());
+  }
+  return std::string_view::npos;
+}
+
 // Where the line holding `position` starts: just after the last CR or LF
 // before it, or 0.
 std::size_t LineStart(std::string_view text, std::size_t position);

@@ -17,9 +17,7 @@ RunStream::Event RunStream::Next(TextBlock& run) {
   while (true) {
     const std::string_view pending = View(pending_);
     // The last run start after the text's beginning ends a run.
-    cut = std::max(cut, cut_.last_start(pending, searched_));
-    // A mark cut in two by the block's end is found on the next pass.
-    searched_ = pending.size() >= cut_.mark_size ? pending.size() - cut_.mark_size + 1 : 0;
+    cut = search_.Last(pending);
     // Runs grow towards the block size: large runs keep the pool's threads
     // busy, and a read may give less than asked (converted text comes in
     // pieces). A pipe's are handed out as soon as it has nothing more for
@@ -31,7 +29,7 @@ RunStream::Event RunStream::Next(TextBlock& run) {
       if (pending_.empty()) return kEnd;
       run.swap(pending_);
       pending_.clear();
-      searched_ = 0;
+      search_.Restart();
       return kStatements;
     }
     const std::size_t old_size = pending_.size();
@@ -74,7 +72,11 @@ RunStream::Event RunStream::Next(TextBlock& run) {
         // Text cut by a character that could not be converted is not a
         // statement: it is left out rather than printed half.
         if (input_.conversion_failed() && cut_.drop_run_cut_by_conversion) {
-          pending_.resize(cut_.last_start(View(pending_), 0));
+          pending_.resize(search_.Last(View(pending_)));
+          // What is left is looked through again, once: it ends where it
+          // was cut.
+          search_.Restart();
+          cut = 0;
         }
         break;
     }
@@ -95,9 +97,9 @@ RunStream::Event RunStream::HandOut(std::size_t cut, TextBlock& run) {
     pending_ = TextBlock();
     pending_.reserve(std::max(block_size_, rest) + LeastRead());
   }
-  pending_.insert(pending_.end(), run.begin() + static_cast<std::ptrdiff_t>(cut), run.end());
+  pending_.append(run.data() + cut, run.size() - cut);
   run.resize(cut);
-  searched_ = searched_ > cut ? searched_ - cut : 0;
+  search_.Drop(cut);
   return kStatements;
 }
 

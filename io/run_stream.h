@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/run_start.h"
 #include "io/text_block.h"
 #include "io/text_input.h"
 
@@ -13,13 +14,8 @@ namespace sqlglean::io {
 
 // Where runs are cut in a stream.
 struct RunCut {
-  // The start of the last line of `text`, after its first, that starts a
-  // run; 0 when there is none. It may skip marks that start before
-  // `search_from`: none was there when it was last asked.
-  std::size_t (*last_start)(std::string_view text, std::size_t search_from) = nullptr;
-  // How long the mark is that such a line holds: one cut in two by the end
-  // of what was read is searched for again.
-  std::size_t mark_size = 0;
+  // The lines that start runs.
+  RunStartRule rule;
   // A character that cannot be converted: the run it cuts is left out
   // (true), or what was read before it is handed out as it is.
   bool drop_run_cut_by_conversion = false;
@@ -52,7 +48,7 @@ class RunStream {
   };
 
   RunStream(TextInput& input, const RunCut& cut, std::size_t block_size = kBlockBytes)
-      : input_(input), cut_(cut), block_size_(block_size) {}
+      : input_(input), cut_(cut), block_size_(block_size), search_(cut.rule) {}
 
   // What `run` held is dropped; its memory holds the text read next.
   Event Next(TextBlock& run);
@@ -62,6 +58,9 @@ class RunStream {
 
   // The bytes of text read so far.
   std::uint64_t bytes_read() const { return bytes_read_; }
+  // The bytes looked at for where runs start (RunStartSearch): a few times
+  // those read, however long the lines.
+  std::uint64_t bytes_searched() const { return search_.bytes_examined(); }
 
  private:
   // Hands out pending_ up to `cut` as the run.
@@ -73,7 +72,7 @@ class RunStream {
   RunCut cut_;
   std::size_t block_size_;
   TextBlock pending_;         // text read but not yet handed out
-  std::size_t searched_ = 0;  // pending_ holds no run start before this
+  RunStartSearch search_;     // through pending_, as it grows
   Wait wait_ = Wait::kNone;   // how long the next read of a streamed input waits
   bool at_end_ = false;
   std::uint64_t bytes_read_ = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "io/line_splitter.h"
+#include "io/run_start.h"
 #include "sqllog/log_id_table.h"
 #include "sqllog/log_record.h"
 
@@ -17,22 +18,9 @@ bool IsBlockStartLine(std::string_view line) {
 }
 
 std::size_t LastBlockStart(std::string_view text, bool at_end) {
-  std::size_t search_to = text.size();
-  while (search_to > 0) {
-    const std::size_t mark = text.rfind(kStatementMark, search_to - 1);
-    if (mark == std::string_view::npos) return std::string_view::npos;
-    const std::size_t before = text.find_last_of("\r\n", mark);
-    if (before == std::string_view::npos) return std::string_view::npos;  // the first line: no cut there
-    const std::size_t line_start = before + 1;
-    search_to = line_start;
-    std::size_t line_end = text.find_first_of("\r\n", mark);
-    if (line_end == std::string_view::npos) {
-      if (!at_end) continue;  // the line may go on
-      line_end = text.size();
-    }
-    if (IsBlockStartLine(text.substr(line_start, line_end - line_start))) return line_start;
-  }
-  return std::string_view::npos;
+  io::RunStartSearch search(kLogBlockStartRule);
+  const std::size_t start = search.Last(text, at_end);
+  return start == 0 ? std::string_view::npos : start;
 }
 
 namespace {
@@ -98,12 +86,19 @@ void ReadBlockLines(std::string_view block, LogReader& reader) {
   const char* at = block.data();
   const char* const end = at + block.size();
   const char* one_by_one_until = at;  // where lines in one call were refused
+  const char* next_tab = nullptr;     // the first TAB at or after it (or the end), once looked for
   std::uint64_t number = 0;
   while (at < end) {
     if (at >= one_by_one_until && reader.takes_plain_lines()) {
-      const auto* tab = static_cast<const char*>(std::memchr(at, '\t', static_cast<std::size_t>(end - at)));
-      const char* stop = tab != nullptr ? tab : end;
-      while (stop > at && stop[-1] != '\n' && stop[-1] != '\r') --stop;  // the start of its line
+      // Each byte is looked through for a TAB once, however long its line.
+      if (next_tab == nullptr || next_tab < at) {
+        const auto* tab = static_cast<const char*>(std::memchr(at, '\t', static_cast<std::size_t>(end - at)));
+        next_tab = tab != nullptr ? tab : end;
+      }
+      // The start of its line.
+      const std::string_view before(at, static_cast<std::size_t>(next_tab - at));
+      const std::size_t line_end = io::FindLastLineEnd(before);
+      const char* const stop = line_end == std::string_view::npos ? at : at + line_end + 1;
       if (stop > at) {
         const std::uint64_t taken = reader.PlainLines(std::string_view(at, static_cast<std::size_t>(stop - at)), number + 1);
         if (taken > 0) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "io/file_parts.h"
+#include "io/run_stream.h"
 #include "sqllog/log_id_table.h"
 #include "sqllog/log_joiner.h"
 #include "sqllog/log_reader.h"
@@ -31,6 +32,11 @@ bool IsBlockStartLine(std::string_view line);
 
 // A file read in parts on several threads is cut at the same lines.
 inline constexpr io::RunStartRule kLogBlockStartRule{kStatementMark, IsBlockStartLine};
+
+// A file read by one thread (ReadLogBlocks) too. A block starts at a
+// statement's header record read whole: a record whose line has not ended
+// yet may go on with more fields.
+inline constexpr io::RunCut kLogBlockCut{kLogBlockStartRule, false};
 
 // Where the last block may be cut from `text`: the start of its last line
 // that is a statement's header record, not at the very start, and ends with

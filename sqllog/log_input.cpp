@@ -12,19 +12,6 @@ using io::LineSplitter;
 using io::TextInput;
 using io::Wait;
 
-namespace {
-
-// A block starts at a statement's header record read whole: a record whose
-// line has not ended yet may go on with more fields.
-std::size_t LastBlockCut(std::string_view text, std::size_t /*search_from*/) {
-  const std::size_t start = LastBlockStart(text, false);
-  return start == std::string_view::npos ? 0 : start;
-}
-
-constexpr io::RunCut kLogBlockCut{LastBlockCut, kStatementMark.size(), false};
-
-}  // namespace
-
 bool ReadLogBlocks(TextInput& input, std::size_t block_bytes, const std::function<void(io::TextBlock block)>& block,
                    const std::function<io::TextBlock()>& spare, const ReadProgress& progress) {
   io::RunStream stream(input, kLogBlockCut, block_bytes);

@@ -47,10 +47,16 @@ bool IsHeaderLine(std::string_view line) {
 std::vector<std::string_view> SplitStatements(std::string_view text) {
   std::vector<std::string_view> statements;
   std::size_t start = 0;
+  std::size_t line_start = 0;  // of the line holding the last mark
+  std::size_t searched = 0;    // no line end before it but those found
   for (std::size_t mark = text.find(kHeaderMark); mark != std::string_view::npos;
        mark = text.find(kHeaderMark, mark + kHeaderMark.size())) {
+    // Back to the mark before only: a line holding many marks is not
+    // searched back through for each.
+    const std::size_t line_end = io::FindLastLineEnd(text.substr(0, mark), searched);
+    if (line_end != std::string_view::npos) line_start = line_end + 1;
+    searched = mark;
     if (!IsHeaderMark(text, mark)) continue;
-    const std::size_t line_start = LineStart(text, mark);
     if (line_start <= start) continue;  // the header line of the current statement
     const std::string_view before = text.substr(start, line_start - start);
     if (!(statements.empty() && ssqlutils::IsAllBlank(before))) statements.push_back(before);

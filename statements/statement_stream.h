@@ -10,9 +10,9 @@
 
 namespace sqlglean::statements {
 
-// A run ends where a later line holding "statement with ID" begins. When a
+// A run ends where a later header line (IsHeaderLine) begins. When a
 // character cannot be converted, the statement it cuts is left out.
-inline constexpr io::RunCut kStatementCut{LastStatementStart, kHeaderMark.size(), true};
+inline constexpr io::RunCut kStatementCut{kStatementStartRule, true};
 
 // Reads a log excerpt block by block and hands out runs of whole statements
 // (io::RunStream), for format.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace sqlglean::io {
 
 using statements::SplitStatements;
+using statements::kHeaderMark;
 using statements::kStatementStartRule;
 
 namespace {
@@ -131,6 +133,74 @@ TEST(FilePartsTest, LongStatementsAreReadWholeByTheirFirstPart) {
   ASSERT_EQ(full.size(), 2u);
   EXPECT_EQ(full[0] + full[1], text);
   EXPECT_EQ(Statements(full[1]).size(), 1u);
+}
+
+// A rule that must see the whole line, as the log's does: a record line
+// holding the mark.
+bool IsRecord(std::string_view line) { return line.starts_with("REC\t"); }
+constexpr RunStartRule kRecordRule{kHeaderMark, IsRecord};
+
+// Texts holding one long line, 4 MiB, wherever it may lie.
+std::vector<std::pair<std::string, std::string>> LongLineTexts() {
+  const std::size_t n = std::size_t{4} << 20;
+  std::string short_lines;
+  for (int k = 0; k < 3000; ++k) short_lines += "REC\tSELECT statement with ID: " + std::to_string(k) + "\r\nSELECT A\r\n";
+  std::string marks;
+  while (marks.size() < n) marks += "REC\tSELECT statement with ID: 1 SELECT A FROM T ";
+  return {
+      {"one line, no line end", std::string(n, 'x')},
+      {"a header, then a long line of text",
+       "REC\tSELECT statement with ID: 1\r\nSELECT " + std::string(n, 'A') + " FROM T\r\nREC\tBind\r\n"},
+      {"statements, then NUL bytes to the end", short_lines + std::string(n, '\0')},
+      {"lines that start nothing, a long one, then statements",
+       std::string(30000, '\n') + std::string(n, 'y') + "\r\n" + short_lines},
+      {"a long line holding marks all along", marks},
+      {"a long header line", "x\r\nREC\tSELECT statement with ID: 1 " + std::string(n, 'z') + "\r\nA\r\n" + short_lines},
+  };
+}
+
+// A long line is read a few times when a file is read in parts on several
+// workers, not once for each part: a part inside it has no line start and
+// reads only its own bytes; the part it starts in looks through it once
+// without holding it; the run that holds it reads it once more.
+TEST(FilePartsTest, ALongLineIsReadAFewTimesNotOnceAPart) {
+  constexpr std::size_t kPart = std::size_t{64} << 10;
+  for (const auto& [name, text] : LongLineTexts()) {
+    for (const RunStartRule* rule : {&kStatementStartRule, &kRecordRule}) {
+      const std::string where = name + (rule->accepts ? ", whole lines" : ", marks");
+      ScriptedSource source({text}, false);
+      TextInput input(source, "UTF-8");
+      ASSERT_EQ(input.Start(Wait::kForever), TextInput::kText);
+      std::string joined;
+      const PartsReport report = ReadInParts<std::string>(
+          input, text.size(), PartsPlan{4, kPart, 2, *rule}, [](std::string_view run, std::uint64_t) { return std::string(run); },
+          [](std::uint64_t) {}, [&joined](std::string& run, std::uint64_t) { joined += run; }, [] { return false; });
+      EXPECT_EQ(report.workers, 4u) << where;
+      EXPECT_TRUE(joined == text) << where;
+      EXPECT_LE(source.bytes_read_at(), 3 * text.size()) << where;
+    }
+  }
+}
+
+// A part that hands out no run holds no more than its own bytes and the room
+// it looks ahead through, however long the line that runs on past it.
+TEST(FilePartsTest, APartWithoutARunHoldsNoLongLine) {
+  constexpr std::size_t kPart = std::size_t{64} << 10;
+  for (const auto& [name, text] : LongLineTexts()) {
+    for (const RunStartRule* rule : {&kStatementStartRule, &kRecordRule}) {
+      ScriptedSource source({text}, false);
+      TextInput input(source, "UTF-8");
+      ASSERT_EQ(input.Start(Wait::kForever), TextInput::kText);
+      for (std::uint64_t from = 0; from < text.size(); from += kPart) {
+        TextBlock block;
+        const std::string_view run =
+            ReadPartRun(input, text.size(), FilePart{from, std::min<std::uint64_t>(text.size(), from + kPart)}, block, *rule);
+        if (run.empty()) {
+          ASSERT_LE(block.capacity(), kPart + (std::size_t{128} << 10)) << name << ", part at " << from;
+        }
+      }
+    }
+  }
 }
 
 TEST(FilePartsTest, AFileCutShortEndsWhereItNowEnds) {

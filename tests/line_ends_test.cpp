@@ -163,6 +163,25 @@ TEST(FindLineEndTest, FindsTheFirstLineEndAndTheTabsBeforeIt) {
   }
 }
 
+// The last line end at or after a place, and the line starts and complete
+// lines found by it, from every place in the text: 16-byte steps that end
+// anywhere in it.
+TEST(FindLastLineEndTest, FindsTheLastLineEndFromEveryPlace) {
+  const std::vector<std::string> texts = ScanTexts();
+  for (std::size_t t = 0; t < texts.size(); t += 7) {
+    const std::string_view text = texts[t];
+    const std::size_t last = text.find_last_of("\r\n");
+    ASSERT_EQ(CompleteLinesLength(text), last == std::string_view::npos ? 0 : last + 1);
+    for (std::size_t from = 0; from <= std::min<std::size_t>(text.size(), 70); ++from) {
+      const std::size_t expected = last != std::string_view::npos && last >= from ? last : std::string_view::npos;
+      ASSERT_EQ(FindLastLineEnd(text, from), expected) << "from " << from << " in " << ::testing::PrintToString(text);
+      const std::size_t position = text.size() - from;
+      const std::size_t before = position == 0 ? std::string_view::npos : text.find_last_of("\r\n", position - 1);
+      ASSERT_EQ(LineStart(text, position), before == std::string_view::npos ? 0 : before + 1) << "at " << position;
+    }
+  }
+}
+
 // Lines counted where every line end must be a CR LF: the count when they
 // all are and the text ends with one, else 0; 16-byte steps that cut a CR
 // LF included.

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "io/line_splitter.h"
+#include "io/run_stream.h"
 #include "io/text_input.h"
+#include "sqllog/log_blocks.h"
 #include "sqllog/log_input.h"
 #include "tests/scripted_source.h"
 
@@ -136,6 +138,52 @@ TEST(LogInputTest, Utf16ThatDoesNotConvertIsRefusedNamingItsLine) {
     const auto lines = NumberedLines(kLog);
     EXPECT_EQ(pipe.lines, decltype(lines)(lines.begin(), lines.begin() + 3)) << piece;
     EXPECT_NE(pipe.error.find("U+00FC on line 4"), std::string::npos) << pipe.error;
+  }
+}
+
+// A file read in blocks by one thread, as with --jobs 1 and for every
+// converted input: however long its lines, and however the reads cut them,
+// the blocks give the text back, each but the first starting at a header
+// record, and where to cut is found looking at each byte a few times, not
+// again after every read.
+TEST(LogInputTest, BlocksOfLongLinesAreFoundLookingAtEachByteAFewTimes) {
+  const std::string record = "SqlLog\tDetail\t4\t1:0\t2005-07-14 10:30:00\t";
+  const std::string header = record + "SELECT statement with ID: 1\r\n";
+  const std::size_t n = std::size_t{4} << 20;
+  std::string other_records;
+  while (other_records.size() < n) other_records += record + "Begin: BusComp \"Account\"\r\n";
+  std::string binds_with_marks;  // a mark the cut must look at and refuse, line after line
+  while (binds_with_marks.size() < n) binds_with_marks += record + "Bind variable 1: SELECT statement with ID: 2\r\n";
+  std::string records_in_one_line;  // line ends lost
+  while (records_in_one_line.size() < n) records_in_one_line += header.substr(0, header.size() - 2) + " ";
+  const std::pair<std::string, std::string> logs[] = {
+      {"records without statements", other_records},
+      {"binds that hold the mark", header + binds_with_marks + header},
+      {"a long statement line", header + "SELECT A FROM T WHERE B IN (" + std::string(n, '1') + ")\r\n" + header},
+      {"a long header record", "x\r\n" + record + "SELECT statement with ID: 1 " + std::string(n, 'z') + "\r\n" + header},
+      {"records, then NUL bytes", kLog + "\r\n" + std::string(n, '\0')},
+      {"header records in one long line", "x\r\n" + records_in_one_line + "\r\n" + header},
+  };
+  for (const auto& [name, text] : logs) {
+    for (bool utf16 : {false, true}) {
+      const std::string where = name + (utf16 ? " in UTF-16" : "");
+      ScriptedSource source(ScriptedSource::Pieces(utf16 ? Utf16(text, false) : text, 4096, false), false);
+      TextInput input(source, "UTF-8");
+      io::RunStream stream(input, sqllog::kLogBlockCut);
+      std::string joined;
+      io::TextBlock run;
+      for (io::RunStream::Event event = stream.Next(run); event != io::RunStream::kEnd; event = stream.Next(run)) {
+        ASSERT_EQ(event, io::RunStream::kStatements) << where;
+        const std::string_view block = io::View(run);
+        if (!joined.empty()) {
+          EXPECT_TRUE(sqllog::IsBlockStartLine(block.substr(0, block.find_first_of("\r\n")))) << where;
+        }
+        joined += block;
+      }
+      EXPECT_TRUE(joined == text) << where;
+      EXPECT_EQ(stream.bytes_read(), text.size()) << where;
+      EXPECT_LE(stream.bytes_searched(), 4 * text.size()) << where;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #define SQLGLEAN_TESTS_SCRIPTED_SOURCE_H_
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -73,8 +74,12 @@ class ScriptedSource final : public ByteSource {
     const std::size_t size = std::min({capacity, text_.size() - static_cast<std::size_t>(offset), std::size_t{4096},
                                        static_cast<std::size_t>(std::min<std::uint64_t>(fail_at_, text_.size()) - offset)});
     std::memcpy(into, text_.data() + offset, size);
+    bytes_read_at_ += size;
     return {ReadResult::kData, size};
   }
+  // The bytes ReadAt has given, on any thread: reading in parts must read
+  // each byte a few times, not once a part.
+  std::uint64_t bytes_read_at() const { return bytes_read_at_; }
   // The size a file tells may be wrong: those of /proc tell 0.
   void ClaimSize(std::uint64_t size) { claimed_size_ = size; }
   // Reading at any offset gives the bytes before `offset`, and fails (EIO)
@@ -101,6 +106,7 @@ class ScriptedSource final : public ByteSource {
   std::size_t next_ = 0;
   std::size_t offset_ = 0;
   std::uint64_t fail_at_ = UINT64_MAX;
+  mutable std::atomic<std::uint64_t> bytes_read_at_{0};
   std::optional<std::uint64_t> claimed_size_;
 };
 

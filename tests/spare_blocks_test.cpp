@@ -2,7 +2,10 @@
 // and as large as the reader's bound allows; the rest are freed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -65,6 +68,48 @@ TEST(SpareBlocksTest, GivenAndTakenFromSeveralThreads) {
   while (spares.Take().capacity() == 512) ++taken;
   EXPECT_LE(taken, 2000u);
   EXPECT_GT(taken, 0u);
+}
+
+// A block keeps its text however it grows: by room asked for, by a size
+// past its room, by text added, from a small block on the heap to a large
+// mapped one; copies, moves and swaps carry text and room along.
+TEST(TextBlockTest, KeepsItsTextAsItGrows) {
+  std::string expected;
+  TextBlock block;
+  EXPECT_TRUE(block.empty());
+  for (std::size_t step = 1, k = 0; expected.size() < (std::size_t{3} << 20); step *= 3, ++k) {
+    const std::string more(step, static_cast<char>('a' + k));
+    switch (k % 3) {
+      case 0:
+        block.append(more.data(), more.size());
+        break;
+      case 1:
+        block.reserve(block.size() + more.size() + step);
+        [[fallthrough]];
+      default: {
+        const std::size_t at = block.size();
+        block.resize(at + more.size());
+        std::copy(more.begin(), more.end(), block.data() + at);
+      }
+    }
+    expected += more;
+    ASSERT_EQ(std::string_view(View(block)), expected) << "step " << step;
+    ASSERT_GE(block.capacity(), block.size());
+  }
+  TextBlock copy = block;
+  EXPECT_EQ(View(copy), View(block));
+  TextBlock moved = std::move(copy);
+  EXPECT_EQ(copy.capacity(), 0u);
+  EXPECT_EQ(View(moved), expected);
+  TextBlock other(expected.data(), expected.data() + 5);
+  other.swap(moved);
+  EXPECT_EQ(View(other), expected);
+  EXPECT_EQ(View(moved), expected.substr(0, 5));
+  moved.resize(8, '!');
+  EXPECT_EQ(View(moved), expected.substr(0, 5) + "!!!");
+  moved.clear();
+  EXPECT_TRUE(moved.empty());
+  EXPECT_GE(moved.capacity(), 8u);
 }
 
 }  // namespace

@@ -70,6 +70,39 @@ TEST(StatementStreamTest, SameStatementsForEveryBlockSize) {
   }
 }
 
+// Long lines, read 4 KiB at a time: the same statements as the whole text,
+// and where runs start is found looking at each byte a few times, not again
+// after every read (a mark on a long line is not searched back from to the
+// line's start each time).
+TEST(StatementStreamTest, LongLinesAreCutLookingAtEachByteAFewTimes) {
+  const std::size_t n = std::size_t{4} << 20;
+  std::string marks;  // a log whose line ends were lost
+  while (marks.size() < n) marks += "SELECT statement with ID: 1 SELECT A FROM T ";
+  std::string statements;
+  while (statements.size() < n) statements += "SELECT statement with ID: 1\r\nSELECT A\r\n  FROM T\r\n";
+  const std::string texts[] = {
+      std::string(n, 'x'),
+      "lead-in\r\n" + marks + "\r\nSELECT statement with ID: 2\r\nSELECT B FROM U\r\n",
+      "SELECT statement with ID: 1\r\nSELECT " + std::string(n, 'A') + " FROM T\r\n" + statements,
+      statements + std::string(n, '\0'),
+  };
+  for (const std::string& text : texts) {
+    ScriptedSource source(ScriptedSource::Pieces(text, 4096, false), false);
+    TextInput input(source, "UTF-8");
+    StatementStream stream(input);
+    std::vector<std::string> read;
+    TextBlock run;
+    for (StatementStream::Event event = stream.Next(run); event != StatementStream::kEnd; event = stream.Next(run)) {
+      ASSERT_EQ(event, StatementStream::kStatements);
+      for (std::string_view statement : SplitStatements(View(run))) read.emplace_back(statement);
+    }
+    const std::string where = text.substr(0, 40);
+    EXPECT_TRUE(read == WholeText(text)) << where;
+    EXPECT_EQ(stream.bytes_read(), text.size()) << where;
+    EXPECT_LE(stream.bytes_searched(), 4 * text.size()) << where;
+  }
+}
+
 TEST(StatementStreamTest, EmptyInputGivesNothing) {
   EXPECT_TRUE(Streamed("", 4, false).empty());
   EXPECT_TRUE(Streamed("", 4, true).empty());
@@ -89,6 +122,11 @@ TEST(StatementSplitterTest, EveryLineEndStartsTheHeaderLine) {
       {"A FROM T\nB statement with ID: 2\nC", {"A FROM T\n", "B statement with ID: 2\nC"}},
       {"A\rB\nC statement with ID: 1", {"A\rB\n", "C statement with ID: 1"}},
       {"   \r\t\rX statement with ID: 1\rY", {"X statement with ID: 1\rY"}},
+      // Several marks on one line start one statement, at the line's start.
+      {"A statement with ID: 1 statement with ID: 2\nB statement with ID: 3 C statement with ID: 4\rD",
+       {"A statement with ID: 1 statement with ID: 2\n", "B statement with ID: 3 C statement with ID: 4\rD"}},
+      {"lead\r\nstatement with IDstatement with ID\r\nx statement with ID\r\n",
+       {"lead\r\n", "statement with IDstatement with ID\r\n", "x statement with ID\r\n"}},
   };
   for (const Row& row : rows) EXPECT_EQ(WholeText(row.text), row.statements) << row.text;
 }

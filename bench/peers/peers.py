@@ -705,7 +705,7 @@ def main():
                 continue
             unit_rate = c["items"] / c["median_seconds"]
             rate = f"{fmt_rate(c['bytes'] / c['median_seconds'])}, {unit_rate / 1e6:.2f} M {c['unit']}/s" \
-                if c["unit"] != "columns" else fmt_rate(c["bytes"] / c["median_seconds"])
+                if c["unit"] not in ("columns", "lines") else fmt_rate(c["bytes"] / c["median_seconds"])
             peak = f"{c['peak_kib'] / 1024:.1f} MiB" if c.get("peak_kib") else "n/a"
             over = (f"{(c['peak_kib'] - c['base_kib']) / 1024:.1f} MiB "
                     f"({(c['peak_kib'] - c['base_kib']) * 1024 / c['bytes']:.2f}× input)"
