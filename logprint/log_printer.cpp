@@ -398,10 +398,17 @@ void LogPrinter::Flush() {
 void LogPrinter::Finish(const LogCounts& counts) {
   Flush();
   std::sort(slowest_.begin(), slowest_.end(), Costlier);
-  std::string out;
   if (options_.listing == Listing::kSummary) {
-    AppendSummaryText(summary_, counts, options_.slowest, options_.lf, out);
-  } else if (write_each_ && !print_) {
+    // Written as it is made: a summary of many distinct statements is far
+    // larger than its table.
+    io::StandardOutput out;
+    if (!write_failed_ && !WriteSummaryText(summary_, counts, options_.slowest, options_.lf, out)) {
+      write_failed_ = true;
+    }
+    return;
+  }
+  std::string out;
+  if (write_each_ && !print_) {
     const std::size_t shown = std::min(slowest_.size(), options_.slowest);
     for (std::size_t k = 0; k < shown; ++k) out += slowest_[k].item.prepared.output;
   }

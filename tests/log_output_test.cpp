@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "io/output.h"
 #include "logprint/inline_binds.h"
 #include "logprint/log_encoding.h"
 #include "logprint/log_html.h"
@@ -465,6 +466,122 @@ TEST(LogSummaryTest, RowsPerTidiedTextRankedByTotal) {
   EXPECT_NE(text.find("the first 2 shown"), std::string::npos);
   EXPECT_EQ(text.find("SELECT C FROM T"), std::string::npos);
   EXPECT_NE(text.find("-- lines: 20 ("), std::string::npos);
+}
+
+// A number wider than its column widens the column, heading and every row
+// alike, so that the rows still line up; the other columns keep their width.
+TEST(LogSummaryTest, ColumnsWidenWhereANumberOverflows) {
+  static const std::string file = "a.log";
+  struct Case {
+    const char* name;
+    std::uint64_t count;        // runs of the costly statement
+    std::int64_t nanoseconds;   // the cost of each
+  };
+  const Case cases[] = {
+      {"fits", 3, 1'500'000'000},
+      {"count overflows", 123'456'789, 1'000'000},
+      {"total overflows", 1, 8'553'255'926'290'000'000},
+      {"nanoseconds overflow", 1, 123'456'789'012},
+      {"both overflow", 200'000'000, 40'000'000'000},
+  };
+  for (const Case& c : cases) {
+    LogSummary summary;
+    LogStatement statement;
+    statement.file = &file;
+    statement.kind = "SELECT";
+    statement.cost_nanoseconds = c.nanoseconds;
+    statement.line = 1;
+    summary.Add(statement, "SELECT A FROM T", SummaryHash("SELECT A FROM T"));
+    // The count is set, not added up one by one.
+    const_cast<SummaryRow*>(summary.Ranked()[0])->count = c.count;
+    const_cast<SummaryRow*>(summary.Ranked()[0])->total_nanoseconds =
+        sqllog::AddNanoseconds(c.nanoseconds, c.nanoseconds * static_cast<std::int64_t>(c.count - 1));
+    statement.cost_nanoseconds = 1'000'000;
+    statement.line = 7;
+    summary.Add(statement, "SELECT B FROM T", SummaryHash("SELECT B FROM T"));
+    std::string text;
+    AppendSummaryText(summary, LogCounts(), 0, true, text);
+    std::vector<std::string> table;
+    for (std::size_t at = text.find('\n') + 1; at < text.size() && text[at] != '\n';) {
+      const std::size_t end = text.find('\n', at);
+      table.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    ASSERT_EQ(table.size(), 3u) << c.name << "\n" << text;
+    // Every column ends where the heading's does: right-aligned under it.
+    const std::string& heading = table[0];
+    for (const char* title : {"rank", "count", "total s", "mean s", "max s"}) {
+      const std::size_t end = heading.find(title) + std::string_view(title).size();
+      for (std::size_t row = 1; row < table.size(); ++row) {
+        ASSERT_GT(table[row].size(), end) << c.name;
+        EXPECT_NE(table[row][end - 1], ' ') << c.name << ": " << title << "\n" << text;
+        EXPECT_EQ(table[row][end], ' ') << c.name << ": " << title << "\n" << text;
+      }
+    }
+    EXPECT_EQ(table[1].find("a.log:1"), heading.find("first at")) << c.name << "\n" << text;
+    EXPECT_EQ(table[2].find("a.log:7"), heading.find("first at")) << c.name << "\n" << text;
+    if (std::string_view(c.name) == "fits") {
+      EXPECT_EQ(heading, "--  rank    count      total s       mean s        max s  first at");
+      EXPECT_EQ(table[1], "--     1        3        4.500        1.500        1.500  a.log:1");
+    }
+  }
+}
+
+// The summary goes out a piece at a time as it is made: however many
+// distinct statements, no piece is much larger than a megabyte, and the
+// pieces make the same text as the whole.
+TEST(LogSummaryTest, WrittenInPiecesOfBoundedSize) {
+  class Pieces final : public io::OutputSink {
+   public:
+    bool Write(std::string_view bytes) override {
+      text += bytes;
+      largest = std::max(largest, bytes.size());
+      ++count;
+      return true;
+    }
+    bool Flush() override { return true; }
+    std::string text;
+    std::size_t largest = 0;
+    std::size_t count = 0;
+  };
+  static const std::string file = "a.log";
+  LogSummary summary;
+  const std::string padding(300, 'X');
+  for (int k = 0; k < 20'000; ++k) {
+    LogStatement statement;
+    statement.file = &file;
+    statement.line = static_cast<std::uint64_t>(k);
+    statement.cost_nanoseconds = std::int64_t{k} * 1'000'000;
+    const std::string sql = "SELECT A FROM CRMAPP.S_ORG_EXT WHERE B = '" + std::to_string(k) + padding + "'";
+    summary.Add(statement, sql, SummaryHash(sql));
+  }
+  LogCounts counts;
+  counts.lines = 60'000;
+  Pieces pieces;
+  ASSERT_TRUE(logprint::WriteSummaryText(summary, counts, 0, false, pieces));
+  std::string whole;
+  AppendSummaryText(summary, counts, 0, false, whole);
+  // Compared whole, not line by line: a difference is told by its sizes.
+  EXPECT_TRUE(pieces.text == whole) << pieces.text.size() << " bytes in pieces, " << whole.size() << " whole";
+  EXPECT_GT(whole.size(), std::size_t{6} << 20);
+  EXPECT_GT(pieces.count, 5u);
+  EXPECT_LE(pieces.largest, (std::size_t{1} << 20) + 1024);
+  EXPECT_TRUE(whole.starts_with("-- 20000 statements, 20000 distinct, "));
+  EXPECT_TRUE(whole.ends_with("sqlglean log --other prints them\r\n"));
+
+  // A write that fails stops the writing.
+  class Failing final : public io::OutputSink {
+   public:
+    bool Write(std::string_view) override {
+      ++count;
+      return false;
+    }
+    bool Flush() override { return true; }
+    std::size_t count = 0;
+  };
+  Failing failing;
+  EXPECT_FALSE(logprint::WriteSummaryText(summary, counts, 0, false, failing));
+  EXPECT_EQ(failing.count, 1u);
 }
 
 // Times as long as a log may write them (nine billion seconds is the most a
