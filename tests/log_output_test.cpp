@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -406,6 +407,125 @@ TEST(LogReportTest, SlowestStatementsAreTheirJsonLines) {
   const std::size_t slowest = data.find(expected.substr(0, 11));
   ASSERT_NE(slowest, std::string::npos) << data;
   EXPECT_EQ(data.substr(slowest), expected);
+}
+
+// A report of the given statements, each its own tidied text, all slowest.
+std::string ReportOf(std::vector<LogStatement>& statements, const LogCounts& counts) {
+  static const std::string sql = "SELECT A FROM CRMAPP.T";
+  InputConverters converters(kDefaultLogEncoding);
+  LogSummary summary;
+  LogTimeline timeline;
+  ReportInput input;
+  input.inputs = {"a.log"};
+  input.encoding = converters.Describe();
+  input.counts = &counts;
+  input.summary = &summary;
+  input.timeline = &timeline;
+  for (std::size_t k = 0; k < statements.size(); ++k) {
+    summary.Add(statements[k], sql, SummaryHash(sql));
+    timeline.Add(statements[k], k);
+    input.slowest.push_back({&statements[k], sql});
+  }
+  return HtmlReport(input, converters);
+}
+
+std::string SlowestHeadingOf(const std::string& page) {
+  const std::size_t section = page.find("<section id=\"slowest\">\n<h2>");
+  if (section == std::string::npos) return "(no slowest section)";
+  const std::size_t from = page.find("<h2>", section) + 4;
+  return page.substr(from, page.find("</h2>", from) - from);
+}
+
+// The slowest section's heading tells what the ranking rests on: no count
+// of 0 when nothing was found, and the first in the log said to be merely
+// that when no statement has a cost to rank by.
+TEST(LogReportTest, SlowestHeadingSaysWhatTheRankingRestsOn) {
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> costs;  // -1: no timing lines
+    const char* heading;
+  };
+  const Case cases[] = {
+      {"none", {}, "Slowest statements: no statement found"},
+      {"untimed", {-1, -1, -1}, "No statement has a timing: these are the first 3 in the log"},
+      {"one untimed", {-1}, "No statement has a timing: this is the first in the log"},
+      {"timed at 0 s", {0, -1, 0}, "Every statement's timings add to 0 s: these are the first 3 in the log"},
+      {"timed", {5, -1, 0}, "The 3 slowest statements"},
+      {"one timed", {5}, "The slowest statement"},
+  };
+  for (const Case& c : cases) {
+    std::vector<LogStatement> statements;
+    LogCounts counts;
+    for (std::int64_t cost : c.costs) {
+      LogStatement& statement = statements.emplace_back(Example());
+      statement.times.clear();
+      statement.cost_nanoseconds = 0;
+      if (cost >= 0) sqllog::AddTiming(statement, "Execute", cost);
+      counts.timing_lines += statement.timing_lines;
+      ++counts.statements;
+    }
+    const std::string page = ReportOf(statements, counts);
+    EXPECT_EQ(SlowestHeadingOf(page), c.heading) << c.name;
+  }
+}
+
+// Every number on the page has its whole digits in groups of three.
+TEST(LogReportTest, NumbersAreGrouped) {
+  std::vector<LogStatement> statements(2, Example());
+  statements[0].times = {{"Execute", 8'553'255'926'290'000'000}, {"Fetch", 1'234'000'000'000}};
+  statements[0].cost_nanoseconds = 8'553'257'160'290'000'000;
+  LogCounts counts;
+  counts.lines = 12'345'678;
+  counts.statements = 2;
+  counts.timing_lines = 3;
+  const std::string page = ReportOf(statements, counts);
+  const std::string expected[] = {
+      "<b>8,553,257,161.106 s</b><span>total cost</span>",            // the tile
+      "<b>12,345,678</b><span>lines read</span>",                     // as before
+      "<td>8,553,257,161.106</td><td>100.0%</td><td>4,276,628,580.553</td>"
+      "<td>8,553,257,160.290</td>",                                   // the summary's row
+      "<span class=\"cost\">8,553,257,160.290 s</span>",               // the slowest
+      "Execute 8,553,255,926.290 s, Fetch 1,234.000 s",               // its phases
+  };
+  for (const std::string& text : expected) EXPECT_NE(page.find(text), std::string::npos) << text;
+  // No run of four digits elsewhere in what the page shows, but in names,
+  // places (file:line) and stamps; the data for the script keeps plain
+  // numbers.
+  const std::size_t start = page.find("<body");
+  const std::string body = page.substr(start, page.find("<script type=\"application/json\"") - start);
+  auto part_of_name = [&body](std::size_t at) {
+    const char c = at < body.size() ? body[at] : ' ';
+    return c == ':' || c == '-' || std::isalpha(static_cast<unsigned char>(c));
+  };
+  for (std::size_t at = 0; at < body.size(); ++at) {
+    std::size_t digits = 0;
+    while (at + digits < body.size() && body[at + digits] >= '0' && body[at + digits] <= '9') ++digits;
+    const bool named = (at > 0 && part_of_name(at - 1)) || part_of_name(at + digits);
+    EXPECT_TRUE(digits < 4 || named) << body.substr(at > 40 ? at - 40 : 0, 80);
+    at += digits;
+  }
+}
+
+// A statement whose timings add to 0 s is drawn as timed, apart from one
+// without timing lines: each point's last field tells which it is.
+TEST(LogReportTest, PointsTellTimedFromUntimed) {
+  std::vector<LogStatement> statements(3, Example());
+  statements[0].times = {{"Execute", 0}};
+  statements[0].cost_nanoseconds = 0;
+  statements[1].times.clear();
+  statements[1].cost_nanoseconds = 0;
+  LogCounts counts;
+  counts.timing_lines = 3;
+  const std::string page = ReportOf(statements, counts);
+  const std::string open = "<script type=\"application/json\" id=\"report-data\">";
+  const std::size_t from = page.find(open) + open.size();
+  const nlohmann::json data = nlohmann::json::parse(page.substr(from, page.find("</script>", from) - from));
+  ASSERT_EQ(data["points"].size(), 3u);
+  std::vector<int> timed;
+  for (const nlohmann::json& point : data["points"]) timed.push_back(point.at(5).get<int>());
+  EXPECT_EQ(timed, (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(data["points"][0][1].get<double>(), 0.0);
+  EXPECT_EQ(data["points"][1][1].get<double>(), 0.0);
 }
 
 TEST(Utf8ConverterTest, CodePagesToUtf8) {
