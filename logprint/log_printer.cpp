@@ -282,6 +282,7 @@ bool LogPrinter::Costlier(const Ranked& a, const Ranked& b) { return CostlierTha
 // its place among the statements handed on.
 std::uint64_t LogPrinter::Count(const LogStatement& statement, const PreparedStatement& prepared) {
   const std::uint64_t order = order_++;
+  any_cost_ = any_cost_ || statement.cost_nanoseconds > 0;
   if (summarise_) summary_.Add(statement, prepared.sql, prepared.sql_hash);
   if (draw_timeline_) timeline_.Add(statement, order);
   return order;
