@@ -95,7 +95,8 @@ bool WriteReport(LogPrinter& printer, const LogCounts& counts, const std::vector
 
 // Nothing found is said, with what was read and what the reader looks for,
 // so that an empty listing or costs of 0 are not taken for a quiet log.
-void SayWhatIsMissing(const LogCounts& counts, const PrintOptions& print, bool report) {
+// `costless`: statements were ranked, and none cost more than 0 s.
+void SayWhatIsMissing(const LogCounts& counts, const PrintOptions& print, bool report, bool costless) {
   if (counts.lines == 0) return;  // empty inputs: there was nothing to find
   const auto other = [&counts](sqllog::OtherLine kind) { return counts.other_by_kind[static_cast<int>(kind)]; };
   const std::string read = "lines " + std::to_string(counts.lines) + ", records " + std::to_string(counts.records) +
@@ -107,11 +108,19 @@ void SayWhatIsMissing(const LogCounts& counts, const PrintOptions& print, bool r
                  "sqlglean: log: no statement found (%s); a statement starts at a record whose message reads "
                  "'SELECT statement with ID: ...' (or INSERT/UPDATE, DELETE, ...), its fields TAB-separated\n",
                  read.c_str());
-  } else if (counts.timing_lines == 0) {
-    const bool ranks = print.slowest != 0 || report || print.listing == Listing::kSummary;
+    return;
+  }
+  const bool ranks = print.slowest != 0 || report || print.listing == Listing::kSummary;
+  if (counts.timing_lines == 0) {
     std::fprintf(stderr,
                  "sqlglean: log: no timing line reached a statement (%s): every cost is 0%s\n", read.c_str(),
                  ranks ? ", so the costliest are the first in the log" : "");
+  } else if (costless && ranks) {
+    // Timed, but at 0 s each: the ranking is as empty as with no timings.
+    std::fprintf(stderr,
+                 "sqlglean: log: every statement's timings add to 0 s (timings %llu), so the costliest are the "
+                 "first in the log\n",
+                 static_cast<unsigned long long>(counts.timing_lines));
   }
 }
 
@@ -183,7 +192,7 @@ int RunLog(const std::vector<std::string>& args) {
     if (printer.write_failed()) break;
   }
   printer.Finish(counts);
-  if (!read_names.empty()) SayWhatIsMissing(counts, print, !options.html.empty());
+  if (!read_names.empty()) SayWhatIsMissing(counts, print, !options.html.empty(), printer.tidies() && !printer.any_cost());
   if (!options.html.empty() && !WriteReport(printer, counts, read_names, options.html)) status = kExitInputFailed;
   if (printer.out_of_memory()) {
     std::fprintf(stderr, "sqlglean: log: out of memory: some statements were left out (try --jobs 1)\n");

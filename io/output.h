@@ -23,6 +23,20 @@ class StandardOutput final : public OutputSink {
   bool Flush() override;
 };
 
+// Appends what is written to a string the caller owns.
+class StringOutput final : public OutputSink {
+ public:
+  explicit StringOutput(std::string& text) : text_(text) {}
+  bool Write(std::string_view bytes) override {
+    text_ += bytes;
+    return true;
+  }
+  bool Flush() override { return true; }
+
+ private:
+  std::string& text_;
+};
+
 // Writes bytes to standard output; false when the write failed.
 bool WriteOutput(std::string_view bytes);
 

@@ -92,11 +92,20 @@ std::string Percent(std::int64_t part, std::int64_t whole) {
   return text;
 }
 
-std::string Number(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
+// A number's whole digits in groups of three, "8,553,255,926.29": every
+// number on the page is written so, and the page's script writes its own so.
+std::string Grouped(std::string number) {
+  const std::size_t start = !number.empty() && number[0] == '-' ? 1 : 0;
+  std::size_t end = start;
+  while (end < number.size() && number[end] >= '0' && number[end] <= '9') ++end;
+  for (std::size_t at = end; at > start + 3; at -= 3) number.insert(at - 3, ",");
+  return number;
 }
+
+std::string Number(std::uint64_t n) { return Grouped(std::to_string(n)); }
+
+// Seconds as the page shows them: SecondsText, grouped.
+std::string PageSeconds(std::int64_t nanoseconds) { return Grouped(SecondsText(nanoseconds)); }
 
 void AppendTile(std::string& page, const std::string& value, const std::string& label) {
   page += "<div class=\"tile\"><b>" + value + "</b><span>" + label + "</span></div>\n";
@@ -144,7 +153,8 @@ void AppendReportData(std::string& page, const ReportInput& input, const std::ve
     AppendJsonString(converter->Utf8View(point.id, id_scratch), points);
     points += ',';
     AppendJsonString(file_name + std::to_string(point.line), points);
-    points += ']';
+    // Whether it has timing lines: a cost of 0 s is drawn apart from none.
+    points += point.timed ? ",1]" : ",0]";
   }
   text += ",\"kinds\":[";
   for (std::size_t k = 0; k < kind_names.size(); ++k) {
@@ -239,10 +249,11 @@ void AppendSummaryTable(std::string& page, const ReportInput& input, const std::
     const std::string file = FileNameUtf8(row.file, converter);
     char numbers[512];
     std::snprintf(numbers, sizeof numbers,
-                  "<td>%zu</td><td data-value=\"%" PRIu64 "\">%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td>",
-                  k + 1, row.count, Number(row.count).c_str(), SecondsText(row.total_nanoseconds).c_str(),
+                  "<td>%s</td><td data-value=\"%" PRIu64 "\">%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td>",
+                  Number(k + 1).c_str(), row.count, Number(row.count).c_str(), PageSeconds(row.total_nanoseconds).c_str(),
                   Percent(row.total_nanoseconds, summary.total_nanoseconds()).c_str(),
-                  RoundedSecondsText(row.mean_nanoseconds()).c_str(), SecondsText(row.max_nanoseconds).c_str());
+                  Grouped(RoundedSecondsText(row.mean_nanoseconds())).c_str(),
+                  PageSeconds(row.max_nanoseconds).c_str());
     page += "<tr>";
     page += numbers;
     page += "<td class=\"at\">" + Escape(file + ":" + std::to_string(row.line)) + "</td>";
@@ -252,8 +263,21 @@ void AppendSummaryTable(std::string& page, const ReportInput& input, const std::
   page += "</tbody>\n</table>\n</section>\n";
 }
 
+// The slowest section's heading: it says so when nothing was found, and
+// when the statements shown are merely the first because no cost tells
+// them apart.
+std::string SlowestHeading(const ReportInput& input) {
+  const std::size_t shown = input.slowest.size();
+  if (shown == 0) return "Slowest statements: no statement found";
+  const std::string first = shown == 1 ? "this is the first in the log" : "these are the first " + Number(shown) +
+                                                                              " in the log";
+  if (input.counts->timing_lines == 0) return "No statement has a timing: " + first;
+  if (input.summary->total_nanoseconds() == 0) return "Every statement's timings add to 0 s: " + first;
+  return shown == 1 ? "The slowest statement" : "The " + Number(shown) + " slowest statements";
+}
+
 void AppendSlowest(std::string& page, const ReportInput& input, InputConverters& converters) {
-  page += "<section id=\"slowest\">\n<h2>The " + Number(input.slowest.size()) + " slowest statements</h2>\n";
+  page += "<section id=\"slowest\">\n<h2>" + SlowestHeading(input) + "</h2>\n";
   if (input.slowest.empty()) page += "<p class=\"note\">The input holds no statements.</p>\n";
   for (std::size_t k = 0; k < input.slowest.size(); ++k) {
     const LogStatement& statement = *input.slowest[k].statement;
@@ -261,8 +285,8 @@ void AppendSlowest(std::string& page, const ReportInput& input, InputConverters&
     const std::string file = FileNameUtf8(statement.file, converter);
     const std::string location = file + ":" + std::to_string(statement.line);
     page += "<article class=\"statement\" id=\"slow-" + std::to_string(k + 1) + "\" data-at=\"" + Escape(location) +
-            "\">\n<h3><span class=\"rank\">#" + std::to_string(k + 1) + "</span> <span class=\"cost\">" +
-            SecondsText(statement.cost_nanoseconds) + " s</span> " +
+            "\">\n<h3><span class=\"rank\">#" + Number(k + 1) + "</span> <span class=\"cost\">" +
+            PageSeconds(statement.cost_nanoseconds) + " s</span> " +
             Escape(converter.ToUtf8(statement.kind.empty() ? std::string("statement") : statement.kind)) + " " +
             Escape(converter.ToUtf8(statement.id)) + "</h3>\n<p class=\"meta\">" +
             Escape(converter.ToUtf8(statement.stamp)) + " &middot; " + Escape(location) + " &middot; ";
@@ -270,7 +294,7 @@ void AppendSlowest(std::string& page, const ReportInput& input, InputConverters&
     for (std::size_t t = 0; t < statement.times.size(); ++t) {
       if (t > 0) page += ", ";
       page += Escape(converter.ToUtf8(statement.times[t].phase)) + " " +
-              SecondsText(statement.times[t].nanoseconds) + " s";
+              PageSeconds(statement.times[t].nanoseconds) + " s";
     }
     page += "</p>\n";
     bool any_bind = false;
@@ -338,7 +362,7 @@ std::string HtmlReport(const ReportInput& input, InputConverters& converters) {
   page += "<section class=\"tiles\">\n";
   AppendTile(page, Number(summary.statements()), "statements");
   AppendTile(page, Number(summary.size()), "distinct");
-  AppendTile(page, SecondsText(summary.total_nanoseconds()) + " s", "total cost");
+  AppendTile(page, PageSeconds(summary.total_nanoseconds()) + " s", "total cost");
   if (timeline.statements() > 0) {
     AppendTile(page, StampFromSeconds(timeline.first_seconds()), "first stamp");
     AppendTile(page, StampFromSeconds(timeline.last_seconds()), "last stamp");

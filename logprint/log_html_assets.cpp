@@ -61,13 +61,22 @@ const char kReportScript[] = R"js(
   var units = [[1, '1 s'], [2, '2 s'], [5, '5 s'], [10, '10 s'], [15, '15 s'], [30, '30 s'], [60, '1 min'],
                [300, '5 min'], [600, '10 min'], [900, '15 min'], [1800, '30 min'], [3600, '1 h'],
                [7200, '2 h'], [10800, '3 h'], [21600, '6 h'], [43200, '12 h'], [86400, '1 day'],
-               [604800, '7 days'], [2592000, '30 days'], [31536000, '365 days']];
+               [604800, '7 days'], [2592000, '30 days']];
+  var yearSeconds = 31556952;  // a mean Gregorian year
+  var mostTicks = 12;  // across the time axis, however long the log's stamps span
 
   function pad(n) { return (n < 10 ? '0' : '') + n; }
+  function year(n) { return n >= 0 && n < 1000 ? ('000' + n).slice(-4) : String(n); }
+  // Whole digits in groups of three, as the page writes its numbers.
+  function group(text) {
+    var parts = String(text).split('.');
+    parts[0] = parts[0].replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+    return parts.join('.');
+  }
   // The seconds count the log's wall clock; read them as UTC to get it back.
   function stamp(seconds, part) {
     var d = new Date(seconds * 1000);
-    var date = d.getUTCFullYear() + '-' + pad(d.getUTCMonth() + 1) + '-' + pad(d.getUTCDate());
+    var date = year(d.getUTCFullYear()) + '-' + pad(d.getUTCMonth() + 1) + '-' + pad(d.getUTCDate());
     var time = pad(d.getUTCHours()) + ':' + pad(d.getUTCMinutes()) + ':' + pad(d.getUTCSeconds());
     return part === 'date' ? date : part === 'time' ? time : date + ' ' + time;
   }
@@ -77,14 +86,48 @@ const char kReportScript[] = R"js(
     return text.indexOf('.') < 0 ? text : text.replace(/0+$/, '').replace(/\.$/, '');
   }
   function secondsText(s) {
-    if (s >= 100) return Math.round(s) + ' s';
+    if (s >= 100) return group(Math.round(s)) + ' s';
     if (s >= 1) return short(s) + ' s';
     if (s >= 0.001) return short(s * 1000) + ' ms';
     return short(s * 1e6) + ' \u00b5s';
   }
+  // A bucket's true width: a width of the ladder by its name, any other in
+  // the largest unit it is a whole number of, and a long one in years too.
   function spanText(s) {
-    for (var k = units.length - 1; k >= 0; --k) if (s >= units[k][0] && s % units[k][0] === 0) return units[k][1];
-    return s + ' s';
+    for (var k = 0; k < units.length; ++k) if (s === units[k][0]) return units[k][1];
+    var whole = [[604800, 'weeks'], [86400, 'days'], [3600, 'h'], [60, 'min'], [1, 's']];
+    var text = group(s) + ' s';
+    for (var w = 0; w < whole.length; ++w) {
+      if (s % whole[w][0] === 0) { text = group(s / whole[w][0]) + ' ' + whole[w][1]; break; }
+    }
+    return s >= yearSeconds ? text + ', about ' + group(short(s / yearSeconds)) + ' years' : text;
+  }
+  // Where the time axis has its ticks, and what they read: a step of the
+  // ladder where no more than `most` of them span the stamps, else whole
+  // calendar years (1, 2, 5, 10, 20, 50, ...) as far apart as it takes.
+  function timeTicks(t0, t1, most) {
+    var ticks = [], t, k;
+    var showDate = t1 - t0 >= 86400 || stamp(t0, 'date') !== stamp(t1, 'date');
+    for (k = 0; k < units.length; ++k) {
+      var step = units[k][0];
+      if ((t1 - t0) / step > most) continue;
+      for (t = Math.ceil(t0 / step) * step; t <= t1; t += step) {
+        ticks.push(step >= 86400 ? [t, stamp(t, 'date'), ''] : [t, stamp(t, 'time'), showDate ? stamp(t, 'date') : '']);
+      }
+      return ticks;
+    }
+    var y0 = new Date(t0 * 1000).getUTCFullYear(), y1 = new Date(t1 * 1000).getUTCFullYear();
+    var years = 1;
+    for (var e = 1; (y1 - y0) / years > most; e *= 10) {
+      for (k = 0; k < 3 && (y1 - y0) / years > most; ++k) years = [1, 2, 5][k] * e;
+    }
+    for (var y = Math.ceil(y0 / years) * years; y <= y1; y += years) {
+      var d = new Date(0);
+      d.setUTCFullYear(y, 0, 1);
+      t = d.getTime() / 1000;
+      if (t >= t0 && t <= t1) ticks.push([t, year(y), '']);
+    }
+    return ticks;
   }
   // The usual kinds keep their colours from one report to the next.
   var kindColours = {'SELECT': 0, 'INSERT/UPDATE': 1, 'DELETE': 2};
@@ -166,19 +209,16 @@ const char kReportScript[] = R"js(
       });
     }
     g.strokeStyle = '#d9dee7';
-    var step = units[units.length - 1][0];
-    for (var u = 0; u < units.length; ++u) {
-      if ((t1 - t0) / units[u][0] <= Math.max(2, plotW / 110)) { step = units[u][0]; break; }
-    }
-    var showDate = t1 - t0 >= 86400 || stamp(t0, 'date') !== stamp(t1, 'date');
     g.textAlign = 'center';
     g.textBaseline = 'top';
-    for (var t = Math.ceil(t0 / step) * step; t <= t1; t += step) {
-      var gx = Math.round(x(t)) + 0.5;
+    var ticks = timeTicks(t0, t1, Math.min(mostTicks - 1, Math.max(2, plotW / 110)));
+    ticks.forEach(function (tick) {
+      var gx = Math.round(x(tick[0])) + 0.5;
       g.beginPath(); g.moveTo(gx, top); g.lineTo(gx, top + plotH); g.stroke();
-      g.fillText(step >= 86400 ? stamp(t, 'date') : stamp(t, 'time'), gx, top + plotH + 6);
-      if (showDate && step < 86400) g.fillText(stamp(t, 'date'), gx, top + plotH + 20);
-    }
+      g.fillText(tick[1], gx, top + plotH + 6);
+      if (tick[2]) g.fillText(tick[2], gx, top + plotH + 20);
+    });
+    canvas.setAttribute('data-ticks', String(ticks.length));
     g.strokeStyle = '#8a93a6';
     g.strokeRect(left + 0.5, top + 0.5, plotW, plotH);
 
@@ -187,18 +227,22 @@ const char kReportScript[] = R"js(
     order.sort(function (a, b) { return points[a][1] - points[b][1]; });
     var screen = new Array(points.length);
     var cell = view.cell, grid = {};
+    var rings = 0;
     g.globalAlpha = 0.75;
     order.forEach(function (k) {
       var p = points[k], px = x(p[0]), py = y(p[1]);
       screen[k] = [px, py];
-      // A statement without timing lines: a ring on the floor of the plot.
+      // A statement without timing lines: a ring on the floor of the plot;
+      // one whose timings add to 0 s is a dot there.
       g.fillStyle = g.strokeStyle = colors[colourOf[p[2]] % colors.length];
       g.beginPath(); g.arc(px, py, 3, 0, 2 * Math.PI);
-      if (p[1] > 0) { g.fill(); } else { g.stroke(); }
+      if (p[5]) { g.fill(); } else { g.stroke(); ++rings; }
       var key = Math.floor(px / cell) + ',' + Math.floor(py / cell);
       (grid[key] = grid[key] || []).push(k);
     });
     g.globalAlpha = 1;
+    canvas.setAttribute('data-dots', String(points.length - rings));
+    canvas.setAttribute('data-rings', String(rings));
 
     var legend = document.getElementById('legend');
     data.kinds.forEach(function (kind, k) {
@@ -251,7 +295,8 @@ const char kReportScript[] = R"js(
     var k = at(event);
     if (k < 0) { tip.hidden = true; canvas.style.cursor = ''; return; }
     var p = data.points[k], screen = view.screen;
-    tip.textContent = (data.kinds[p[2]] || 'statement') + ' ' + p[3] + '\n' + 'cost ' + p[1] + ' s\n' +
+    tip.textContent = (data.kinds[p[2]] || 'statement') + ' ' + p[3] + '\n' +
+                      (p[5] ? 'cost ' + group(p[1]) + ' s' : 'no timing lines') + '\n' +
                       stamp(p[0]) + '\n' + p[4];
     tip.hidden = false;
     var tx = screen[k][0] + 12, ty = screen[k][1] + 12;
@@ -289,7 +334,7 @@ const char kReportScript[] = R"js(
         function value(row) {
           var c = row.cells[column];
           var v = c.getAttribute('data-value') || c.textContent;
-          return numeric ? parseFloat(v) : v;
+          return numeric ? parseFloat(v.replace(/,/g, '')) : v;
         }
         rows.sort(function (a, b) {
           var va = value(a), vb = value(b);

@@ -282,6 +282,7 @@ bool LogPrinter::Costlier(const Ranked& a, const Ranked& b) { return CostlierTha
 // its place among the statements handed on.
 std::uint64_t LogPrinter::Count(const LogStatement& statement, const PreparedStatement& prepared) {
   const std::uint64_t order = order_++;
+  any_cost_ = any_cost_ || statement.cost_nanoseconds > 0;
   if (summarise_) summary_.Add(statement, prepared.sql, prepared.sql_hash);
   if (draw_timeline_) timeline_.Add(statement, order);
   return order;
@@ -398,10 +399,17 @@ void LogPrinter::Flush() {
 void LogPrinter::Finish(const LogCounts& counts) {
   Flush();
   std::sort(slowest_.begin(), slowest_.end(), Costlier);
-  std::string out;
   if (options_.listing == Listing::kSummary) {
-    AppendSummaryText(summary_, counts, options_.slowest, options_.lf, out);
-  } else if (write_each_ && !print_) {
+    // Written as it is made: a summary of many distinct statements is far
+    // larger than its table.
+    io::StandardOutput out;
+    if (!write_failed_ && !WriteSummaryText(summary_, counts, options_.slowest, options_.lf, out)) {
+      write_failed_ = true;
+    }
+    return;
+  }
+  std::string out;
+  if (write_each_ && !print_) {
     const std::size_t shown = std::min(slowest_.size(), options_.slowest);
     for (std::size_t k = 0; k < shown; ++k) out += slowest_[k].item.prepared.output;
   }

@@ -133,6 +133,9 @@ class LogPrinter : public sqllog::LogBlockSink {
   // Then the report's page, of the inputs read. May throw std::bad_alloc.
   std::string Report(const sqllog::LogCounts& counts, const std::vector<std::string>& inputs);
 
+  // Whether some statement handed on cost more than 0 s: where none did,
+  // the costliest are merely the first.
+  bool any_cost() const { return any_cost_; }
   bool write_failed() const { return write_failed_; }
   bool out_of_memory() const { return out_of_memory_; }
 
@@ -208,6 +211,7 @@ class LogPrinter : public sqllog::LogBlockSink {
   LogSummary summary_;
   LogTimeline timeline_;
   std::vector<Ranked> slowest_;  // a heap, cheapest on top, until Finish sorts it
+  bool any_cost_ = false;
   bool write_failed_ = false;
   bool out_of_memory_ = false;
 };

@@ -58,7 +58,7 @@ std::string RowLocation(const SummaryRow& row) {
   return (row.file != nullptr ? *row.file : std::string("-")) + ":" + std::to_string(row.line);
 }
 
-void AppendLine(std::string& out, const std::string& line, bool lf) {
+void AppendLine(std::string& out, std::string_view line, bool lf) {
   out += line;
   out += lf ? "\n" : "\r\n";
 }
@@ -91,26 +91,84 @@ void AppendCountsText(const LogCounts& counts, bool lf, std::string& out) {
              lf);
 }
 
-void AppendSummaryText(const LogSummary& summary, const LogCounts& counts, std::size_t limit, bool lf,
-                       std::string& out) {
-  std::vector<const SummaryRow*> ranked = summary.Ranked();
+namespace {
+
+// The table's columns: as wide as they always were, wider only where a
+// number would overflow its column, so that the rows still line up.
+struct SummaryColumns {
+  int rank = 5;
+  int count = 8;
+  int total = 12;
+  int mean = 12;
+  int max = 12;
+};
+
+int Widest(int width, std::size_t size) { return std::max(width, static_cast<int>(size)); }
+
+SummaryColumns ColumnsFor(const std::vector<const SummaryRow*>& ranked, std::size_t shown) {
+  SummaryColumns columns;
+  columns.rank = Widest(columns.rank, std::to_string(shown).size());
+  for (std::size_t k = 0; k < shown; ++k) {
+    const SummaryRow& row = *ranked[k];
+    columns.count = Widest(columns.count, std::to_string(row.count).size());
+    columns.total = Widest(columns.total, SecondsText(row.total_nanoseconds).size());
+    columns.mean = Widest(columns.mean, RoundedSecondsText(row.mean_nanoseconds()).size());
+    columns.max = Widest(columns.max, SecondsText(row.max_nanoseconds).size());
+  }
+  return columns;
+}
+
+// Text on its way out: written to the sink whenever a piece is full, so
+// that no more than a piece is held, whatever the whole comes to.
+class PieceWriter {
+ public:
+  explicit PieceWriter(io::OutputSink& sink) : sink_(sink) {}
+  std::string& text() { return text_; }
+  // Writes the piece when it is full; false once a write failed.
+  bool Pass() { return text_.size() < kPieceBytes || Write(); }
+  bool Write() {
+    if (!failed_ && !text_.empty() && !sink_.Write(text_)) failed_ = true;
+    text_.clear();
+    return !failed_;
+  }
+
+ private:
+  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  io::OutputSink& sink_;
+  std::string text_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+bool WriteSummaryText(const LogSummary& summary, const LogCounts& counts, std::size_t limit, bool lf,
+                      io::OutputSink& sink) {
+  const std::vector<const SummaryRow*> ranked = summary.Ranked();
   const std::size_t shown = limit == 0 ? ranked.size() : std::min(limit, ranked.size());
+  PieceWriter writer(sink);
+  std::string& out = writer.text();
   std::string heading = "-- " + std::to_string(summary.statements()) +
                         (summary.statements() == 1 ? " statement, " : " statements, ") +
                         std::to_string(summary.size()) + " distinct, " +
                         SecondsText(summary.total_nanoseconds()) + " s in all, ranked by total cost";
   if (shown < ranked.size()) heading += "; the first " + std::to_string(shown) + " shown";
   AppendLine(out, heading, lf);
-  char line[160];
-  std::snprintf(line, sizeof line, "-- %5s %8s %12s %12s %12s  %s", "rank", "count", "total s", "mean s", "max s",
-                "first at");
+  const SummaryColumns columns = ColumnsFor(ranked, shown);
+  // A number is at most 20 digits and a seconds text at most 32 bytes: the
+  // line has room for the widest columns.
+  char line[256];
+  std::snprintf(line, sizeof line, "-- %*s %*s %*s %*s %*s  %s", columns.rank, "rank", columns.count, "count",
+                columns.total, "total s", columns.mean, "mean s", columns.max, "max s", "first at");
   AppendLine(out, line, lf);
   for (std::size_t k = 0; k < shown; ++k) {
     const SummaryRow& row = *ranked[k];
-    std::snprintf(line, sizeof line, "-- %5zu %8" PRIu64 " %12s %12s %12s  ", k + 1, row.count,
-                  SecondsText(row.total_nanoseconds).c_str(), RoundedSecondsText(row.mean_nanoseconds()).c_str(),
+    std::snprintf(line, sizeof line, "-- %*zu %*" PRIu64 " %*s %*s %*s  ", columns.rank, k + 1, columns.count,
+                  row.count, columns.total, SecondsText(row.total_nanoseconds).c_str(), columns.mean,
+                  RoundedSecondsText(row.mean_nanoseconds()).c_str(), columns.max,
                   SecondsText(row.max_nanoseconds).c_str());
-    AppendLine(out, line + RowLocation(row), lf);
+    out += line;
+    AppendLine(out, RowLocation(row), lf);
+    if (!writer.Pass()) return false;
   }
   AppendLine(out, "", lf);
   for (std::size_t k = 0; k < shown; ++k) {
@@ -124,8 +182,16 @@ void AppendSummaryText(const LogSummary& summary, const LogCounts& counts, std::
     AppendWithLineEnds(out, row.sql, lf);
     if (!row.sql.ends_with('\n') && !row.sql.ends_with('\r')) out += lf ? "\n" : "\r\n";
     AppendLine(out, "", lf);
+    if (!writer.Pass()) return false;
   }
   AppendCountsText(counts, lf, out);
+  return writer.Write();
+}
+
+void AppendSummaryText(const LogSummary& summary, const LogCounts& counts, std::size_t limit, bool lf,
+                       std::string& out) {
+  io::StringOutput sink(out);
+  WriteSummaryText(summary, counts, limit, lf, sink);
 }
 
 }  // namespace sqlglean::logprint

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "io/output.h"
 #include "sqllog/log_reader.h"
 #include "sqllog/log_statement.h"
 
@@ -57,7 +58,12 @@ std::size_t SummaryHash(std::string_view sql);
 
 // The summary as text: a ranked table, each row's statement, then the
 // counts of the log's lines. Every line is an SQL comment but the
-// statements. At most `limit` rows (0: all).
+// statements. At most `limit` rows (0: all). Written to `sink` a piece at a
+// time as it is made: the text is never held whole, only the ranked rows.
+// False when a write failed (nothing more is written then).
+bool WriteSummaryText(const LogSummary& summary, const sqllog::LogCounts& counts, std::size_t limit, bool lf,
+                      io::OutputSink& sink);
+// The same, appended to `out`.
 void AppendSummaryText(const LogSummary& summary, const sqllog::LogCounts& counts, std::size_t limit, bool lf,
                        std::string& out);
 

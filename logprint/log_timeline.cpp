@@ -35,6 +35,7 @@ void SetPoint(TimelinePoint& point, const LogStatement& statement, std::uint64_t
   point.id = statement.id;
   point.file = statement.file;
   point.line = statement.line;
+  point.timed = !statement.times.empty();
 }
 
 // The next wider stretch: each a multiple of the one before, so that buckets

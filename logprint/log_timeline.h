@@ -21,6 +21,7 @@ struct TimelinePoint {
   std::string id;
   const std::string* file = nullptr;
   std::uint64_t line = 0;
+  bool timed = false;  // it has timing lines (its cost may still be 0)
 };
 
 struct TimelineBucket {

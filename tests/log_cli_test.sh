@@ -69,6 +69,22 @@ printf 'SELECT A FROM T\r\n' >>"$work/untimed.log"
 run no_timing 0 "$sqlglean" log --slowest 1 "$work/untimed.log"
 grep -q 'no timing line reached a statement .*every cost is 0, so the costliest are the first in the log' "$work/err" ||
   fail "no_timing: $(cat "$work/err")"
+# Timings that add to 0 s rank no better than none: said where statements
+# are ranked, and the listing is still the first statement.
+record '2005-07-14 10:30:00' 'SELECT statement with ID: 1' >"$work/zero.log"
+printf 'SELECT A FROM T\r\n' >>"$work/zero.log"
+record '2005-07-14 10:30:01' '***** SQL Statement Execute Time for SQL Cursor with ID 1: 0.000 seconds *****' >>"$work/zero.log"
+record '2005-07-14 10:30:02' 'SELECT statement with ID: 2' >>"$work/zero.log"
+printf 'SELECT B FROM T\r\n' >>"$work/zero.log"
+for args in "--slowest 1" "--summary" "--html $work/zero.html"; do
+  run "zero_cost $args" 0 "$sqlglean" log $args "$work/zero.log"
+  grep -q "^sqlglean: log: every statement's timings add to 0 s (timings 1), so the costliest are the first in the log$" \
+    "$work/err" || fail "zero_cost $args: $(cat "$work/err")"
+done
+run zero_cost_first 0 "$sqlglean" log --slowest 1 --lf "$work/zero.log"
+grep -q '| SELECT 1 | cost 0.000 s (Execute 0.000) |' "$work/out" || fail "zero_cost_first: $(cat "$work/out")"
+run zero_cost_listing 0 "$sqlglean" log "$work/zero.log"
+[[ ! -s $work/err ]] || fail "zero_cost_listing: the plain listing ranks nothing: $(cat "$work/err")"
 run timed_says_nothing 0 "$sqlglean" log "$work/a.log"
 [[ ! -s $work/err ]] || fail "timed_says_nothing: $(cat "$work/err")"
 run json_lf 0 "$sqlglean" log --json --lf "$work/a.log"

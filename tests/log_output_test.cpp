@@ -5,11 +5,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "io/output.h"
 #include "logprint/inline_binds.h"
 #include "logprint/log_encoding.h"
 #include "logprint/log_html.h"
@@ -407,6 +409,125 @@ TEST(LogReportTest, SlowestStatementsAreTheirJsonLines) {
   EXPECT_EQ(data.substr(slowest), expected);
 }
 
+// A report of the given statements, each its own tidied text, all slowest.
+std::string ReportOf(std::vector<LogStatement>& statements, const LogCounts& counts) {
+  static const std::string sql = "SELECT A FROM CRMAPP.T";
+  InputConverters converters(kDefaultLogEncoding);
+  LogSummary summary;
+  LogTimeline timeline;
+  ReportInput input;
+  input.inputs = {"a.log"};
+  input.encoding = converters.Describe();
+  input.counts = &counts;
+  input.summary = &summary;
+  input.timeline = &timeline;
+  for (std::size_t k = 0; k < statements.size(); ++k) {
+    summary.Add(statements[k], sql, SummaryHash(sql));
+    timeline.Add(statements[k], k);
+    input.slowest.push_back({&statements[k], sql});
+  }
+  return HtmlReport(input, converters);
+}
+
+std::string SlowestHeadingOf(const std::string& page) {
+  const std::size_t section = page.find("<section id=\"slowest\">\n<h2>");
+  if (section == std::string::npos) return "(no slowest section)";
+  const std::size_t from = page.find("<h2>", section) + 4;
+  return page.substr(from, page.find("</h2>", from) - from);
+}
+
+// The slowest section's heading tells what the ranking rests on: no count
+// of 0 when nothing was found, and the first in the log said to be merely
+// that when no statement has a cost to rank by.
+TEST(LogReportTest, SlowestHeadingSaysWhatTheRankingRestsOn) {
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> costs;  // -1: no timing lines
+    const char* heading;
+  };
+  const Case cases[] = {
+      {"none", {}, "Slowest statements: no statement found"},
+      {"untimed", {-1, -1, -1}, "No statement has a timing: these are the first 3 in the log"},
+      {"one untimed", {-1}, "No statement has a timing: this is the first in the log"},
+      {"timed at 0 s", {0, -1, 0}, "Every statement's timings add to 0 s: these are the first 3 in the log"},
+      {"timed", {5, -1, 0}, "The 3 slowest statements"},
+      {"one timed", {5}, "The slowest statement"},
+  };
+  for (const Case& c : cases) {
+    std::vector<LogStatement> statements;
+    LogCounts counts;
+    for (std::int64_t cost : c.costs) {
+      LogStatement& statement = statements.emplace_back(Example());
+      statement.times.clear();
+      statement.cost_nanoseconds = 0;
+      if (cost >= 0) sqllog::AddTiming(statement, "Execute", cost);
+      counts.timing_lines += statement.timing_lines;
+      ++counts.statements;
+    }
+    const std::string page = ReportOf(statements, counts);
+    EXPECT_EQ(SlowestHeadingOf(page), c.heading) << c.name;
+  }
+}
+
+// Every number on the page has its whole digits in groups of three.
+TEST(LogReportTest, NumbersAreGrouped) {
+  std::vector<LogStatement> statements(2, Example());
+  statements[0].times = {{"Execute", 8'553'255'926'290'000'000}, {"Fetch", 1'234'000'000'000}};
+  statements[0].cost_nanoseconds = 8'553'257'160'290'000'000;
+  LogCounts counts;
+  counts.lines = 12'345'678;
+  counts.statements = 2;
+  counts.timing_lines = 3;
+  const std::string page = ReportOf(statements, counts);
+  const std::string expected[] = {
+      "<b>8,553,257,161.106 s</b><span>total cost</span>",            // the tile
+      "<b>12,345,678</b><span>lines read</span>",                     // as before
+      "<td>8,553,257,161.106</td><td>100.0%</td><td>4,276,628,580.553</td>"
+      "<td>8,553,257,160.290</td>",                                   // the summary's row
+      "<span class=\"cost\">8,553,257,160.290 s</span>",               // the slowest
+      "Execute 8,553,255,926.290 s, Fetch 1,234.000 s",               // its phases
+  };
+  for (const std::string& text : expected) EXPECT_NE(page.find(text), std::string::npos) << text;
+  // No run of four digits elsewhere in what the page shows, but in names,
+  // places (file:line) and stamps; the data for the script keeps plain
+  // numbers.
+  const std::size_t start = page.find("<body");
+  const std::string body = page.substr(start, page.find("<script type=\"application/json\"") - start);
+  auto part_of_name = [&body](std::size_t at) {
+    const char c = at < body.size() ? body[at] : ' ';
+    return c == ':' || c == '-' || std::isalpha(static_cast<unsigned char>(c));
+  };
+  for (std::size_t at = 0; at < body.size(); ++at) {
+    std::size_t digits = 0;
+    while (at + digits < body.size() && body[at + digits] >= '0' && body[at + digits] <= '9') ++digits;
+    const bool named = (at > 0 && part_of_name(at - 1)) || part_of_name(at + digits);
+    EXPECT_TRUE(digits < 4 || named) << body.substr(at > 40 ? at - 40 : 0, 80);
+    at += digits;
+  }
+}
+
+// A statement whose timings add to 0 s is drawn as timed, apart from one
+// without timing lines: each point's last field tells which it is.
+TEST(LogReportTest, PointsTellTimedFromUntimed) {
+  std::vector<LogStatement> statements(3, Example());
+  statements[0].times = {{"Execute", 0}};
+  statements[0].cost_nanoseconds = 0;
+  statements[1].times.clear();
+  statements[1].cost_nanoseconds = 0;
+  LogCounts counts;
+  counts.timing_lines = 3;
+  const std::string page = ReportOf(statements, counts);
+  const std::string open = "<script type=\"application/json\" id=\"report-data\">";
+  const std::size_t from = page.find(open) + open.size();
+  const nlohmann::json data = nlohmann::json::parse(page.substr(from, page.find("</script>", from) - from));
+  ASSERT_EQ(data["points"].size(), 3u);
+  std::vector<int> timed;
+  for (const nlohmann::json& point : data["points"]) timed.push_back(point.at(5).get<int>());
+  EXPECT_EQ(timed, (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(data["points"][0][1].get<double>(), 0.0);
+  EXPECT_EQ(data["points"][1][1].get<double>(), 0.0);
+}
+
 TEST(Utf8ConverterTest, CodePagesToUtf8) {
   Utf8Converter windows(kDefaultLogEncoding);
   EXPECT_EQ(windows.ToUtf8("plain"), "plain");
@@ -465,6 +586,122 @@ TEST(LogSummaryTest, RowsPerTidiedTextRankedByTotal) {
   EXPECT_NE(text.find("the first 2 shown"), std::string::npos);
   EXPECT_EQ(text.find("SELECT C FROM T"), std::string::npos);
   EXPECT_NE(text.find("-- lines: 20 ("), std::string::npos);
+}
+
+// A number wider than its column widens the column, heading and every row
+// alike, so that the rows still line up; the other columns keep their width.
+TEST(LogSummaryTest, ColumnsWidenWhereANumberOverflows) {
+  static const std::string file = "a.log";
+  struct Case {
+    const char* name;
+    std::uint64_t count;        // runs of the costly statement
+    std::int64_t nanoseconds;   // the cost of each
+  };
+  const Case cases[] = {
+      {"fits", 3, 1'500'000'000},
+      {"count overflows", 123'456'789, 1'000'000},
+      {"total overflows", 1, 8'553'255'926'290'000'000},
+      {"nanoseconds overflow", 1, 123'456'789'012},
+      {"both overflow", 200'000'000, 40'000'000'000},
+  };
+  for (const Case& c : cases) {
+    LogSummary summary;
+    LogStatement statement;
+    statement.file = &file;
+    statement.kind = "SELECT";
+    statement.cost_nanoseconds = c.nanoseconds;
+    statement.line = 1;
+    summary.Add(statement, "SELECT A FROM T", SummaryHash("SELECT A FROM T"));
+    // The count is set, not added up one by one.
+    const_cast<SummaryRow*>(summary.Ranked()[0])->count = c.count;
+    const_cast<SummaryRow*>(summary.Ranked()[0])->total_nanoseconds =
+        sqllog::AddNanoseconds(c.nanoseconds, c.nanoseconds * static_cast<std::int64_t>(c.count - 1));
+    statement.cost_nanoseconds = 1'000'000;
+    statement.line = 7;
+    summary.Add(statement, "SELECT B FROM T", SummaryHash("SELECT B FROM T"));
+    std::string text;
+    AppendSummaryText(summary, LogCounts(), 0, true, text);
+    std::vector<std::string> table;
+    for (std::size_t at = text.find('\n') + 1; at < text.size() && text[at] != '\n';) {
+      const std::size_t end = text.find('\n', at);
+      table.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    ASSERT_EQ(table.size(), 3u) << c.name << "\n" << text;
+    // Every column ends where the heading's does: right-aligned under it.
+    const std::string& heading = table[0];
+    for (const char* title : {"rank", "count", "total s", "mean s", "max s"}) {
+      const std::size_t end = heading.find(title) + std::string_view(title).size();
+      for (std::size_t row = 1; row < table.size(); ++row) {
+        ASSERT_GT(table[row].size(), end) << c.name;
+        EXPECT_NE(table[row][end - 1], ' ') << c.name << ": " << title << "\n" << text;
+        EXPECT_EQ(table[row][end], ' ') << c.name << ": " << title << "\n" << text;
+      }
+    }
+    EXPECT_EQ(table[1].find("a.log:1"), heading.find("first at")) << c.name << "\n" << text;
+    EXPECT_EQ(table[2].find("a.log:7"), heading.find("first at")) << c.name << "\n" << text;
+    if (std::string_view(c.name) == "fits") {
+      EXPECT_EQ(heading, "--  rank    count      total s       mean s        max s  first at");
+      EXPECT_EQ(table[1], "--     1        3        4.500        1.500        1.500  a.log:1");
+    }
+  }
+}
+
+// The summary goes out a piece at a time as it is made: however many
+// distinct statements, no piece is much larger than a megabyte, and the
+// pieces make the same text as the whole.
+TEST(LogSummaryTest, WrittenInPiecesOfBoundedSize) {
+  class Pieces final : public io::OutputSink {
+   public:
+    bool Write(std::string_view bytes) override {
+      text += bytes;
+      largest = std::max(largest, bytes.size());
+      ++count;
+      return true;
+    }
+    bool Flush() override { return true; }
+    std::string text;
+    std::size_t largest = 0;
+    std::size_t count = 0;
+  };
+  static const std::string file = "a.log";
+  LogSummary summary;
+  const std::string padding(300, 'X');
+  for (int k = 0; k < 20'000; ++k) {
+    LogStatement statement;
+    statement.file = &file;
+    statement.line = static_cast<std::uint64_t>(k);
+    statement.cost_nanoseconds = std::int64_t{k} * 1'000'000;
+    const std::string sql = "SELECT A FROM CRMAPP.S_ORG_EXT WHERE B = '" + std::to_string(k) + padding + "'";
+    summary.Add(statement, sql, SummaryHash(sql));
+  }
+  LogCounts counts;
+  counts.lines = 60'000;
+  Pieces pieces;
+  ASSERT_TRUE(logprint::WriteSummaryText(summary, counts, 0, false, pieces));
+  std::string whole;
+  AppendSummaryText(summary, counts, 0, false, whole);
+  // Compared whole, not line by line: a difference is told by its sizes.
+  EXPECT_TRUE(pieces.text == whole) << pieces.text.size() << " bytes in pieces, " << whole.size() << " whole";
+  EXPECT_GT(whole.size(), std::size_t{6} << 20);
+  EXPECT_GT(pieces.count, 5u);
+  EXPECT_LE(pieces.largest, (std::size_t{1} << 20) + 1024);
+  EXPECT_TRUE(whole.starts_with("-- 20000 statements, 20000 distinct, "));
+  EXPECT_TRUE(whole.ends_with("sqlglean log --other prints them\r\n"));
+
+  // A write that fails stops the writing.
+  class Failing final : public io::OutputSink {
+   public:
+    bool Write(std::string_view) override {
+      ++count;
+      return false;
+    }
+    bool Flush() override { return true; }
+    std::size_t count = 0;
+  };
+  Failing failing;
+  EXPECT_FALSE(logprint::WriteSummaryText(summary, counts, 0, false, failing));
+  EXPECT_EQ(failing.count, 1u);
 }
 
 // Times as long as a log may write them (nine billion seconds is the most a

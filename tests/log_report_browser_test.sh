@@ -111,6 +111,36 @@ PYTHON
   if [[ -n $keep ]]; then cp "$work/shot.png" "$keep"; fi
 fi
 
+# Stamps far apart (one in year 1 among 2005's): the time axis keeps a
+# bounded number of ticks and the legend tells the buckets' true width. A
+# statement whose timings add to 0 s is a dot; only one without timing
+# lines is a ring.
+record() { printf 'SqlLog\tDetail\t4\t0003a2f1:0\t%s\t%s\r\n' "$1" "$2"; }
+statement() {  # STAMP ID [SECONDS]
+  record "$1" "SELECT statement with ID: $2"
+  printf 'SELECT T1.NAME FROM CRMAPP.S_ORG_EXT T1 WHERE T1.ROW_ID = :1\r\n'
+  if [[ -n ${3:-} ]]; then
+    record "$1" "***** SQL Statement Execute Time for SQL Cursor with ID $2: $3 seconds *****"
+  fi
+}
+{
+  for k in $(seq 10 39); do statement "2005-07-14 10:30:$k" "A$k" "0.$k"; done
+  statement '0001-01-01 00:00:00' FAR 1.5
+  statement '2005-07-14 10:31:00' ZERO 0.000
+  statement '2005-07-14 10:31:01' UNTIMED
+} >"$work/far.log"
+"$sqlglean" log --html "$work/far.html" "$work/far.log" || fail "sqlglean log --html far.log exited with $?"
+run_browser --dump-dom "file://$work/far.html" >"$work/far-dom.html"
+grep -q '<body data-report="ready"' "$work/far-dom.html" || fail "far stamps: the page's script did not finish"
+[[ $(grep -o '<html[^>]*>' "$work/far-dom.html" | head -1) != *data-report-error* ]] || fail "far stamps: script error"
+canvas=$(grep -o '<canvas id="plot"[^>]*>' "$work/far-dom.html")
+ticks=$(sed -n 's/.*data-ticks="\([0-9]*\)".*/\1/p' <<<"$canvas")
+[[ -n $ticks ]] && ((ticks >= 2 && ticks <= 12)) || fail "far stamps: ${ticks:-no} ticks on the time axis: $canvas"
+[[ $canvas == *'data-dots="32"'* && $canvas == *'data-rings="1"'* ]] ||
+  fail "far stamps: 32 dots (the one at 0 s among them) and 1 ring expected: $canvas"
+legend=$(grep -o 'total cost per [^<]*' "$work/far-dom.html")
+[[ $legend == 'total cost per '*' weeks, about '*' years '* ]] || fail "far stamps: the legend says: $legend"
+
 if ((failures > 0)); then
   echo "--- browser messages:" >&2
   tail -n 20 "$work/browser.log" >&2
