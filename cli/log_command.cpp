@@ -194,14 +194,17 @@ int RunLog(const std::vector<std::string>& args) {
     if (read.failed) ReportLogInputFailure(input, name, true);
     // Fewer workers hold fewer blocks at once.
     const char* hint = print.workers > 1 ? " (try --jobs 1)" : "";
-    if (read.ended_out_of_memory) {
+    if (read.ended_out_of_memory && read.counts.lines == 0) {
+      std::fprintf(stderr, "sqlglean: log: out of memory reading %s: nothing of it was read%s\n", name.c_str(), hint);
+    } else if (read.ended_out_of_memory) {
       std::fprintf(stderr,
                    "sqlglean: log: out of memory reading %s after line %llu: the rest of it was left out, what came "
                    "before it is shown%s\n",
                    name.c_str(), static_cast<unsigned long long>(read.counts.lines), hint);
     }
-    const bool left_out = read.out_of_memory || printer.TakeOutOfMemory();
-    if (left_out) {
+    // Said once: where the reading ended, statements before it may be missing too.
+    const bool left_out = printer.TakeOutOfMemory() || read.out_of_memory;
+    if (left_out && !read.ended_out_of_memory) {
       std::fprintf(stderr, "sqlglean: log: out of memory reading %s: some of its statements were left out%s\n",
                    name.c_str(), hint);
     }

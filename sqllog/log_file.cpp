@@ -323,6 +323,20 @@ LogReadResult ReadLog(TextInput& input, const std::string* file, const LogReadOp
   // A file that tells no size (as those of /proc do) is read to its end.
   if (size && *size > 0) {
     read = ReadInParts(input, *size, options, sink, *block_work);
+    if (read.ended_out_of_memory && read.counts.lines == 0) {
+      // Nothing was joined, so nothing reached the sink: the file is read
+      // again on this thread alone, which needs the least memory, with the
+      // same result.
+      LogReadOptions alone = options;
+      alone.workers = 1;
+      block_work.reset();
+      try {
+        block_work.emplace(file, alone, sink, kBlocksPerWorker);
+      } catch (const std::bad_alloc&) {
+        return read;
+      }
+      read = ReadInBlocks(input, alone, sink, *block_work);
+    }
   } else {
     read = ReadInBlocks(input, options, sink, *block_work);
   }
