@@ -309,38 +309,35 @@ LogReadResult ReadStream(TextInput& input, const std::string* file, const LogRea
 
 LogReadResult ReadLog(TextInput& input, const std::string* file, const LogReadOptions& options, LogBlockSink& sink) {
   if (input.streamed()) return ReadStream(input, file, options, sink);
-  const unsigned workers = std::max(options.workers, 1u);
-  std::optional<BlockWork> block_work;
-  try {
-    block_work.emplace(file, options, sink, kBlocksPerWorker * workers);
-  } catch (const std::bad_alloc&) {
-    LogReadResult nothing;
-    nothing.ended_out_of_memory = true;
-    return nothing;
-  }
-  LogReadResult read;
-  const std::optional<std::uint64_t> size = workers > 1 ? input.PartsSize() : std::nullopt;
-  // A file that tells no size (as those of /proc do) is read to its end.
-  if (size && *size > 0) {
-    read = ReadInParts(input, *size, options, sink, *block_work);
-    if (read.ended_out_of_memory && read.counts.lines == 0) {
-      // Nothing was joined, so nothing reached the sink: the file is read
-      // again on this thread alone, which needs the least memory, with the
-      // same result.
-      LogReadOptions alone = options;
-      alone.workers = 1;
-      block_work.reset();
-      try {
-        block_work.emplace(file, alone, sink, kBlocksPerWorker);
-      } catch (const std::bad_alloc&) {
-        return read;
-      }
-      read = ReadInBlocks(input, alone, sink, *block_work);
+  // Each way of reading a file with its own blocks' work.
+  auto with_block_work = [&](const LogReadOptions& read_options, auto read_file) {
+    LogReadResult read;
+    try {
+      BlockWork block_work(file, read_options, sink, kBlocksPerWorker * std::max(read_options.workers, 1u));
+      read = read_file(read_options, block_work);
+      if (block_work.out_of_memory()) read.out_of_memory = true;
+    } catch (const std::bad_alloc&) {  // no room for the blocks' line counts: nothing was read
+      read.ended_out_of_memory = true;
     }
-  } else {
-    read = ReadInBlocks(input, options, sink, *block_work);
+    return read;
+  };
+  auto in_blocks = [&](const LogReadOptions& read_options, BlockWork& block_work) {
+    return ReadInBlocks(input, read_options, sink, block_work);
+  };
+  const std::optional<std::uint64_t> size = options.workers > 1 ? input.PartsSize() : std::nullopt;
+  // A file that tells no size (as those of /proc do) is read to its end.
+  if (!size || *size == 0) return with_block_work(options, in_blocks);
+  LogReadResult read = with_block_work(options, [&](const LogReadOptions& read_options, BlockWork& block_work) {
+    return ReadInParts(input, *size, read_options, sink, block_work);
+  });
+  if (read.ended_out_of_memory && read.counts.lines == 0) {
+    // Nothing was joined, so nothing reached the sink: the file is read
+    // again on this thread alone, which needs the least memory, with the
+    // same result.
+    LogReadOptions alone = options;
+    alone.workers = 1;
+    read = with_block_work(alone, in_blocks);
   }
-  if (block_work->out_of_memory()) read.out_of_memory = true;
   return read;
 }
 
