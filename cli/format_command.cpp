@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +42,14 @@ int RunFormat(const std::vector<std::string>& args) {
     }
     TextInput input(source, codeset);
     StandardOutput out;
-    const InputReport report = FormatInput(input, options.lf, options.jobs, out);
+    InputReport report;
+    try {
+      report = FormatInput(input, options.lf, options.jobs, out);
+    } catch (const std::bad_alloc&) {  // where the formatting could not go on
+      std::fprintf(stderr, "sqlglean: out of memory reading %s: the rest of it was left out\n", name.c_str());
+      status = kExitInputFailed;
+      continue;
+    }
     if (report.write_failed) {
       std::fprintf(stderr, "sqlglean: cannot write standard output: %s\n", std::strerror(errno));
       return kExitInputFailed;

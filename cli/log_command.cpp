@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,16 @@ void ReportLogInputFailure(const TextInput& input, const std::string& name, bool
                      started ? " (what came before it is shown)" : "");
 }
 
+// The inputs read, as messages name them.
+std::string InputNames(const std::vector<std::string>& inputs) {
+  std::string names;
+  for (const std::string& path : inputs) {
+    if (!names.empty()) names += ", ";
+    names += InputName(path);
+  }
+  return names;
+}
+
 // Writes the report's page (to standard output for "-"); false, said on
 // standard error, when it could not.
 bool WriteReport(LogPrinter& printer, const LogCounts& counts, const std::vector<std::string>& inputs,
@@ -85,7 +96,8 @@ bool WriteReport(LogPrinter& printer, const LogCounts& counts, const std::vector
       error = io::ReplaceFile(path, page);
     }
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "sqlglean: log: out of memory writing the report %s\n", shown.c_str());
+    std::fprintf(stderr, "sqlglean: log: out of memory writing the report %s of %s: it was not written\n",
+                 shown.c_str(), InputNames(inputs).c_str());
     return false;
   }
   if (error == 0) return true;
@@ -180,22 +192,46 @@ int RunLog(const std::vector<std::string>& args) {
     read_options.workers = print.workers;
     read_options.want_other = print.listing == Listing::kOther;
     read_options.progress = BarProgress(bar.get());
-    const LogReadResult read = ReadLog(input, &names.back(), read_options, printer);
+    LogReadResult read;
+    try {
+      read = ReadLog(input, &names.back(), read_options, printer);
+    } catch (const std::exception& error) {  // memory is told in the result: this is all else
+      std::fprintf(stderr, "sqlglean: log: cannot read %s: %s\n", name.c_str(), error.what());
+      return kExitInputFailed;
+    }
     counts += read.counts;
     if (read.failed) ReportLogInputFailure(input, name, true);
-    if (read.out_of_memory) {
+    // Fewer workers hold fewer blocks at once.
+    const char* hint = print.workers > 1 ? " (try --jobs 1)" : "";
+    if (read.ended_out_of_memory && read.counts.lines == 0) {
+      std::fprintf(stderr, "sqlglean: log: out of memory reading %s: nothing of it was read%s\n", name.c_str(), hint);
+    } else if (read.ended_out_of_memory) {
       std::fprintf(stderr,
-                   "sqlglean: log: out of memory reading %s: some of its statements were left out (try --jobs 1)\n",
-                   name.c_str());
+                   "sqlglean: log: out of memory reading %s after line %llu: the rest of it was left out, what came "
+                   "before it is shown%s\n",
+                   name.c_str(), static_cast<unsigned long long>(read.counts.lines), hint);
     }
-    if (read.failed || read.out_of_memory) status = kExitInputFailed;
+    // Said once: where the reading ended, statements before it may be missing too.
+    const bool left_out = printer.TakeOutOfMemory() || read.out_of_memory;
+    if (left_out && !read.ended_out_of_memory) {
+      std::fprintf(stderr, "sqlglean: log: out of memory reading %s: some of its statements were left out%s\n",
+                   name.c_str(), hint);
+    }
+    if (read.failed || left_out || read.ended_out_of_memory) status = kExitInputFailed;
     if (printer.write_failed()) break;
   }
-  printer.Finish(counts);
+  try {
+    printer.Finish(counts);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "sqlglean: log: out of memory ending the output of %s: its last part was not written\n",
+                 InputNames(read_names).c_str());
+    status = kExitInputFailed;
+  }
   if (!read_names.empty()) SayWhatIsMissing(counts, print, !options.html.empty(), printer.tidies() && !printer.any_cost());
   if (!options.html.empty() && !WriteReport(printer, counts, read_names, options.html)) status = kExitInputFailed;
-  if (printer.out_of_memory()) {
-    std::fprintf(stderr, "sqlglean: log: out of memory: some statements were left out (try --jobs 1)\n");
+  if (printer.TakeOutOfMemory()) {
+    std::fprintf(stderr, "sqlglean: log: out of memory ending the output of %s: some statements were left out%s\n",
+                 InputNames(read_names).c_str(), print.workers > 1 ? " (try --jobs 1)" : "");
     status = kExitInputFailed;
   }
   if (printer.write_failed() || std::fflush(stdout) != 0) {

@@ -1,8 +1,10 @@
 // sqlglean: the command line. See `sqlglean --help`.
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/resource.h>
 #endif
 #include <exception>
 #include <new>
@@ -55,6 +57,15 @@ int main(int argc, char** argv) {
   // would leave every smaller copy resident.
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(sqlglean::io::kMappedBlockBytes));
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // Each thread's own heap takes 64 MiB of address space up front. Under an
+  // address-space limit (ulimit -v) eight of them took all of 500 MB: the
+  // threads' allocations failed and retried through the kernel for minutes,
+  // and statements were left out that one heap would have held. Their
+  // heaps together take at most a quarter of the limit.
+  constexpr rlim_t kHeapReserve = rlim_t{64} << 20;
+  if (rlimit limit{}; getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    mallopt(M_ARENA_MAX, static_cast<int>(std::max<rlim_t>(1, std::min<rlim_t>(limit.rlim_cur / (4 * kHeapReserve), 64))));
+  }
 #endif
   // The locale's encoding is what UTF-16 input is converted to, and what
   // messages may print as it is; the C library's own messages (the reason a

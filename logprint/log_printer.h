@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "io/ordered_pool.h"
@@ -138,6 +139,8 @@ class LogPrinter : public sqllog::LogBlockSink {
   bool any_cost() const { return any_cost_; }
   bool write_failed() const { return write_failed_; }
   bool out_of_memory() const { return out_of_memory_; }
+  // Whether statements were left out for want of memory since last asked.
+  bool TakeOutOfMemory() { return std::exchange(out_of_memory_, false); }
 
  private:
   // A statement with what was made of it, and the worker whose memory its

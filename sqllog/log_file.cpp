@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -135,6 +137,78 @@ class BlockWork {
   std::atomic<bool> out_of_memory_{false};
 };
 
+// A block of a file read by one thread, and its place in the file.
+struct FileBlock {
+  io::TextBlock text;
+  std::uint64_t sequence = 0;
+};
+
+// Thrown into ReadLogBlocks to end it once nothing more is joined.
+struct ReadingStopped {};
+
+// One thread reads the blocks, the workers read their statements and make
+// them ready, this one joins them. False, with nothing read, when the reader
+// or no worker could start: the caller reads on its own thread instead. A
+// failure on any of them stops the others, and is rethrown here once every
+// thread is done with what it uses.
+template <typename Work, typename NextBlock, typename TakeSpare>
+bool ReadWithReader(TextInput& input, const LogReadOptions& options, unsigned workers, Work& work,
+                    NextBlock& next_block, TakeSpare& take_spare, LogBlockJoiner& joiner, LogReadResult& read) {
+  std::optional<OrderedPoolOf<FileBlock, LogBlockResult>> pool;
+  try {
+    pool.emplace(workers, kBlocksPerWorker * workers, work);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (pool->workers() == 0) return false;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> out_of_memory{false};
+  std::exception_ptr reader_failure;
+  bool failed = false;
+  std::thread reader;
+  try {
+    reader = std::thread([&] {
+      try {
+        failed = !ReadLogBlocks(
+            input, io::kBlockBytes,
+            [&](io::TextBlock text) {
+              if (stop) throw ReadingStopped{};
+              pool->Put(next_block(std::move(text)));
+            },
+            take_spare, options.progress);
+      } catch (const ReadingStopped&) {
+      } catch (const std::bad_alloc&) {
+        out_of_memory = true;  // what was read before is joined
+      } catch (...) {
+        reader_failure = std::current_exception();
+      }
+      pool->Close();
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  // Every block is taken, joined or not, so that the reader never waits for
+  // room that would not come.
+  std::exception_ptr join_failure;
+  while (true) {
+    try {
+      std::optional<LogBlockResult> result = pool->Next();
+      if (!result) break;
+      if (!join_failure) joiner.Add(*result);
+    } catch (...) {
+      if (!join_failure) join_failure = std::current_exception();
+      stop = true;
+    }
+  }
+  reader.join();
+  pool.reset();
+  read.failed = failed;
+  if (join_failure) std::rethrow_exception(join_failure);
+  if (reader_failure) std::rethrow_exception(reader_failure);
+  if (out_of_memory) read.ended_out_of_memory = true;
+  return true;
+}
+
 // A file read by one thread in blocks, each but the first cut at a
 // statement's header record, handed to the workers. For text converted as it
 // is read, and for one worker (which reads for itself).
@@ -143,10 +217,6 @@ LogReadResult ReadInBlocks(TextInput& input, const LogReadOptions& options, LogB
   const unsigned workers = std::max(options.workers, 1u);
   // Blocks' memory, back from the workers for the next blocks.
   io::SpareBlocks spares(kSpareBlocks, 2 * io::kBlockBytes);
-  struct FileBlock {
-    io::TextBlock text;
-    std::uint64_t sequence = 0;
-  };
   auto work = [&](FileBlock& block) {
     LogBlockResult result = block_work.Read(io::View(block.text), block.sequence);
     spares.Put(std::move(block.text));
@@ -157,7 +227,8 @@ LogReadResult ReadInBlocks(TextInput& input, const LogReadOptions& options, LogB
   std::uint64_t blocks = 0;
   auto next_block = [&blocks](io::TextBlock text) { return FileBlock{std::move(text), blocks++}; };
   LogReadResult read;
-  if (workers == 1) {
+  // Reads and joins every block on this thread.
+  auto read_here = [&] {
     read.failed = !ReadLogBlocks(
         input, io::kBlockBytes,
         [&](io::TextBlock text) {
@@ -166,30 +237,18 @@ LogReadResult ReadInBlocks(TextInput& input, const LogReadOptions& options, LogB
           joiner.Add(result);
         },
         take_spare, options.progress);
-  } else {
-    // One thread reads, the workers read the blocks and tidy them, this one
-    // joins them and prints.
-    std::atomic<bool> out_of_memory{false};
-    OrderedPoolOf<FileBlock, LogBlockResult> pool(workers, kBlocksPerWorker * workers, work);
-    std::thread reader([&] {
-      try {
-        read.failed = !ReadLogBlocks(
-            input, io::kBlockBytes, [&](io::TextBlock text) { pool.Put(next_block(std::move(text))); }, take_spare,
-            options.progress);
-      } catch (const std::bad_alloc&) {
-        out_of_memory = true;
-      }
-      pool.Close();
-    });
-    while (std::optional<LogBlockResult> result = pool.Next()) joiner.Add(*result);
-    reader.join();
-    read.out_of_memory = out_of_memory;
+  };
+  try {
+    if (workers == 1 || !ReadWithReader(input, options, workers, work, next_block, take_spare, joiner, read)) {
+      read_here();  // one worker, or no thread could start: the same blocks, read here
+    }
+    joiner.Finish();
+  } catch (const std::bad_alloc&) {
+    read.ended_out_of_memory = true;
   }
-  joiner.Finish();
   read.counts = joiner.counts();
   return read;
 }
-
 // A file whose text is its bytes, cut into parts at fixed offsets, each
 // worker reading its own parts: no thread reads for the others, and the text
 // a worker reads is already in its own cache. A part's block runs from the
@@ -198,7 +257,9 @@ LogReadResult ReadInBlocks(TextInput& input, const LogReadOptions& options, LogB
 LogReadResult ReadInParts(TextInput& input, std::uint64_t size, const LogReadOptions& options, LogBlockSink& sink,
                           BlockWork& block_work) {
   LogBlockJoiner joiner(sink, options.want_other);
-  const io::PartsReport parts = io::ReadInParts<LogBlockResult>(
+  LogReadResult read;
+  try {
+    const io::PartsReport parts = io::ReadInParts<LogBlockResult>(
       input, size, io::PartsPlan{options.workers, io::kBlockBytes, kBlocksPerWorker, kLogBlockStartRule},
       [&block_work](std::string_view text, std::uint64_t sequence) { return block_work.Read(text, sequence); },
       [&block_work](std::uint64_t sequence) { block_work.Skip(sequence); },
@@ -207,10 +268,12 @@ LogReadResult ReadInParts(TextInput& input, std::uint64_t size, const LogReadOpt
         if (options.progress) options.progress(static_cast<std::int64_t>(end));
       },
       [&sink] { return sink.Stopped(); });
-  joiner.Finish();
-  LogReadResult read;
-  read.failed = parts.read_failed;
-  read.out_of_memory = parts.out_of_memory;
+    read.failed = parts.read_failed;
+    read.ended_out_of_memory = parts.out_of_memory;
+    joiner.Finish();
+  } catch (const std::bad_alloc&) {
+    read.ended_out_of_memory = true;
+  }
   read.counts = joiner.counts();
   return read;
 }
@@ -226,10 +289,19 @@ LogReadResult ReadStream(TextInput& input, const std::string* file, const LogRea
     sink.Pause();
   };
   LogReadResult read;
-  read.failed = !ReadLogInput(input, events);
-  stream.Finish();
-  sink.Pause();
+  try {
+    read.failed = !ReadLogInput(input, events);
+    stream.Finish();
+  } catch (const std::bad_alloc&) {
+    read.ended_out_of_memory = true;
+  }
   read.counts = stream.counts();
+  // What was handed on goes out, as far as memory lasts.
+  try {
+    sink.Pause();
+  } catch (const std::bad_alloc&) {
+    read.out_of_memory = true;
+  }
   return read;
 }
 
@@ -237,17 +309,35 @@ LogReadResult ReadStream(TextInput& input, const std::string* file, const LogRea
 
 LogReadResult ReadLog(TextInput& input, const std::string* file, const LogReadOptions& options, LogBlockSink& sink) {
   if (input.streamed()) return ReadStream(input, file, options, sink);
-  const unsigned workers = std::max(options.workers, 1u);
-  BlockWork block_work(file, options, sink, kBlocksPerWorker * workers);
-  LogReadResult read;
-  const std::optional<std::uint64_t> size = workers > 1 ? input.PartsSize() : std::nullopt;
+  // Each way of reading a file with its own blocks' work.
+  auto with_block_work = [&](const LogReadOptions& read_options, auto read_file) {
+    LogReadResult read;
+    try {
+      BlockWork block_work(file, read_options, sink, kBlocksPerWorker * std::max(read_options.workers, 1u));
+      read = read_file(read_options, block_work);
+      if (block_work.out_of_memory()) read.out_of_memory = true;
+    } catch (const std::bad_alloc&) {  // no room for the blocks' line counts: nothing was read
+      read.ended_out_of_memory = true;
+    }
+    return read;
+  };
+  auto in_blocks = [&](const LogReadOptions& read_options, BlockWork& block_work) {
+    return ReadInBlocks(input, read_options, sink, block_work);
+  };
+  const std::optional<std::uint64_t> size = options.workers > 1 ? input.PartsSize() : std::nullopt;
   // A file that tells no size (as those of /proc do) is read to its end.
-  if (size && *size > 0) {
-    read = ReadInParts(input, *size, options, sink, block_work);
-  } else {
-    read = ReadInBlocks(input, options, sink, block_work);
+  if (!size || *size == 0) return with_block_work(options, in_blocks);
+  LogReadResult read = with_block_work(options, [&](const LogReadOptions& read_options, BlockWork& block_work) {
+    return ReadInParts(input, *size, read_options, sink, block_work);
+  });
+  if (read.ended_out_of_memory && read.counts.lines == 0) {
+    // Nothing was joined, so nothing reached the sink: the file is read
+    // again on this thread alone, which needs the least memory, with the
+    // same result.
+    LogReadOptions alone = options;
+    alone.workers = 1;
+    read = with_block_work(alone, in_blocks);
   }
-  if (block_work.out_of_memory()) read.out_of_memory = true;
   return read;
 }
 

@@ -56,11 +56,16 @@ struct LogReadOptions {
 struct LogReadResult {
   bool failed = false;         // reading or converting failed: the input says why
   bool out_of_memory = false;  // some statements could not be held and were left out
+  // Memory ran out where the input could not be read on: the rest of it,
+  // after counts.lines, was left out.
+  bool ended_out_of_memory = false;
   LogCounts counts;
 };
 
 // Reads the input to its end, `file` naming it in the statements (owned by
-// the caller, outliving the sink's use of them).
+// the caller, outliving the sink's use of them). Running out of memory is
+// told in the result, never thrown; every thread started is done when this
+// returns.
 LogReadResult ReadLog(io::TextInput& input, const std::string* file, const LogReadOptions& options,
                       LogBlockSink& sink);
 
