@@ -4,6 +4,7 @@
 #include <iterator>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "io/line_ends.h"
@@ -37,6 +38,19 @@ constexpr std::size_t kMaxPieces = 1024;   // statements written in one call at 
 constexpr std::size_t kDyingBatch = 256;   // statements handed over to be freed at a time
 constexpr std::size_t kMaxDone = 16384 / kDyingBatch;  // batches waiting for a worker to free them
 
+// Whether the texts JSON and the report convert are UTF-8 (the stamp is
+// ASCII, as a stamp is recognised).
+bool IsUtf8Statement(const LogStatement& statement, std::string_view text) {
+  if (!IsValidUtf8(text) || !IsValidUtf8(statement.kind) || !IsValidUtf8(statement.id)) return false;
+  for (const std::optional<std::string>& bind : statement.binds) {
+    if (bind && !IsValidUtf8(*bind)) return false;
+  }
+  for (const sqllog::LogTiming& time : statement.times) {
+    if (!IsValidUtf8(time.phase)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 LogPrinter::LogPrinter(const PrintOptions& options)
@@ -65,11 +79,13 @@ LogPrinter::LogPrinter(const PrintOptions& options)
 // members (the options, the encoding, the statements' batches).
 LogPrinter::~LogPrinter() { pool_.reset(); }
 
-void LogPrinter::set_file(const std::string* file, const std::string& encoding) {
+void LogPrinter::set_file(const std::string* file, const std::string& encoding, EncodingOrigin origin) {
   file_ = file;
   if (encoding != encoding_) converter_.reset();
   encoding_ = encoding;
-  encodings_.Set(file, encoding);
+  check_utf8_ = origin == EncodingOrigin::kDetected;
+  first_line_not_utf8_ = 0;
+  encodings_.Set(file, encoding, origin);
 }
 
 std::unique_ptr<Utf8Converter> LogPrinter::NewConverter() const {
@@ -96,6 +112,7 @@ void LogPrinter::Prepare(LogStatement& statement, PreparedStatement& prepared, U
 void LogPrinter::PrepareInto(LogStatement& statement, PreparedStatement& prepared, Utf8Converter* converter,
                              std::string& out) const {
   prepared.timing_lines = statement.timing_lines;
+  if (check_utf8_ && !Text(statement).empty()) prepared.not_utf8 = !IsUtf8Statement(statement, Text(statement));
   if (sql_in_output_ && !Text(statement).empty()) {
     const std::string_view text = Text(statement);
     const std::size_t start = out.size();
@@ -282,6 +299,7 @@ bool LogPrinter::Costlier(const Ranked& a, const Ranked& b) { return CostlierTha
 // its place among the statements handed on.
 std::uint64_t LogPrinter::Count(const LogStatement& statement, const PreparedStatement& prepared) {
   const std::uint64_t order = order_++;
+  if (prepared.not_utf8 && first_line_not_utf8_ == 0) first_line_not_utf8_ = statement.line;
   if (summarise_) summary_.Add(statement, prepared.sql, prepared.sql_hash);
   if (draw_timeline_) timeline_.Add(statement, order);
   return order;
@@ -401,6 +419,8 @@ void LogPrinter::Finish(const LogCounts& counts) {
   std::string out;
   if (options_.listing == Listing::kSummary) {
     AppendSummaryText(summary_, counts, options_.slowest, options_.lf, out);
+    // The text is shown as it is: in which encoding, and what settled it.
+    if (file_ != nullptr) out += "-- read as " + encodings_.Describe() + (options_.lf ? "\n" : "\r\n");
   } else if (write_each_ && !print_) {
     const std::size_t shown = std::min(slowest_.size(), options_.slowest);
     for (std::size_t k = 0; k < shown; ++k) out += slowest_[k].item.prepared.output;
