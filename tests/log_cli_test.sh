@@ -340,9 +340,21 @@ wait "$reader" || fail "pause: exit status $?"
 grep -q '| SELECT B | cost 8.000 s (Execute 8.000) | -:4' "$work/stream.out" ||
   fail "pause: B lost its timing: $(cat "$work/stream.out")"
 
-# The bundled example reads without a word on standard error.
+# A pipe that pauses before its first byte beyond ASCII ends the look for
+# UTF-8, as documented: the log is windows-1252 from there.
+{ cat "$work/a.log"; sleep 1.5; cat "$work/greek.log"; } | "$sqlglean" log --summary --lf | tail -1 |
+  grep -qx -- "-- read as windows-1252 (default)" || fail "a pipe that pauses ends the look for UTF-8"
+
+# The bundled examples read without a word on standard error, the one in
+# UTF-8 as such.
 run example 0 "$sqlglean" log --summary "$root/examples/server.log"
 [[ ! -s $work/err ]] || fail "example: $(cat "$work/err")"
+[[ $(tail -1 "$work/out") == $'-- read as windows-1252 (default)\r' ]] || fail "example: $(tail -1 "$work/out")"
+run utf8_example 0 "$sqlglean" log --json "$root/examples/server_utf8.log"
+[[ ! -s $work/err ]] || fail "utf8 example: $(cat "$work/err")"
+python3 -c 'import json,sys; o=[json.loads(l) for l in open(sys.argv[1])]
+assert len(o)==5 and o[2]["binds"][3]=="Θεσσαλονίκη" and o[1]["binds"][0]=="Иванова" and "«Стандарт»" in o[4]["sql"], o' \
+  "$work/out" || fail "utf8 example: $(head -c 600 "$work/out")"
 
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2
