@@ -112,7 +112,8 @@ void LogPrinter::Prepare(LogStatement& statement, PreparedStatement& prepared, U
 void LogPrinter::PrepareInto(LogStatement& statement, PreparedStatement& prepared, Utf8Converter* converter,
                              std::string& out) const {
   prepared.timing_lines = statement.timing_lines;
-  if (check_utf8_ && !Text(statement).empty()) prepared.not_utf8 = !IsUtf8Statement(statement, Text(statement));
+  // Again when written again: a bind may have come after.
+  if (check_utf8_ && !prepared.not_utf8) prepared.not_utf8 = !IsUtf8Statement(statement, Text(statement));
   if (sql_in_output_ && !Text(statement).empty()) {
     const std::string_view text = Text(statement);
     const std::size_t start = out.size();
