@@ -24,6 +24,7 @@
 
 namespace sqlglean::cli {
 
+using logprint::EncodingOrigin;
 using logprint::LogPrinter;
 using logprint::PrintOptions;
 using sqllog::LogCounts;
@@ -47,22 +48,41 @@ std::string ConvertedCodeset(const PrintOptions& options) {
   return options.listing == Listing::kJson || options.listing == Listing::kNone ? "UTF-8" : LocaleCodeset();
 }
 
-// The encoding --json and --html read an input's text in: what its
-// byte-order mark settles, else the one --encoding names.
-std::string TextEncoding(InputEncoding mark, const std::string& converted_to, const PrintOptions& options) {
-  switch (mark) {
+// How far into a log without a mark its first byte beyond ASCII is looked
+// for: far enough for the first values of most logs, and little to hold
+// back from a pipe.
+constexpr std::size_t kUtf8LookAhead = std::size_t{4} << 20;
+
+struct ChosenEncoding {
+  std::string name;
+  EncodingOrigin origin;
+};
+
+// The encoding --json, --summary and --html take an input's text in: what
+// its byte-order mark settles, else the one --encoding names, else UTF-8
+// where the first byte beyond ASCII within kUtf8LookAhead begins a UTF-8
+// character, else the default. The text is looked at only where something
+// takes it in an encoding.
+ChosenEncoding ChooseEncoding(TextInput& input, const std::string& converted_to, const LogOptions& options) {
+  switch (input.encoding()) {
     case InputEncoding::kUtf8:
-      return "UTF-8";
+      return {"UTF-8", EncodingOrigin::kMark};
     case InputEncoding::kUtf16Le:
     case InputEncoding::kUtf16Be:
     case InputEncoding::kUtf32Le:
     case InputEncoding::kUtf32Be:
-      return converted_to;
+      return {converted_to, EncodingOrigin::kMark};
     case InputEncoding::kUndecided:
     case InputEncoding::kLocale:
       break;
   }
-  return options.encoding;
+  if (options.encoding_given) return {options.print.encoding, EncodingOrigin::kGiven};
+  const Listing listing = options.print.listing;
+  const bool encoded = listing == Listing::kJson || listing == Listing::kSummary || !options.html.empty();
+  if (encoded && input.FindUtf8Sign(kUtf8LookAhead, Wait::kPause) == io::Utf8Sign::kUtf8) {
+    return {"UTF-8", EncodingOrigin::kDetected};
+  }
+  return {options.print.encoding, EncodingOrigin::kDefault};
 }
 
 // Why an input could not be read to its end; `started`: some of it was.
@@ -180,9 +200,15 @@ int RunLog(const std::vector<std::string>& args) {
       status = kExitInputFailed;
       continue;
     }
+    const ChosenEncoding encoding = ChooseEncoding(input, codeset, options);
+    if (input.failed()) {
+      ReportLogInputFailure(input, name, false);
+      status = kExitInputFailed;
+      continue;
+    }
     names.push_back(path);
     read_names.push_back(path);
-    printer.set_file(&names.back(), TextEncoding(input.encoding(), codeset, print));
+    printer.set_file(&names.back(), encoding.name, encoding.origin);
     const bool converted = IsConverted(input.encoding());
     // The bar counts text, which is the file's bytes only where nothing is converted.
     const std::int64_t progress_size =
@@ -201,6 +227,13 @@ int RunLog(const std::vector<std::string>& args) {
     }
     counts += read.counts;
     if (read.failed) ReportLogInputFailure(input, name, true);
+    if (const std::uint64_t line = printer.first_line_not_utf8(); line != 0) {
+      std::fprintf(stderr,
+                   "sqlglean: log: %s:%llu: bytes that are not UTF-8, in a log read as UTF-8 (its first bytes "
+                   "beyond ASCII are); JSON and the report show each as U+FFFD (--encoding NAME reads the log "
+                   "in another encoding)\n",
+                   name.c_str(), static_cast<unsigned long long>(line));
+    }
     // Fewer workers hold fewer blocks at once.
     const char* hint = print.workers > 1 ? " (try --jobs 1)" : "";
     if (read.ended_out_of_memory && read.counts.lines == 0) {

@@ -33,6 +33,7 @@ std::optional<int> ParseLogOptions(const std::vector<std::string>& args, LogOpti
                         " (ICU's names: windows-1252, ISO-8859-15, UTF-8, Shift_JIS, ...; 'uconv -l' lists them)");
     }
     print.encoding = parsed.encoding;
+    options.encoding_given = true;
   }
   if (summary + json + other > 1) {
     return UsageError("log: --summary, --json and --other each choose what standard output shows; give one");

@@ -15,6 +15,7 @@ using logprint::Listing;
 
 struct LogOptions {
   logprint::PrintOptions print;  // its workers: those that read and tidy
+  bool encoding_given = false;   // --encoding: no input's text is looked at for UTF-8
   std::string html;  // the report's path, or empty
   std::vector<std::string> inputs;  // "-" for standard input
 };

@@ -51,4 +51,34 @@ const char* EncodingName(InputEncoding encoding) {
   return "the locale's encoding";
 }
 
+Utf8Look LookForUtf8(std::string_view text, bool at_end) {
+  std::size_t at = 0;
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+  if (at == text.size()) return {Utf8Sign::kNone, at};
+  // The well-formed sequences as Unicode lists them: the lead byte tells the
+  // length and the range of the second byte; later bytes are 80..BF.
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;  // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return {Utf8Sign::kNotUtf8, at};
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (at + k == text.size()) return {at_end ? Utf8Sign::kNotUtf8 : Utf8Sign::kCutShort, at};
+    const auto next = static_cast<unsigned char>(text[at + k]);
+    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return {Utf8Sign::kNotUtf8, at};
+  }
+  return {Utf8Sign::kUtf8, at};
+}
+
 }  // namespace sqlglean::io

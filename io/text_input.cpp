@@ -45,6 +45,47 @@ TextInput::Status TextInput::Start(Wait wait) {
   return Sniff(ready_, kRawBlock, wait);
 }
 
+Utf8Sign TextInput::FindUtf8Sign(std::size_t limit, Wait wait) {
+  if (encoding_ != InputEncoding::kLocale || failed()) return Utf8Sign::kNone;
+  const std::optional<std::uint64_t> size = PartsSize();
+  // A file's bytes are looked at a block at a time and let go; a streamed
+  // input's gather in ready_, the text still to be handed out.
+  std::string file_bytes;
+  std::string& bytes = size ? file_bytes : ready_;
+  std::uint64_t base = 0;    // where `bytes` starts in the text
+  std::size_t looked = 0;    // the plain ASCII at the start of `bytes`
+  bool at_end = !size && ended_;
+  while (true) {
+    const Utf8Look look = LookForUtf8(std::string_view(bytes).substr(looked), at_end);
+    looked += look.at;
+    if (base + looked >= limit) return Utf8Sign::kNone;
+    if (look.sign == Utf8Sign::kUtf8 || look.sign == Utf8Sign::kNotUtf8) return look.sign;
+    if (at_end) return Utf8Sign::kNone;
+    if (size) {
+      base += looked;
+      bytes.erase(0, looked);
+      looked = 0;
+      const std::size_t kept = bytes.size();
+      bytes.resize(kept + kRawBlock);
+      const ReadResult got = ReadAt(bytes.data() + kept, kRawBlock, base + kept);
+      bytes.resize(kept + got.size);
+      if (got.status == ReadResult::kFailed) {
+        SetReadFailure(got.error);
+        return Utf8Sign::kNone;
+      }
+      at_end = got.status == ReadResult::kEnd;
+      continue;
+    }
+    const std::size_t kept = bytes.size();
+    bytes.resize(kept + kRawBlock);
+    std::size_t got = 0;
+    const Status status = ReadRaw(bytes.data() + kept, kRawBlock, got, wait);
+    bytes.resize(kept + got);
+    if (status == kNothingYet || status == kFailed) return Utf8Sign::kNone;
+    at_end = status == kEnd;
+  }
+}
+
 TextInput::Status TextInput::Read(std::string& text, std::size_t max_bytes, Wait wait) {
   if (!ready_.empty()) {
     text += ready_;

@@ -40,6 +40,15 @@ class TextInput {
   // here already.
   Status Start(Wait wait);
 
+  // For an input without a mark, just after Start: looks for the first byte
+  // above 0x7F within the first `limit` bytes of text, to tell whether the
+  // text is UTF-8 (kUtf8: that byte begins a well-formed UTF-8 character).
+  // A file's bytes are read where they are, and read again after; a streamed
+  // input's are kept, and handed out as text after. A streamed input with
+  // nothing within `wait` ends the look with kNone, so that a live log is
+  // not held back. kNone too where reading fails (failed() tells it).
+  Utf8Sign FindUtf8Sign(std::size_t limit, Wait wait);
+
   // Appends up to about `max_bytes` of text to `text`.
   Status Read(std::string& text, std::size_t max_bytes, Wait wait);
   // The same into the caller's memory: up to `capacity` bytes at `into`,

@@ -119,19 +119,34 @@ void Utf8Converter::AppendUtf8(std::string_view bytes, std::string& out) {
   }
 }
 
-void InputConverters::Set(const std::string* input, std::string encoding) {
-  for (auto& [known, its] : set_) {
-    if (known == input) {
-      its = std::move(encoding);
+const char* OriginName(EncodingOrigin origin) {
+  switch (origin) {
+    case EncodingOrigin::kDefault:
+      return "default";
+    case EncodingOrigin::kGiven:
+      return "given";
+    case EncodingOrigin::kDetected:
+      return "detected";
+    case EncodingOrigin::kMark:
+      return "byte-order mark";
+  }
+  return "";
+}
+
+void InputConverters::Set(const std::string* input, std::string encoding, EncodingOrigin origin) {
+  for (SetEncoding& known : set_) {
+    if (known.input == input) {
+      known.encoding = std::move(encoding);
+      known.origin = origin;
       return;
     }
   }
-  set_.emplace_back(input, std::move(encoding));
+  set_.push_back({input, std::move(encoding), origin});
 }
 
 const std::string& InputConverters::EncodingOf(const std::string* input) const {
-  for (const auto& [known, its] : set_) {
-    if (known == input) return its;
+  for (const SetEncoding& known : set_) {
+    if (known.input == input) return known.encoding;
   }
   return encoding_;
 }
@@ -145,26 +160,31 @@ Utf8Converter& InputConverters::For(const std::string* input) {
 }
 
 std::string InputConverters::Describe() {
+  if (set_.empty()) return encoding_;
+  const auto told = [](const SetEncoding& set) { return set.encoding + " (" + OriginName(set.origin) + ")"; };
   bool one = true;
-  for (const auto& [input, encoding] : set_) one = one && encoding == set_.front().second;
-  if (one) return set_.empty() ? encoding_ : set_.front().second;
+  for (const SetEncoding& set : set_) {
+    one = one && set.encoding == set_.front().encoding && set.origin == set_.front().origin;
+  }
+  if (one) return told(set_.front());
   std::string text;
-  for (const auto& [input, encoding] : set_) {
+  for (const SetEncoding& set : set_) {
     if (!text.empty()) text += ", ";
-    if (input == nullptr || io::IsStandardInput(*input)) {
+    if (set.input == nullptr || io::IsStandardInput(*set.input)) {
       text += io::kStandardInputName;
     } else {
-      text += IsValidUtf8(*input) ? *input : For(nullptr).ToUtf8(*input);
+      text += IsValidUtf8(*set.input) ? *set.input : For(nullptr).ToUtf8(*set.input);
     }
-    text += ": " + encoding;
+    text += ": " + told(set);
   }
   return text;
 }
 
 bool IsValidUtf8(std::string_view bytes) {
+  if (IsAscii(bytes)) return true;  // the usual text, many bytes at a time
   const auto* text = reinterpret_cast<const uint8_t*>(bytes.data());
-  const auto length = static_cast<int32_t>(bytes.size());
-  int32_t at = 0;
+  const auto length = static_cast<int64_t>(bytes.size());
+  int64_t at = 0;
   while (at < length) {
     UChar32 c;
     U8_NEXT(text, at, length, c);

@@ -43,25 +43,43 @@ class Utf8Converter {
   std::u16string units_;  // a piece of the text in UTF-16
 };
 
+// What settled an input's encoding, as the summary and the report tell it.
+enum class EncodingOrigin {
+  kDefault,   // nothing else did: windows-1252
+  kGiven,     // --encoding
+  kDetected,  // its first byte beyond ASCII begins a UTF-8 character
+  kMark,      // its byte-order mark
+};
+
+// "default", "given", "detected", "byte-order mark".
+const char* OriginName(EncodingOrigin origin);
+
 // Converters to UTF-8 for the texts of several inputs, each in its own
-// encoding: the one --encoding names, unless a byte-order mark settled
-// another (Set). Each converter is opened when first needed. One thread's.
+// encoding: the one --encoding names, unless a byte-order mark or the text
+// itself settled another (Set). Each converter is opened when first needed.
+// One thread's.
 class InputConverters {
  public:
   // `encoding`: for inputs not Set, and for null.
   explicit InputConverters(std::string encoding) : encoding_(std::move(encoding)) {}
 
-  void Set(const std::string* input, std::string encoding);
+  void Set(const std::string* input, std::string encoding, EncodingOrigin origin = EncodingOrigin::kGiven);
   const std::string& EncodingOf(const std::string* input) const;
   Utf8Converter& For(const std::string* input);
 
-  // The encodings of the inputs Set, in UTF-8 for people: "windows-1252",
-  // or each input's ("a.log: windows-1252, b.log: UTF-8") where they differ.
+  // The encodings of the inputs Set and what settled them, in UTF-8 for
+  // people: "windows-1252 (default)", or each input's ("a.log:
+  // windows-1252 (default), b.log: UTF-8 (detected)") where they differ.
   std::string Describe();
 
  private:
+  struct SetEncoding {
+    const std::string* input;
+    std::string encoding;
+    EncodingOrigin origin;
+  };
   std::string encoding_;
-  std::vector<std::pair<const std::string*, std::string>> set_;
+  std::vector<SetEncoding> set_;
   std::vector<std::pair<std::string, std::unique_ptr<Utf8Converter>>> open_;
 };
 

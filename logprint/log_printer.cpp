@@ -4,6 +4,7 @@
 #include <iterator>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "io/line_ends.h"
@@ -37,6 +38,19 @@ constexpr std::size_t kMaxPieces = 1024;   // statements written in one call at 
 constexpr std::size_t kDyingBatch = 256;   // statements handed over to be freed at a time
 constexpr std::size_t kMaxDone = 16384 / kDyingBatch;  // batches waiting for a worker to free them
 
+// Whether the texts JSON and the report convert are UTF-8 (the stamp is
+// ASCII, as a stamp is recognised).
+bool IsUtf8Statement(const LogStatement& statement, std::string_view text) {
+  if (!IsValidUtf8(text) || !IsValidUtf8(statement.kind) || !IsValidUtf8(statement.id)) return false;
+  for (const std::optional<std::string>& bind : statement.binds) {
+    if (bind && !IsValidUtf8(*bind)) return false;
+  }
+  for (const sqllog::LogTiming& time : statement.times) {
+    if (!IsValidUtf8(time.phase)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 LogPrinter::LogPrinter(const PrintOptions& options)
@@ -65,11 +79,13 @@ LogPrinter::LogPrinter(const PrintOptions& options)
 // members (the options, the encoding, the statements' batches).
 LogPrinter::~LogPrinter() { pool_.reset(); }
 
-void LogPrinter::set_file(const std::string* file, const std::string& encoding) {
+void LogPrinter::set_file(const std::string* file, const std::string& encoding, EncodingOrigin origin) {
   file_ = file;
   if (encoding != encoding_) converter_.reset();
   encoding_ = encoding;
-  encodings_.Set(file, encoding);
+  check_utf8_ = origin == EncodingOrigin::kDetected;
+  first_line_not_utf8_ = 0;
+  encodings_.Set(file, encoding, origin);
 }
 
 std::unique_ptr<Utf8Converter> LogPrinter::NewConverter() const {
@@ -96,6 +112,8 @@ void LogPrinter::Prepare(LogStatement& statement, PreparedStatement& prepared, U
 void LogPrinter::PrepareInto(LogStatement& statement, PreparedStatement& prepared, Utf8Converter* converter,
                              std::string& out) const {
   prepared.timing_lines = statement.timing_lines;
+  // Again when written again: a bind may have come after.
+  if (check_utf8_ && !prepared.not_utf8) prepared.not_utf8 = !IsUtf8Statement(statement, Text(statement));
   if (sql_in_output_ && !Text(statement).empty()) {
     const std::string_view text = Text(statement);
     const std::size_t start = out.size();
@@ -283,6 +301,7 @@ bool LogPrinter::Costlier(const Ranked& a, const Ranked& b) { return CostlierTha
 std::uint64_t LogPrinter::Count(const LogStatement& statement, const PreparedStatement& prepared) {
   const std::uint64_t order = order_++;
   any_cost_ = any_cost_ || statement.cost_nanoseconds > 0;
+  if (prepared.not_utf8 && first_line_not_utf8_ == 0) first_line_not_utf8_ = statement.line;
   if (summarise_) summary_.Add(statement, prepared.sql, prepared.sql_hash);
   if (draw_timeline_) timeline_.Add(statement, order);
   return order;
@@ -404,6 +423,11 @@ void LogPrinter::Finish(const LogCounts& counts) {
     // larger than its table.
     io::StandardOutput out;
     if (!write_failed_ && !WriteSummaryText(summary_, counts, options_.slowest, options_.lf, out)) {
+      write_failed_ = true;
+    }
+    // The text is shown as it is: in which encoding, and what settled it.
+    if (!write_failed_ && file_ != nullptr &&
+        !WriteOutput("-- read as " + encodings_.Describe() + (options_.lf ? "\n" : "\r\n"))) {
       write_failed_ = true;
     }
     return;

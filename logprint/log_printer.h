@@ -43,6 +43,9 @@ struct PreparedStatement {
   // The statement's timing lines when it was printed: one more came after
   // when they differ.
   std::uint32_t timing_lines = 0;
+  // Its texts hold bytes that are not UTF-8, in an input whose UTF-8 was
+  // detected (looked at only there).
+  bool not_utf8 = false;
 };
 
 // The statement as printed, once written.
@@ -113,8 +116,13 @@ class LogPrinter : public sqllog::LogBlockSink {
   void ReleaseOwned(int worker) override;
 
   // The input about to be read, and the encoding JSON and the report read
-  // its text in. Only between inputs: everything before has gone out (Flush).
-  void set_file(const std::string* file, const std::string& encoding);
+  // its text in, and what settled it. Only between inputs: everything before
+  // has gone out (Flush).
+  void set_file(const std::string* file, const std::string& encoding,
+                EncodingOrigin origin = EncodingOrigin::kGiven);
+  // The header line of the first statement of that input whose text is not
+  // UTF-8 where UTF-8 was detected; 0 for none. After it has been read.
+  std::uint64_t first_line_not_utf8() const { return first_line_not_utf8_; }
 
   // A statement as the reading hands it on: prepared already (a file read in
   // blocks), or tidied here on all cores (a pipe).
@@ -197,6 +205,8 @@ class LogPrinter : public sqllog::LogBlockSink {
   std::unique_ptr<Utf8Converter> converter_;  // for statements written again on this thread
   const std::string* file_ = nullptr;
   std::string encoding_;       // the text's encoding of the input being read
+  bool check_utf8_ = false;    // whether its UTF-8 was detected, and so is looked at
+  std::uint64_t first_line_not_utf8_ = 0;
   InputConverters encodings_;  // each input's, for the report
   Batch batch_;
   std::size_t batch_bytes_ = 0;

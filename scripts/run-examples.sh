@@ -20,3 +20,7 @@ if [[ -f examples/server.log ]]; then
   echo "==== examples/server.log (sqlglean log --summary: distinct statements by total cost)"
   "$sqlglean" log --summary --lf examples/server.log
 fi
+if [[ -f examples/server_utf8.log ]]; then
+  echo "==== examples/server_utf8.log (sqlglean log --json --slowest 2: UTF-8 without a mark, detected)"
+  "$sqlglean" log --json --slowest 2 examples/server_utf8.log
+fi

@@ -27,17 +27,10 @@ constexpr ReadWay kReadWays[] = {ReadWay::kRead, ReadWay::kReadInto, ReadWay::kS
 
 // Reads the whole input as the commands do: take what has arrived, and
 // wait when nothing has. Memory of `read_size` bytes takes each piece.
-ReadOutcome ReadAll(ByteSource& source, const std::string& codeset, std::size_t read_size,
-                    ReadWay way = ReadWay::kRead) {
-  TextInput input(source, codeset);
+ReadOutcome ReadRest(TextInput& input, std::size_t read_size, ReadWay way) {
   ReadOutcome outcome;
   Wait wait = Wait::kNone;
   std::string memory(read_size, '\0');
-  if (way == ReadWay::kStartThenReadInto) {
-    const TextInput::Status started = input.Start(Wait::kForever);
-    EXPECT_NE(input.encoding(), InputEncoding::kUndecided);
-    EXPECT_EQ(started == TextInput::kFailed, input.failed());
-  }
   while (true) {
     TextInput::Status status;
     if (way != ReadWay::kRead) {
@@ -57,6 +50,17 @@ ReadOutcome ReadAll(ByteSource& source, const std::string& codeset, std::size_t 
   outcome.failed = input.failed();
   outcome.error = input.error();
   return outcome;
+}
+
+ReadOutcome ReadAll(ByteSource& source, const std::string& codeset, std::size_t read_size,
+                    ReadWay way = ReadWay::kRead) {
+  TextInput input(source, codeset);
+  if (way == ReadWay::kStartThenReadInto) {
+    const TextInput::Status started = input.Start(Wait::kForever);
+    EXPECT_NE(input.encoding(), InputEncoding::kUndecided);
+    EXPECT_EQ(started == TextInput::kFailed, input.failed());
+  }
+  return ReadRest(input, read_size, way);
 }
 
 std::string Utf16(std::u16string_view text, bool big_endian) {
@@ -169,6 +173,93 @@ TEST(TextInputTest, StreamedUtf16StopsAtTheFirstBadCharacter) {
     EXPECT_EQ(got.text, "A\r\nB");  // what came before, nothing after
     EXPECT_NE(got.error.find("line 2"), std::string::npos) << got.error;
   }
+}
+
+TEST(Utf8SignTest, TheFirstByteBeyondAsciiTells) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool at_end;
+    Utf8Sign sign;
+    std::size_t at;
+  };
+  const Case cases[] = {
+      {"empty", "", true, Utf8Sign::kNone, 0},
+      {"ascii", "SELECT A\r\n", false, Utf8Sign::kNone, 10},
+      {"cyrillic", "A \xD0\x98\xD0\xB2", true, Utf8Sign::kUtf8, 2},
+      {"greek", "\xCE\xA3", true, Utf8Sign::kUtf8, 0},
+      {"three_bytes", "=\xE2\x82\xAC", true, Utf8Sign::kUtf8, 1},
+      {"four_bytes", "\xF0\x9F\x98\x80", true, Utf8Sign::kUtf8, 0},
+      {"only_the_first_counts", "\xC3\xA9 \xE9", true, Utf8Sign::kUtf8, 0},
+      {"windows_1252_letter", "Caf\xE9 ", true, Utf8Sign::kNotUtf8, 3},
+      {"windows_1252_letters_in_a_row", "M\xFCller", true, Utf8Sign::kNotUtf8, 1},
+      {"continuation_alone", "\x80", true, Utf8Sign::kNotUtf8, 0},
+      {"overlong_two", "\xC0\x80", true, Utf8Sign::kNotUtf8, 0},
+      {"overlong_three", "\xE0\x9F\xBF", true, Utf8Sign::kNotUtf8, 0},
+      {"surrogate", "\xED\xA0\x80", true, Utf8Sign::kNotUtf8, 0},
+      {"beyond_unicode", "\xF4\x90\x80\x80", true, Utf8Sign::kNotUtf8, 0},
+      {"no_such_lead", "\xF5\x80\x80\x80", true, Utf8Sign::kNotUtf8, 0},
+      {"broken_third_byte", "\xE2\x82" "A", true, Utf8Sign::kNotUtf8, 0},
+      {"cut_short", "A\xE2\x82", false, Utf8Sign::kCutShort, 1},
+      {"cut_short_at_end", "A\xE2\x82", true, Utf8Sign::kNotUtf8, 1},
+      {"bad_second_byte_needs_no_more", "\xE2" "A", false, Utf8Sign::kNotUtf8, 0},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const Utf8Look look = LookForUtf8(row.text, row.at_end);
+    EXPECT_EQ(look.sign, row.sign);
+    EXPECT_EQ(look.at, row.at);
+  }
+}
+
+// The look ahead for UTF-8 tells the same wherever the pieces end, for a
+// file and a pipe, and hands out every byte after it, once.
+TEST(TextInputTest, LookingForUtf8KeepsTheTextWhereverThePiecesEnd) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t limit;
+    Utf8Sign sign;
+  };
+  const std::string ascii(50, 'a');
+  const Case cases[] = {
+      {"ascii", ascii, 8, Utf8Sign::kNone},
+      {"empty", "", 8, Utf8Sign::kNone},
+      {"cyrillic_within", "ab\xD0\x98 \xE9", 8, Utf8Sign::kUtf8},
+      {"windows_1252_within", "ab\xE9\xD0\x98", 8, Utf8Sign::kNotUtf8},
+      {"cut_by_the_limit", "abcdefg\xD0\x98", 8, Utf8Sign::kUtf8},
+      {"beyond_the_limit", "abcdefgh\xD0\x98", 8, Utf8Sign::kNone},
+      {"far_beyond", ascii + "\xCE\xA3", 8, Utf8Sign::kNone},
+      {"far_within", ascii + "\xCE\xA3", 64, Utf8Sign::kUtf8},
+      {"cut_at_the_end", "abc\xD0", 8, Utf8Sign::kNotUtf8},
+      {"a_mark_settles_it", "\xEF\xBB\xBF\xE9", 8, Utf8Sign::kNone},
+  };
+  for (const Case& row : cases) {
+    for (std::size_t piece = 1; piece <= row.text.size() + 1; ++piece) {
+      for (bool streamed : {false, true}) {
+        for (ReadWay way : kReadWays) {
+          SCOPED_TRACE(std::string(row.name) + " piece " + std::to_string(piece) + (streamed ? " streamed" : " file"));
+          ScriptedSource source(ScriptedSource::Pieces(row.text, piece, false), streamed);
+          TextInput input(source, "UTF-8");
+          ASSERT_NE(input.Start(Wait::kForever), TextInput::kFailed);
+          EXPECT_EQ(input.FindUtf8Sign(row.limit, Wait::kPause), row.sign);
+          const ReadOutcome got = ReadRest(input, 3, way);
+          EXPECT_FALSE(got.failed);
+          EXPECT_EQ(got.text, row.text.starts_with("\xEF\xBB\xBF") ? row.text.substr(3) : row.text);
+        }
+      }
+    }
+  }
+}
+
+// A pipe that pauses before any byte beyond ASCII ends the look, so that a
+// live log is shown as it comes; what comes after is still read.
+TEST(TextInputTest, APipeThatPausesEndsTheLookForUtf8) {
+  ScriptedSource source({"SELECT A", ScriptedSource::kPause, "\xD0\x98"}, true);
+  TextInput input(source, "UTF-8");
+  ASSERT_EQ(input.Start(Wait::kForever), TextInput::kText);
+  EXPECT_EQ(input.FindUtf8Sign(1024, Wait::kPause), Utf8Sign::kNone);
+  EXPECT_EQ(ReadRest(input, 4096, ReadWay::kReadInto).text, "SELECT A\xD0\x98");
 }
 
 std::vector<std::string> Lines(ByteSource& source, int* waits = nullptr) {

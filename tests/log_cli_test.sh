@@ -132,13 +132,114 @@ for input in mark utf16 utf32; do
   run "$input text" 0 "$sqlglean" log --lf "$work/$input.log"
   "$sqlglean" log --lf "$work/utf8.log" | sed "s|utf8.log|$input.log|" | cmp -s - "$work/out" || fail "$input text: $(head -2 "$work/out")"
 done
-# Each input in its own encoding, in one report: the file without a mark as
-# windows-1252, the one with a mark as UTF-8.
-run "report of two encodings" 0 "$sqlglean" log --html "$work/two.html" "$work/utf8.log" "$work/mark.log"
-grep -q "read as $work/utf8.log: windows-1252, $work/mark.log: UTF-8" "$work/two.html" ||
+# Each input in its own encoding, in one report: the file in windows-1252
+# without a mark as such, the one with a mark as UTF-8, the one given.
+run "report of two encodings" 0 "$sqlglean" log --html "$work/two.html" "$work/bytes.log" "$work/mark.log"
+grep -q "read as $work/bytes.log: windows-1252 (default), $work/mark.log: UTF-8 (byte-order mark)" "$work/two.html" ||
   fail "report of two encodings: $(grep -o 'read as[^<]*' "$work/two.html")"
-grep -q '&#39;MÃ¼ller&#39;' "$work/two.html" && grep -q '&#39;Müller&#39;' "$work/two.html" ||
+grep -q '&#39;Müller €&#39;' "$work/two.html" && grep -q '&#39;Müller&#39;' "$work/two.html" ||
   fail "report of two encodings: the binds are not each read in their file's encoding"
+run "report of a given encoding" 0 "$sqlglean" log --encoding ISO-8859-15 --html "$work/given.html" "$work/bytes.log"
+grep -q "read as ISO-8859-15 (given)" "$work/given.html" || fail "report of a given encoding: $(grep -o 'read as[^<]*' "$work/given.html")"
+# UTF-8 without a mark, as servers in Cyrillic and Greek locales write it:
+# read as UTF-8 where the first byte beyond ASCII begins a UTF-8 character.
+{
+  record '2024-03-05 09:15:00' 'SELECT statement with ID: 3C1F0A22'
+  printf "SELECT T1.ROW_ID, T1.NAME FROM CRMAPP.S_ORG_EXT T1\r\n   WHERE T1.NAME = :1 AND T1.LOC = 'Москва'\r\n\r\n"
+  record '2024-03-05 09:15:00' 'Bind variable 1: ООО «Северный Ветер»'
+  record '2024-03-05 09:15:01' '***** SQL Statement Execute Time for SQL Cursor with ID 3C1F0A22: 0.250 seconds *****'
+} >"$work/cyrillic.log"
+{
+  record '2024-03-05 09:16:00' 'INSERT/UPDATE statement with ID: 5E2B7D01'
+  printf 'INSERT INTO CRMAPP.S_CONTACT (ROW_ID, LAST_NAME, CITY) VALUES (:1, :2, :3)\r\n\r\n'
+  record '2024-03-05 09:16:00' 'Bind variable 1: 1-ΑΒΓ'
+  record '2024-03-05 09:16:00' 'Bind variable 2: Παπαδοπούλου'
+  record '2024-03-05 09:16:00' 'Bind variable 3: Θεσσαλονίκη'
+  record '2024-03-05 09:16:01' '***** SQL Statement Execute Time for SQL Cursor with ID 5E2B7D01: 0.020 seconds *****'
+} >"$work/greek.log"
+run cyrillic_json 0 "$sqlglean" log --json "$work/cyrillic.log"
+python3 -c 'import json,sys; o=json.loads(open(sys.argv[1]).read())
+assert o["binds"]==["ООО «Северный Ветер»"] and "'"'"'Москва'"'"'" in o["sql"], o' "$work/out" ||
+  fail "cyrillic json: $(cat "$work/out")"
+run greek_json 0 "$sqlglean" log --json "$work/greek.log"
+python3 -c 'import json,sys; o=json.loads(open(sys.argv[1]).read())
+assert o["binds"]==["1-ΑΒΓ","Παπαδοπούλου","Θεσσαλονίκη"], o' "$work/out" || fail "greek json: $(cat "$work/out")"
+[[ ! -s $work/err ]] || fail "greek json: $(cat "$work/err")"
+# The text output keeps the bytes whatever the encoding.
+run cyrillic_text 0 "$sqlglean" log --lf "$work/cyrillic.log"
+grep -q -- "-- :1 = 'ООО «Северный Ветер»'" "$work/out" || fail "cyrillic text: $(cat "$work/out")"
+# A file, standard input from it, a pipe, one thread or eight: the same.
+"$sqlglean" log --json -j 1 "$work/greek.log" "$work/cyrillic.log" >"$work/utf8.expected"
+for way in "-j 8 file" "-j 1 stdin" "-j 8 stdin" "-j 1 pipe" "-j 8 pipe"; do
+  set -- $way
+  case $3 in
+    file) "$sqlglean" log --json "$1" "$2" "$work/greek.log" "$work/cyrillic.log" >"$work/out" ;;
+    stdin) { "$sqlglean" log --json "$1" "$2" <"$work/greek.log"; "$sqlglean" log --json "$1" "$2" <"$work/cyrillic.log"; } >"$work/out" ;;
+    pipe) { cat "$work/greek.log" | "$sqlglean" log --json "$1" "$2"; cat "$work/cyrillic.log" | "$sqlglean" log --json "$1" "$2"; } >"$work/out" ;;
+  esac
+  [[ $3 == file ]] || sed -i "s|\"file\":\"-\"|\"file\":\"X\"|" "$work/out"
+  [[ $3 == file ]] || sed "s|\"file\":\"[^\"]*\"|\"file\":\"X\"|" "$work/utf8.expected" >"$work/utf8.anyfile"
+  cmp -s "$work/out" "$([[ $3 == file ]] && echo "$work/utf8.expected" || echo "$work/utf8.anyfile")" ||
+    fail "utf8 $way: $(diff "$work/out" "$work/utf8.expected" | head -4)"
+done
+# The summary and the report say which encoding each input was read in,
+# and what settled it; --encoding overrides what the text shows.
+run utf8_summary 0 "$sqlglean" log --summary --lf "$work/greek.log" "$work/cyrillic.log"
+[[ $(tail -1 "$work/out") == "-- read as UTF-8 (detected)" ]] || fail "utf8 summary: $(tail -1 "$work/out")"
+run mixed_summary 0 "$sqlglean" log --summary --lf "$work/greek.log" "$work/bytes.log" "$work/a.log"
+[[ $(tail -1 "$work/out") == "-- read as $work/greek.log: UTF-8 (detected), $work/bytes.log: windows-1252 (default), $work/a.log: windows-1252 (default)" ]] ||
+  fail "mixed summary: $(tail -1 "$work/out")"
+run ascii_summary 0 "$sqlglean" log --summary "$work/a.log"
+[[ $(tail -1 "$work/out") == $'-- read as windows-1252 (default)\r' ]] || fail "ascii summary: $(tail -1 "$work/out" | od -c)"
+run utf8_report 0 "$sqlglean" log --html "$work/utf8.html" "$work/cyrillic.log"
+grep -q "read as UTF-8 (detected)" "$work/utf8.html" && grep -q '&#39;ООО «Северный Ветер»&#39;' "$work/utf8.html" ||
+  fail "utf8 report: $(grep -o 'read as[^<]*' "$work/utf8.html")"
+run utf8_given 0 "$sqlglean" log --json --encoding windows-1252 "$work/greek.log"
+grep -q '"binds":\["1-Î‘Î’Î“"' "$work/out" || fail "utf8 given: $(cat "$work/out")"
+run utf8_given_summary 0 "$sqlglean" log --summary --lf --encoding windows-1252 "$work/greek.log"
+[[ $(tail -1 "$work/out") == "-- read as windows-1252 (given)" ]] || fail "utf8 given summary: $(tail -1 "$work/out")"
+# A windows-1252 letter alone is no UTF-8: the log stays windows-1252.
+{
+  record '2024-03-05 09:17:00' 'SELECT statement with ID: 9'
+  printf 'SELECT A FROM CRMAPP.S_ORG_EXT\r\n'
+  record '2024-03-05 09:17:00' $'Bind variable 1: Caf\xe9 \xc3\xa9'
+} >"$work/cafe.log"
+run cafe_json 0 "$sqlglean" log --json "$work/cafe.log"
+grep -q '"binds":\["Café Ã©"\]' "$work/out" || fail "windows-1252 letter: $(cat "$work/out")"
+# Only the first byte beyond ASCII within the first 4 MiB counts: beyond
+# them the log stays windows-1252, from a file and from a pipe alike.
+{
+  for ((k = 0; k < 4200; ++k)); do printf '%01000d\r\n' 0; done
+  cat "$work/greek.log"
+} >"$work/late.log"
+run late_summary 0 "$sqlglean" log --summary --lf "$work/late.log"
+[[ $(tail -1 "$work/out") == "-- read as windows-1252 (default)" ]] || fail "late: $(tail -1 "$work/out")"
+cat "$work/late.log" | "$sqlglean" log --summary --lf | tail -1 | grep -qx -- "-- read as windows-1252 (default)" ||
+  fail "late from a pipe"
+head -c 4000000 "$work/late.log" | cat - "$work/greek.log" | "$sqlglean" log --summary --lf | tail -1 |
+  grep -qx -- "-- read as UTF-8 (detected)" || fail "within the look ahead, from a pipe"
+# Bytes that are not UTF-8 after the look said UTF-8: said, naming the line,
+# and shown as U+FFFD, as --encoding UTF-8 shows them.
+{
+  cat "$work/greek.log"
+  record '2024-03-05 09:18:00' 'SELECT statement with ID: A'
+  printf 'SELECT A FROM CRMAPP.S_ORG_EXT\r\n'
+  record '2024-03-05 09:18:00' $'Bind variable 1: Caf\xe9'
+  record '2024-03-05 09:18:00' 'SELECT statement with ID: B'
+  printf $'SELECT \xff FROM CRMAPP.S_ORG_EXT\r\n'
+} >"$work/broken.log"
+for jobs in 1 8; do
+  run "broken utf8 -j $jobs" 0 "$sqlglean" log --json -j "$jobs" "$work/broken.log"
+  grep -q '"line":8,.*"binds":\["Caf�"\]' "$work/out" || fail "broken utf8 -j $jobs: $(cat "$work/out")"
+  [[ $(cat "$work/err") == "sqlglean: log: $work/broken.log:8: bytes that are not UTF-8, in a log read as UTF-8 (its first bytes beyond ASCII are); JSON and the report show each as U+FFFD (--encoding NAME reads the log in another encoding)" ]] ||
+    fail "broken utf8 -j $jobs: $(cat "$work/err")"
+  "$sqlglean" log --json -j "$jobs" --encoding UTF-8 "$work/broken.log" 2>"$work/err" | cmp -s - "$work/out" ||
+    fail "broken utf8 -j $jobs: not as --encoding UTF-8 shows it"
+  [[ ! -s $work/err ]] || fail "broken utf8 given: $(cat "$work/err")"
+done
+"$sqlglean" log --json <"$work/broken.log" 2>&1 >/dev/null | grep -q '^sqlglean: log: standard input:8: bytes that are not UTF-8' ||
+  fail "broken utf8 from standard input"
+
 LC_ALL=C run "utf16 refused" 1 "$sqlglean" log --lf "$work/utf16.log"
 grep -q "cannot convert $work/utf16.log from UTF-16LE: the character U+00FC on line 3" "$work/err" ||
   fail "utf16 refused: $(cat "$work/err")"
@@ -255,9 +356,21 @@ wait "$reader" || fail "pause: exit status $?"
 grep -q '| SELECT B | cost 8.000 s (Execute 8.000) | -:4' "$work/stream.out" ||
   fail "pause: B lost its timing: $(cat "$work/stream.out")"
 
-# The bundled example reads without a word on standard error.
+# A pipe that pauses before its first byte beyond ASCII ends the look for
+# UTF-8, as documented: the log is windows-1252 from there.
+{ cat "$work/a.log"; sleep 1.5; cat "$work/greek.log"; } | "$sqlglean" log --summary --lf | tail -1 |
+  grep -qx -- "-- read as windows-1252 (default)" || fail "a pipe that pauses ends the look for UTF-8"
+
+# The bundled examples read without a word on standard error, the one in
+# UTF-8 as such.
 run example 0 "$sqlglean" log --summary "$root/examples/server.log"
 [[ ! -s $work/err ]] || fail "example: $(cat "$work/err")"
+[[ $(tail -1 "$work/out") == $'-- read as windows-1252 (default)\r' ]] || fail "example: $(tail -1 "$work/out")"
+run utf8_example 0 "$sqlglean" log --json "$root/examples/server_utf8.log"
+[[ ! -s $work/err ]] || fail "utf8 example: $(cat "$work/err")"
+python3 -c 'import json,sys; o=[json.loads(l) for l in open(sys.argv[1])]
+assert len(o)==5 and o[2]["binds"][3]=="Θεσσαλονίκη" and o[1]["binds"][0]=="Иванова" and "«Стандарт»" in o[4]["sql"], o' \
+  "$work/out" || fail "utf8 example: $(head -c 600 "$work/out")"
 
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2
