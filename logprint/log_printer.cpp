@@ -117,7 +117,7 @@ void LogPrinter::PrepareInto(LogStatement& statement, PreparedStatement& prepare
   if (summarise_) prepared.sql_hash = SummaryHash(prepared.sql);
   if (!write_each_) return;
   std::string inlined;
-  if (options_.inline_binds) inlined = InlineBinds(prepared.sql, statement.binds);
+  if (options_.inline_binds) inlined = InlineBinds(prepared.sql, statement);
   const std::string_view sql = options_.inline_binds ? std::string_view(inlined) : std::string_view(prepared.sql);
   if (options_.listing == Listing::kJson) {
     if (options_.lf) {  // every CR LF becomes LF, in the text of JSON too
@@ -422,7 +422,7 @@ std::string LogPrinter::Report(const LogCounts& counts, const std::vector<std::s
     const Item& item = slowest_[k].item;
     std::string_view sql = item.prepared.sql;
     if (options_.inline_binds) {
-      inlined[k] = InlineBinds(sql, item.statement.binds);
+      inlined[k] = InlineBinds(sql, item.statement);
       sql = inlined[k];
     }
     input.slowest.push_back({&item.statement, sql});

@@ -55,7 +55,9 @@ std::vector<const SummaryRow*> LogSummary::Ranked() const {
 namespace {
 
 std::string RowLocation(const SummaryRow& row) {
-  return (row.file != nullptr ? *row.file : std::string("-")) + ":" + std::to_string(row.line);
+  std::string location;
+  AppendCommentText(location, row.file != nullptr ? std::string_view(*row.file) : std::string_view("-"));
+  return location + ":" + std::to_string(row.line);
 }
 
 void AppendLine(std::string& out, const std::string& line, bool lf) {

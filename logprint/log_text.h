@@ -21,7 +21,14 @@ void AppendSecondsText(std::string& out, std::int64_t nanoseconds);
 // else to the microsecond ("0.833", "0.000417").
 std::string RoundedSecondsText(std::int64_t nanoseconds);
 
-// "server.log:12"; standard input is "-".
+// Text of the log as a comment line shows it: control bytes (a line break,
+// ESC, a C1 control in UTF-8; not a TAB) escaped as \r, \n or \xNN, so that a
+// comment line stays one line and never drives the terminal; every other
+// byte as it stands.
+void AppendCommentText(std::string& out, std::string_view text);
+
+// "server.log:12", the name as AppendCommentText writes it; standard input
+// is "-".
 std::string Location(const sqllog::LogStatement& statement);
 void AppendLocation(std::string& out, const sqllog::LogStatement& statement);
 

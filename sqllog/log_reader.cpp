@@ -104,10 +104,8 @@ std::uint64_t LogReader::PlainLines(std::string_view lines, std::uint64_t first)
 
 void LogReader::HandOnLatest() {
   if (!latest_) return;
-  if (current_ == Current::kStatement) {
-    EndText();
-    current_ = Current::kOther;
-  }
+  if (current_ == Current::kStatement) EndText();
+  if (current_ != Current::kNothing) current_ = Current::kOther;
   latest_->text_size = Text(*latest_).size();
   if (in_their_place_) {
     events_.StatementInPlace();
@@ -148,6 +146,20 @@ void LogReader::Line(std::string_view line, std::uint64_t number, bool has_tab) 
       }
       ++counts_.statement_lines;
       Use(number, LineUse::kStatement);
+    } else if (current_ == Current::kBind) {
+      // A value may run over several lines; blank lines at its end part it
+      // from the next record, as they do a statement's text.
+      if (IsBlank(line)) {
+        bind_blank_lines_ += "\r\n";
+        bind_blank_lines_ += line;
+      } else {
+        *bind_value_ += bind_blank_lines_;
+        *bind_value_ += "\r\n";
+        *bind_value_ += line;
+        bind_blank_lines_.clear();
+      }
+      ++counts_.bind_lines;
+      Use(number, LineUse::kBind);
     } else {
       CountOther(line, number,
                  current_ == Current::kNothing ? OtherLine::kBeforeFirstRecord : OtherLine::kContinuation);
@@ -164,13 +176,9 @@ void LogReader::Line(std::string_view line, std::uint64_t number, bool has_tab) 
       CountOther(line, number, OtherLine::kUnmatchedBind);
       return;
     }
-    auto& binds = latest_->binds;
-    if (binds.size() < bind->number) {
-      // Room for a few values at once, not grown one by one.
-      if (binds.capacity() < bind->number) binds.reserve(std::max<std::size_t>(bind->number, 4));
-      binds.resize(bind->number);
-    }
-    binds[bind->number - 1].emplace(bind->value);
+    bind_value_ = &SetBind(*latest_, bind->number, bind->value);
+    bind_blank_lines_.clear();
+    current_ = Current::kBind;
     ++counts_.bind_lines;
     Use(number, LineUse::kBind);
     return;

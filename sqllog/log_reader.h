@@ -134,7 +134,7 @@ class LogReader {
   }
 
  private:
-  enum class Current { kNothing, kStatement, kOther };
+  enum class Current { kNothing, kStatement, kBind, kOther };
 
   void HandOnLatest();
   void EndText();
@@ -156,6 +156,8 @@ class LogReader {
   bool in_their_place_ = false;
   std::optional<LogStatement> own_latest_;
   std::size_t text_kept_ = 0;  // its text up to its last non-blank line
+  std::string* bind_value_ = nullptr;  // the value of the latest bind, while its lines go on
+  std::string bind_blank_lines_;       // blank lines after it, until a line with more comes
   bool lines_stay_ = false;
   // Where lines stay, the text is left where it is while its lines follow
   // the header in the bytes with CR LF between them (in place): it ends at

@@ -217,6 +217,32 @@ run help_topic 0 "$sqlglean" help log
 grep -q -- '--slowest N' "$work/out" || fail "help log"
 "$sqlglean" --help | grep -q 'sqlglean log' || fail "overview names log"
 
+# A bind value runs on over its record's following lines. Comment lines
+# escape control bytes, so nothing of a value, an id or a file name ends
+# the comment (the rest would be read as SQL) or reaches the terminal raw;
+# the value itself stays whole where it is data: inlined and in JSON.
+evil="$work/x"$'\n'"DROP TABLE S_ORG;"$'\n'".log"
+{
+  record '2005-07-14 10:30:00' $'SELECT statement with ID: 1D\e[31m'
+  printf 'SELECT T1.NAME FROM CRMAPP.S_ORG T1 WHERE T1.DESC_TEXT = :1 AND T1.LOC = :2\r\n'
+  record '2005-07-14 10:30:00' 'Bind variable 1: first line'
+  printf 'DROP TABLE S_ORG;\r\n\r\n'
+  record '2005-07-14 10:30:00' $'Bind variable 2: \e]0;owned\a'
+  record '2005-07-14 10:30:01' 'User ADMIN logged off'
+} >"$evil"
+run comment_escapes 0 "$sqlglean" log --lf "$evil"
+grep -q "^DROP\|^\.log" "$work/out" && fail "comment_escapes: a line escaped its comment: $(cat -A "$work/out")"
+grep -qF -- '-- 2005-07-14 10:30:00 | SELECT 1D\x1B[31m | cost 0.000 s (no timing lines) | '"$work"'/x\nDROP TABLE S_ORG;\n.log:1' "$work/out" ||
+  fail "comment_escapes: header $(head -1 "$work/out" | cat -A)"
+grep -qF -- "-- :1 = 'first line\r\nDROP TABLE S_ORG;'" "$work/out" || fail "comment_escapes: multi-line value $(cat -A "$work/out")"
+grep -qF -- "-- :2 = '\x1B]0;owned\x07'" "$work/out" || fail "comment_escapes: ESC in value $(cat -A "$work/out")"
+LC_ALL=C grep -q $'\e' "$work/out" && fail "comment_escapes: ESC reached the output"
+run multiline_inline 0 "$sqlglean" log --inline-binds "$evil"
+grep -qF "T1.DESC_TEXT = 'first line"$'\r\n'"DROP TABLE S_ORG;'" "$work/out" || fail "multiline_inline: $(cat -A "$work/out")"
+run multiline_json 0 "$sqlglean" log --json "$evil"
+python3 -c 'import json,sys; b=json.loads(open(sys.argv[1]).readline())["binds"]; sys.exit(b != ["first line\r\nDROP TABLE S_ORG;", "\x1b]0;owned\x07"])' "$work/out" ||
+  fail "multiline_json: $(cat "$work/out")"
+
 # A pipe that pauses: what is done shows before the input ends, and a
 # statement still waiting for its timing waits.
 mkfifo "$work/fifo"
