@@ -1,5 +1,6 @@
 #include "sqllog/log_joiner.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace sqlglean::sqllog {
@@ -44,7 +45,19 @@ void DecideTiming(const LogTimingLine& timing, LogStatement* statement, LogCount
 }
 
 void LogJoiner::Timing(const LogTimingLine& timing) {
-  const std::uint64_t latest = latest_by_id_.Find(timing.id);
+  std::uint64_t latest = IdTable::kNone;
+  if (!timing.by_session) {
+    latest = latest_by_id_.Find(timing.id);
+  } else {
+    // The latest of its session among those held, as far as one reaches.
+    for (std::uint64_t index = std::min(received_, timing.statements_before);
+         index > oldest_ && InReach(index - 1, timing.statements_before); --index) {
+      if (timing.id.empty() || Held(index - 1).session == timing.id) {
+        latest = index - 1;
+        break;
+      }
+    }
+  }
   const bool in_reach = latest != IdTable::kNone && InReach(latest, timing.statements_before);
   DecideTiming(timing, in_reach ? &Held(latest) : nullptr, counts_, observer_, want_other_, sink_);
 }

@@ -79,7 +79,8 @@ struct LogStatement {
   const std::string* file = nullptr;  // the input's name, owned by the caller
   std::uint64_t line = 0;             // of the header record
   std::string kind;                   // "SELECT", "INSERT/UPDATE", "DELETE", ...
-  std::string id;                     // the cursor id
+  std::string id;                     // the cursor id (empty where the log gave none)
+  std::string session;                // the session field of its record, where records have one
   StampText stamp;                    // the header's time stamp, as written
   std::int64_t seconds = 0;           // the stamp, seconds since 1970
   // The bind values by rising number, one for each number a line gave:
