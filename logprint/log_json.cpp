@@ -216,6 +216,25 @@ void AppendStatementJson(const LogStatement& statement, std::string_view sql, Ut
   out += "}\n";
 }
 
+void AppendLateTimingJson(const sqllog::LogLateTiming& timing, Utf8Converter& converter, std::string& out) {
+  std::string scratch;
+  out += "{\"file\":";
+  AppendJsonString(timing.file != nullptr ? FileNameUtf8View(*timing.file, converter, scratch) : "-", out);
+  out += ",\"line\":";
+  AppendJsonInteger(timing.statement_line, out);
+  out += ",\"id\":";
+  AppendText(timing.id, converter, scratch, out);
+  out += ",\"kind\":";
+  AppendText(timing.kind, converter, scratch, out);
+  out += ",\"late_timing\":{\"phase\":";
+  AppendText(timing.phase, converter, scratch, out);
+  out += ",\"seconds\":";
+  AppendJsonNumber(Seconds(timing.nanoseconds), out);
+  out += ",\"line\":";
+  AppendJsonInteger(timing.line, out);
+  out += "}}\n";
+}
+
 nlohmann::ordered_json StatementJson(const LogStatement& statement, std::string_view sql,
                                      Utf8Converter& converter) {
   // Read back rather than built, so that the fields are written in one place

@@ -229,9 +229,21 @@ bool LogPrinter::PrepareHere(LogStatement& statement, PreparedStatement& prepare
   }
 }
 
+void LogPrinter::LateTiming(const sqllog::LogLateTiming& timing) {
+  if (!print_) return;
+  Flush();  // its statement has gone out before it
+  if (options_.listing == Listing::kJson) {
+    if (!converter_) converter_ = NewConverter();
+    AppendLateTimingJson(timing, *converter_, out_);
+  } else {
+    AppendLateTimingText(timing, options_.lf, out_);
+  }
+  Write({});
+}
+
 void LogPrinter::Other(std::string_view line, std::uint64_t number, OtherLine) {
   if (options_.listing != Listing::kOther) return;
-  out_ += *file_;
+  AppendCommentText(out_, *file_);  // one line, whatever the name holds
   out_ += ':';
   out_ += std::to_string(number);
   out_ += ':';

@@ -230,3 +230,27 @@ void AppendStatementText(const LogStatement& statement, std::string_view sql, bo
 }
 
 }  // namespace sqlglean::logprint
+
+namespace sqlglean::logprint {
+
+void AppendLateTimingText(const sqllog::LogLateTiming& timing, bool lf, std::string& out) {
+  out += "-- late timing | ";
+  AppendCommentText(out, timing.kind.empty() ? std::string_view("statement") : std::string_view(timing.kind));
+  if (!timing.id.empty()) {
+    out += ' ';
+    AppendCommentText(out, timing.id);
+  }
+  out += " | ";
+  AppendCommentText(out, timing.phase);
+  out += ' ';
+  AppendSecondsText(out, timing.nanoseconds);
+  out += " s | ";
+  AppendCommentText(out, timing.file != nullptr ? std::string_view(*timing.file) : std::string_view("-"));
+  out += ':';
+  out += std::to_string(timing.statement_line);
+  out += " | line ";
+  out += std::to_string(timing.line);
+  out += lf ? "\n\n" : "\r\n\r\n";
+}
+
+}  // namespace sqlglean::logprint

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "sqllog/log_joiner.h"
 #include "sqllog/log_statement.h"
 
 namespace sqlglean::logprint {
@@ -44,6 +45,11 @@ void AppendStatementText(const sqllog::LogStatement& statement, std::string_view
 // the line ends after the SQL (one more where it does not end a line).
 void AppendStatementTextHead(const sqllog::LogStatement& statement, std::size_t sql_size, bool lf, std::string& out);
 void AppendStatementTextTail(bool sql_ends_line, bool lf, std::string& out);
+
+// A timing that came after its statement was written, as a comment line
+// that names it:
+//   -- late timing | SELECT 1D4A2F10 | Fetch 1.250 s | server.log:1 | line 40
+void AppendLateTimingText(const sqllog::LogLateTiming& timing, bool lf, std::string& out);
 
 }  // namespace sqlglean::logprint
 

@@ -74,6 +74,7 @@ struct BlockEvents : LogReaderEvents {
     if (in_reach) {
       AddTiming(result.statements[target], timing.phase, timing.nanoseconds);
       ++decided.timing_lines;
+      if (timing.record) ++decided.timing_records;
     } else {
       decided.CountOther(OtherLine::kUnmatchedTiming);
       if (want_other) result.others.push_back({timing.line, OtherLine::kUnmatchedTiming, std::move(timing.text)});

@@ -27,6 +27,10 @@ LogCounts& LogCounts::operator+=(const LogCounts& more) {
   statement_lines += more.statement_lines;
   bind_lines += more.bind_lines;
   bind_echo_lines += more.bind_echo_lines;
+  statement_records += more.statement_records;
+  bind_records += more.bind_records;
+  bind_echo_records += more.bind_echo_records;
+  timing_records += more.timing_records;
   timing_lines += more.timing_lines;
   other_lines += more.other_lines;
   for (int k = 0; k < kOtherLineKinds; ++k) other_by_kind[k] += more.other_by_kind[k];
@@ -162,12 +166,13 @@ void LogReader::Line(std::string_view line, std::uint64_t number, bool has_tab) 
     bind_line_numbers_.push_back(bind->number);
     current_ = Current::kBind;
     ++counts_.bind_lines;
+    ++counts_.bind_records;
     Use(number, LineUse::kBind);
     return;
   }
   if (const std::optional<TimingLine> timing = ParseTimingLine(record->message)) {
     if (timing->id.empty()) {
-      SessionTiming(line, number, timing->phase, timing->nanoseconds, RecordSession(*record));
+      SessionTiming(line, number, timing->phase, timing->nanoseconds, RecordSession(*record), true);
       return;
     }
     // A statement whose header was not there takes the cursor id of the
@@ -182,11 +187,13 @@ void LogReader::Line(std::string_view line, std::uint64_t number, bool has_tab) 
     }
     AddTiming(*latest_, timing->phase, timing->nanoseconds);
     ++counts_.timing_lines;
+    ++counts_.timing_records;
     Use(number, LineUse::kTiming);
     return;
   }
   if (const std::optional<StatementHeader> header = ParseStatementHeader(record->message)) {
     StartStatement(number, header->kind, header->id, record->message);
+    ++counts_.statement_records;
     latest_->stamp = record->stamp;
     latest_->seconds = record->seconds;
     latest_->session = RecordSession(*record);
@@ -206,9 +213,11 @@ void LogReader::Line(std::string_view line, std::uint64_t number, bool has_tab) 
 // statement as a record's message, its binds echoed, its time as a record.
 void LogReader::OtherForms(std::string_view line, std::uint64_t number, const LogRecordLine& record) {
   if (const std::optional<std::int64_t> nanoseconds = ParseTimeMessage(record.message)) {
+    // The subtype names the phase timed ("Prepare + Execute", "Fetch").
     const std::string_view phase = RecordSubtype(record);
-    if (!phase.empty()) {
-      SessionTiming(line, number, phase, *nanoseconds, record_session_);
+    if (phase.find("Execute") != std::string_view::npos || phase.find("Fetch") != std::string_view::npos ||
+        phase.find("Prepare") != std::string_view::npos) {
+      SessionTiming(line, number, phase, *nanoseconds, record_session_, true);
       return;
     }
   }
@@ -227,9 +236,11 @@ void LogReader::OtherForms(std::string_view line, std::uint64_t number, const Lo
         echo_value_.clear();
         bind_value_ = &echo_value_;
         ++counts_.bind_echo_lines;
+        ++counts_.bind_echo_records;
       } else {
         bind_value_ = &SetBind(*latest_, bind->number, bind->value);
         ++counts_.bind_lines;
+        ++counts_.bind_records;
       }
       current_ = Current::kBind;
       Use(number, LineUse::kBind);
@@ -244,6 +255,7 @@ void LogReader::OtherForms(std::string_view line, std::uint64_t number, const Lo
       return;
     }
     StartStatement(number, kind, {}, record.message);
+    ++counts_.statement_records;
     latest_->stamp = record.stamp;
     latest_->seconds = record.seconds;
     latest_->session = record_session_;
@@ -283,16 +295,18 @@ void LogReader::StartStatement(std::uint64_t number, std::string_view kind, std:
 // A timing that names no cursor: the latest statement's where it is of the
 // same session (or sessions are not told), else for the joiner to find.
 void LogReader::SessionTiming(std::string_view line, std::uint64_t number, std::string_view phase,
-                              std::int64_t nanoseconds, std::string_view session) {
+                              std::int64_t nanoseconds, std::string_view session, bool is_record) {
   if (latest_ && (session.empty() || latest_->session.empty() || latest_->session == session)) {
     AddTiming(*latest_, phase, nanoseconds);
     ++counts_.timing_lines;
+    if (is_record) ++counts_.timing_records;
     Use(number, LineUse::kTiming);
     return;
   }
   LogTimingLine later{number, std::string(session), std::string(phase), nanoseconds,
                       counts_.statements, want_other_ ? std::string(line) : std::string()};
   later.by_session = true;
+  later.record = is_record;
   events_.Timing(std::move(later));
 }
 
@@ -343,7 +357,7 @@ void LogReader::NotRecord(std::string_view line, std::uint64_t number) {
     if (current_ == Current::kOther && record_blank_) {
       if (const std::optional<TimingLine> timing = ParseTimingLine(line); timing && timing->id.empty()) {
         continuation_seen_ = false;  // the blank line after it is the record's too
-        SessionTiming(line, number, timing->phase, timing->nanoseconds, record_session_);
+        SessionTiming(line, number, timing->phase, timing->nanoseconds, record_session_, false);
         return;
       }
     }

@@ -44,6 +44,12 @@ struct LogCounts {
   std::uint64_t statement_lines = 0;
   std::uint64_t bind_lines = 0;
   std::uint64_t bind_echo_lines = 0;  // binds echoed by a second record, for a value a bind line gave
+  // Of the records, those that started a statement, gave a bind value (or
+  // echoed one) and told a timing; the rest are other records.
+  std::uint64_t statement_records = 0;
+  std::uint64_t bind_records = 0;
+  std::uint64_t bind_echo_records = 0;
+  std::uint64_t timing_records = 0;
   std::uint64_t timing_lines = 0;
   std::uint64_t other_lines = 0;
   std::uint64_t other_by_kind[kOtherLineKinds] = {};
@@ -68,6 +74,7 @@ struct LogTimingLine {
   // (empty where records tell none), and it belongs to the latest statement
   // of that session (of all, where empty).
   bool by_session = false;
+  bool record = true;  // a record of its own, not a line after one
 };
 
 // Where a reader's results go.
@@ -146,7 +153,7 @@ class LogReader {
   void OtherForms(std::string_view line, std::uint64_t number, const LogRecordLine& record);
   void StartStatement(std::uint64_t number, std::string_view kind, std::string_view id, std::string_view text);
   void SessionTiming(std::string_view line, std::uint64_t number, std::string_view phase, std::int64_t nanoseconds,
-                     std::string_view session);
+                     std::string_view session, bool is_record);
   void EndText();
   void LeavePlace();
   void Use(std::uint64_t number, LineUse use) {

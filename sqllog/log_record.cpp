@@ -207,11 +207,21 @@ std::string_view RecordSession(const LogRecordLine& record) {
   return list.count >= 4 ? TrimSpaces(list.items[list.count - 1]) : std::string_view();
 }
 
+bool IsNumber(std::string_view word) {
+  if (word.empty()) return false;
+  for (char c : word) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
 std::optional<LogRecordLine> ParseSpacedRecordLine(std::string_view line, StampReader& stamps) {
   constexpr std::size_t kMostFields = 8;
   // The words, up to the first that is a date, and that date's time.
   std::size_t at = 0;
   std::size_t words = 0;
+  std::string_view level;    // the word two before this one
+  std::string_view session;  // the word before it
   while (words <= kMostFields) {
     while (at < line.size() && line[at] == ' ') ++at;
     if (at == line.size()) return std::nullopt;
@@ -219,7 +229,10 @@ std::optional<LogRecordLine> ParseSpacedRecordLine(std::string_view line, StampR
     while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
     if (end < line.size() && line[end] == '\t') return std::nullopt;  // such a line is read by its TABs
     const std::string_view word = line.substr(at, end - at);
-    if (words >= 2 && IsDigit(word.front()) && word.find('-') != std::string_view::npos && LooksLikeStamp(word)) {
+    // Event, subtype (a word or more), level (a number) and session: the
+    // level stands two words before the date.
+    if (words >= 4 && IsDigit(word.front()) && word.find('-') != std::string_view::npos && LooksLikeStamp(word) &&
+        IsNumber(level)) {
       // The time: digits and ':' (a point for fractions), then maybe AM or PM.
       std::size_t time_end = end + 1;
       if (end >= line.size() || !IsDigit(line[time_end])) return std::nullopt;
@@ -248,6 +261,8 @@ std::optional<LogRecordLine> ParseSpacedRecordLine(std::string_view line, StampR
       return LogRecordLine{stamp, *seconds, line.substr(message_at), fields, true};
     }
     ++words;
+    level = session;
+    session = word;
     at = end;
   }
   return std::nullopt;

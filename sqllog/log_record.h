@@ -107,7 +107,8 @@ class StampReader {
 std::optional<LogRecordLine> ParseRecordLine(std::string_view line, StampReader& stamps);
 
 // A line whose fields are separated by spaces, as a log pasted into a mail
-// or a page shows it: two to eight words, then a date and a time of day
+// or a page shows it: four to eight words (event, subtype, a level that is
+// a number, session), then a date and a time of day
 // (with AM or PM where written), then the message after one space:
 // "SQLParseAndExecute Statement 4 0 2017-05-13 14:07:38 select ROW_ID ...".
 // Nothing for a line of any other shape.

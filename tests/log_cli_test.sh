@@ -265,6 +265,50 @@ wait "$reader" || fail "pause: exit status $?"
 grep -q '| SELECT B | cost 8.000 s (Execute 8.000) | -:4' "$work/stream.out" ||
   fail "pause: B lost its timing: $(cat "$work/stream.out")"
 
+# A timing that comes after a pause (a slow fetch): the listing and JSON
+# write it as a record of its own that names its statement; what is written
+# at the end (summary, slowest) counts it with its statement. Never dropped.
+late_run() {
+  local name=$1
+  shift
+  rm -f "$work/fifo2"
+  mkfifo "$work/fifo2"
+  "$sqlglean" log "$@" <"$work/fifo2" >"$work/$name.out" 2>"$work/$name.err" &
+  local pid=$!
+  exec 4>"$work/fifo2"
+  {
+    record '2005-07-14 10:30:00' 'SELECT statement with ID: A'
+    printf 'SELECT A FROM T\r\n'
+    record '2005-07-14 10:30:00' '***** SQL Statement Execute Time for SQL Cursor with ID A: 0.5 seconds *****'
+  } >&4
+  sleep 1.6
+  {
+    record '2005-07-14 10:30:05' '***** SQL Statement Fetch Time for SQL Cursor with ID A: 4.25 seconds *****'
+    record '2005-07-14 10:30:06' 'SELECT statement with ID: B'
+    printf 'SELECT B FROM T\r\n'
+    record '2005-07-14 10:30:06' '***** SQL Statement Execute Time for SQL Cursor with ID B: 1 seconds *****'
+  } >&4
+  exec 4>&-
+  wait "$pid" || fail "$name: exit status $?"
+}
+late_run late_text --lf
+grep -qF -- '-- late timing | SELECT A | Fetch 4.250 s | -:1 | line 4' "$work/late_text.out" ||
+  fail "late_text: $(cat "$work/late_text.out")"
+grep -q 'unmatched\|reaching no statement' "$work/late_text.err" && fail "late_text: $(cat "$work/late_text.err")"
+late_run late_json --json
+python3 - "$work/late_json.out" <<'PY' || fail "late_json: $(cat "$work/late_json.out")"
+import json, sys
+lines = [json.loads(l) for l in open(sys.argv[1])]
+assert [l.get("id") for l in lines] == ["A", "A", "B"], lines
+assert lines[1]["late_timing"] == {"phase": "Fetch", "seconds": 4.25, "line": 4} and lines[1]["line"] == 1, lines[1]
+PY
+late_run late_summary --summary --lf
+grep -q -- '-- timings 3\|timings 3,' "$work/late_summary.out" || fail "late_summary: counts $(cat "$work/late_summary.out")"
+grep -q -- '4.750' "$work/late_summary.out" || fail "late_summary: A's cost $(cat "$work/late_summary.out")"
+late_run late_slowest --slowest 1 --lf
+grep -qF -- '| SELECT A | cost 4.750 s (Execute 0.500, Fetch 4.250) | -:1' "$work/late_slowest.out" ||
+  fail "late_slowest: $(cat "$work/late_slowest.out")"
+
 # The bundled example reads without a word on standard error.
 run example 0 "$sqlglean" log --summary "$root/examples/server.log"
 [[ ! -s $work/err ]] || fail "example: $(cat "$work/err")"

@@ -302,10 +302,16 @@ struct Collect : LogSink {
   std::vector<std::string> ids;
   void Statement(LogStatement&& statement) override { ids.push_back(statement.id); }
   void Other(std::string_view, std::uint64_t, OtherLine) override {}
+  void LateTiming(const sqllog::LogLateTiming& timing) override {
+    late.push_back(timing.id + " " + timing.phase + " line " + std::to_string(timing.line) + " of " +
+                   std::to_string(timing.statement_line));
+  }
+  std::vector<std::string> late;
 };
 
 // When a pipe pauses, what has its timings goes out; the latest statement
-// waits for its first timing.
+// waits for its first timing. A timing that comes after its statement went
+// out is a late one, never lost; one whose statement is out of reach is.
 TEST(LogReaderTest, PauseHandsOnWhatIsDone) {
   Collect sink;
   LogLineStream stream(&testing::kTestFile, sink);
@@ -319,16 +325,23 @@ TEST(LogReaderTest, PauseHandsOnWhatIsDone) {
   stream.Pause();
   EXPECT_EQ(sink.ids, (std::vector<std::string>{"A", "B"}));
   line("  WHERE Y = 1");  // C's text goes on
-  line(Record(kStamp, Timing("Fetch", "A", "1")));  // too late for A
+  line(Record(kStamp, Timing("Fetch", "A", "1")));  // after A went out
   stream.Pause();
   EXPECT_EQ(sink.ids.size(), 2u);
+  EXPECT_EQ(sink.late, (std::vector<std::string>{"A Fetch line 7 of 1"}));
   line(Record(kStamp, Timing("Execute", "C", "2")));
   stream.Pause();
   EXPECT_EQ(sink.ids, (std::vector<std::string>{"A", "B", "C"}));
+  for (std::uint64_t k = 0; k < sqllog::kOpenStatements; ++k) {
+    line(Record(kStamp, "SELECT statement with ID: N" + std::to_string(k)));
+  }
+  stream.Pause();
+  line(Record(kStamp, Timing("Fetch", "B", "1")));  // B is out of reach now
   stream.Finish();
+  EXPECT_EQ(sink.late.size(), 1u);
   EXPECT_EQ(stream.counts().other_by_kind[static_cast<int>(OtherLine::kUnmatchedTiming)], 1u);
-  EXPECT_EQ(stream.counts().statement_lines, 5u);
-  EXPECT_EQ(stream.counts().timing_lines, 2u);
+  EXPECT_EQ(stream.counts().statement_lines, 5u + sqllog::kOpenStatements);
+  EXPECT_EQ(stream.counts().timing_lines, 3u);
 }
 
 TEST(LogBlocksTest, CutsOnlyBeforeWholeHeaderRecords) {
