@@ -174,7 +174,7 @@ void BM_InlineBinds(benchmark::State& state) {
   for (const LogStatement& statement : statements) tidied.push_back(sqlglean::FormatStatement(statement.text));
   for (auto _ : state) {
     for (std::size_t k = 0; k < statements.size(); ++k) {
-      benchmark::DoNotOptimize(sqlglean::logprint::InlineBinds(tidied[k], statements[k].binds));
+      benchmark::DoNotOptimize(sqlglean::logprint::InlineBinds(tidied[k], statements[k]));
     }
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * statements.size()));

@@ -218,6 +218,9 @@ int RunLog(const std::vector<std::string>& args) {
     read_options.workers = print.workers;
     read_options.want_other = print.listing == Listing::kOther;
     read_options.progress = BarProgress(bar.get());
+    // Only a listing written as it comes shows statements before their last
+    // timing; the slowest, the summary and the report wait for it.
+    read_options.hand_on_at_pause = printer.writes_as_it_goes();
     LogReadResult read;
     try {
       read = ReadLog(input, &names.back(), read_options, printer);

@@ -192,7 +192,7 @@ void CheckOutputs(const Read& read) {
     sqls.push_back(sql);
     for (Utf8Converter* converter : {&windows, &utf8}) {
       std::string line;
-      const std::string shown = InlineBinds(sql, statement.binds);
+      const std::string shown = InlineBinds(sql, statement);
       AppendStatementJson(statement, shown, *converter, line);
       FUZZ_CHECK(IsValidUtf8(line));
       // Written field by field, the line is the serializer's own writing: read
@@ -203,7 +203,7 @@ void CheckOutputs(const Read& read) {
       FUZZ_CHECK(line.find('\n') == line.size() - 1);
       const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
       FUZZ_CHECK(!json.is_discarded());
-      FUZZ_CHECK(json["binds"].size() == statement.binds.size());
+      FUZZ_CHECK(json["binds"].size() == (statement.binds.empty() ? 0 : statement.binds.back().number));
       FUZZ_CHECK(json["times"].size() <= statement.times.size());
       FUZZ_CHECK(json["line"] == statement.line);
     }

@@ -59,7 +59,8 @@ std::string SqlLiteral(std::string_view value) {
   return literal;
 }
 
-std::string InlineBinds(std::string_view sql, const std::vector<std::optional<std::string>>& binds) {
+std::string InlineBinds(std::string_view sql, const sqllog::LogStatement& statement) {
+  const std::uint32_t highest = statement.binds.empty() ? 0 : statement.binds.back().number;
   std::string out;
   out.reserve(sql.size() + 64);
   std::size_t copied = 0;  // sql[copied, at) is still to be copied
@@ -76,14 +77,15 @@ std::string InlineBinds(std::string_view sql, const std::vector<std::optional<st
     }
     std::size_t end = at + 1;
     std::size_t number = 0;
-    while (end < sql.size() && IsDigit(sql[end]) && number <= binds.size()) {
+    while (end < sql.size() && IsDigit(sql[end]) && number <= highest) {
       number = number * 10 + static_cast<std::size_t>(sql[end] - '0');
       ++end;
     }
     const bool whole = end == sql.size() || !IsNameChar(sql[end]);
-    if (whole && number <= binds.size() && binds[number - 1].has_value()) {
+    const std::string* value = whole && number <= highest ? FindBind(statement, static_cast<std::uint32_t>(number)) : nullptr;
+    if (value != nullptr) {
       out.append(sql, copied, at - copied);
-      AppendSqlLiteral(out, *binds[number - 1]);
+      AppendSqlLiteral(out, *value);
       copied = end;
     }
     at = end;

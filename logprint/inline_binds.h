@@ -2,10 +2,10 @@
 #define SQLGLEAN_LOGPRINT_INLINE_BINDS_H_
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "sqllog/log_statement.h"
 
 namespace sqlglean::logprint {
 
@@ -18,11 +18,11 @@ inline std::size_t SqlLiteralRoom(std::string_view value) { return 2 * value.siz
 char* WriteSqlLiteral(char* at, std::string_view value);
 
 // The statement with each placeholder :N (N from 1, no leading zero, not
-// followed by a letter, digit or '_') replaced by its value from `binds`
-// (index N-1) as an SQL literal, so that it can be run as it ran. Quoted text
+// followed by a letter, digit or '_') replaced by the statement's bind value
+// for N as an SQL literal, so that it can be run as it ran. Quoted text
 // ('...', "...") and comments (/* */, --) are left alone, as is a
 // placeholder that has no value.
-std::string InlineBinds(std::string_view sql, const std::vector<std::optional<std::string>>& binds);
+std::string InlineBinds(std::string_view sql, const sqllog::LogStatement& statement);
 
 }  // namespace sqlglean::logprint
 

@@ -298,12 +298,11 @@ void AppendSlowest(std::string& page, const ReportInput& input, InputConverters&
     }
     page += "</p>\n";
     bool any_bind = false;
-    for (std::size_t b = 0; b < statement.binds.size(); ++b) {
-      if (!statement.binds[b]) continue;
+    for (const sqllog::LogBind& bind : statement.binds) {
       if (!any_bind) page += "<table class=\"binds\"><tbody>\n";
       any_bind = true;
-      page += "<tr><th>:" + std::to_string(b + 1) + "</th><td><code>" +
-              Escape(converter.ToUtf8(SqlLiteral(*statement.binds[b]))) + "</code></td></tr>\n";
+      page += "<tr><th>:" + std::to_string(bind.number) + "</th><td><code>" +
+              Escape(converter.ToUtf8(SqlLiteral(bind.value))) + "</code></td></tr>\n";
     }
     if (any_bind) page += "</tbody></table>\n";
     page += "<pre class=\"sql\">" + Escape(converter.ToUtf8(input.slowest[k].sql)) + "</pre>\n</article>\n";

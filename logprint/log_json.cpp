@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -165,24 +167,41 @@ void AppendStatementJson(const LogStatement& statement, std::string_view sql, Ut
   out += ",\"seconds\":";
   AppendJsonInteger(statement.seconds, out);
   out += ",\"binds\":[";
-  for (std::size_t k = 0; k < statement.binds.size(); ++k) {
-    if (k > 0) out += ',';
-    if (statement.binds[k]) {
-      AppendText(*statement.binds[k], converter, scratch, out);
-    } else {
-      out += "null";
-    }
+  // Placeholder :N at index N-1, null where no line gave one.
+  std::uint32_t next = 1;
+  for (const sqllog::LogBind& bind : statement.binds) {
+    for (; next < bind.number; ++next) out += next > 1 ? ",null" : "null";
+    if (next > 1) out += ',';
+    AppendText(bind.value, converter, scratch, out);
+    ++next;
   }
   out += "],\"times\":{";
   // Two phase names that differ only in bytes the encoding lacks share one
   // key, their times added up in the order they came.
   times.clear();
+  // A handful of phases is searched in line; many are found by name.
+  constexpr std::size_t kSearchedInLine = 8;
+  thread_local std::unordered_map<std::string, std::size_t> places;
+  bool indexed = false;
   for (const LogTiming& time : statement.times) {
     const std::string_view phase = converter.Utf8View(time.phase, scratch);
-    auto found = times.begin();
-    while (found != times.end() && found->first != phase) ++found;
-    if (found == times.end()) found = times.insert(times.end(), {std::string(phase), 0.0});
-    found->second = found->second + Seconds(time.nanoseconds);
+    std::size_t found = 0;
+    if (times.size() <= kSearchedInLine) {
+      while (found < times.size() && times[found].first != phase) ++found;
+    } else {
+      if (!indexed) {
+        places.clear();
+        indexed = true;
+        for (std::size_t k = 0; k < times.size(); ++k) places.emplace(times[k].first, k);
+      }
+      const auto place = places.find(std::string(phase));
+      found = place == places.end() ? times.size() : place->second;
+    }
+    if (found == times.size()) {
+      times.emplace_back(std::string(phase), 0.0);
+      if (indexed) places.emplace(times.back().first, found);
+    }
+    times[found].second = times[found].second + Seconds(time.nanoseconds);
   }
   for (std::size_t k = 0; k < times.size(); ++k) {
     if (k > 0) out += ',';
@@ -195,6 +214,25 @@ void AppendStatementJson(const LogStatement& statement, std::string_view sql, Ut
   out += ",\"sql\":";
   AppendText(sql, converter, scratch, out);
   out += "}\n";
+}
+
+void AppendLateTimingJson(const sqllog::LogLateTiming& timing, Utf8Converter& converter, std::string& out) {
+  std::string scratch;
+  out += "{\"file\":";
+  AppendJsonString(timing.file != nullptr ? FileNameUtf8View(*timing.file, converter, scratch) : "-", out);
+  out += ",\"line\":";
+  AppendJsonInteger(timing.statement_line, out);
+  out += ",\"id\":";
+  AppendText(timing.id, converter, scratch, out);
+  out += ",\"kind\":";
+  AppendText(timing.kind, converter, scratch, out);
+  out += ",\"late_timing\":{\"phase\":";
+  AppendText(timing.phase, converter, scratch, out);
+  out += ",\"seconds\":";
+  AppendJsonNumber(Seconds(timing.nanoseconds), out);
+  out += ",\"line\":";
+  AppendJsonInteger(timing.line, out);
+  out += "}}\n";
 }
 
 nlohmann::ordered_json StatementJson(const LogStatement& statement, std::string_view sql,

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "logprint/log_encoding.h"
+#include "sqllog/log_joiner.h"
 #include "sqllog/log_statement.h"
 
 namespace sqlglean::logprint {
@@ -38,6 +39,11 @@ void AppendStatementJson(const sqllog::LogStatement& statement, std::string_view
 // The statement as a JSON object, for a document that holds it among other
 // data: AppendStatementJson's line read back, which the serializer writes
 // again as the same bytes.
+// A timing that came after its statement was written, as a line of its
+// own: the statement's "file", "line", "id" and "kind", and "late_timing":
+// {"phase", "seconds", "line"}.
+void AppendLateTimingJson(const sqllog::LogLateTiming& timing, Utf8Converter& converter, std::string& out);
+
 nlohmann::ordered_json StatementJson(const sqllog::LogStatement& statement, std::string_view sql,
                                      Utf8Converter& converter);
 

@@ -42,8 +42,8 @@ constexpr std::size_t kMaxDone = 16384 / kDyingBatch;  // batches waiting for a 
 // ASCII, as a stamp is recognised).
 bool IsUtf8Statement(const LogStatement& statement, std::string_view text) {
   if (!IsValidUtf8(text) || !IsValidUtf8(statement.kind) || !IsValidUtf8(statement.id)) return false;
-  for (const std::optional<std::string>& bind : statement.binds) {
-    if (bind && !IsValidUtf8(*bind)) return false;
+  for (const sqllog::LogBind& bind : statement.binds) {
+    if (!IsValidUtf8(bind.value)) return false;
   }
   for (const sqllog::LogTiming& time : statement.times) {
     if (!IsValidUtf8(time.phase)) return false;
@@ -135,7 +135,7 @@ void LogPrinter::PrepareInto(LogStatement& statement, PreparedStatement& prepare
   if (summarise_) prepared.sql_hash = SummaryHash(prepared.sql);
   if (!write_each_) return;
   std::string inlined;
-  if (options_.inline_binds) inlined = InlineBinds(prepared.sql, statement.binds);
+  if (options_.inline_binds) inlined = InlineBinds(prepared.sql, statement);
   const std::string_view sql = options_.inline_binds ? std::string_view(inlined) : std::string_view(prepared.sql);
   if (options_.listing == Listing::kJson) {
     if (options_.lf) {  // every CR LF becomes LF, in the text of JSON too
@@ -247,9 +247,21 @@ bool LogPrinter::PrepareHere(LogStatement& statement, PreparedStatement& prepare
   }
 }
 
+void LogPrinter::LateTiming(const sqllog::LogLateTiming& timing) {
+  if (!print_) return;
+  Flush();  // its statement has gone out before it
+  if (options_.listing == Listing::kJson) {
+    if (!converter_) converter_ = NewConverter();
+    AppendLateTimingJson(timing, *converter_, out_);
+  } else {
+    AppendLateTimingText(timing, options_.lf, out_);
+  }
+  Write({});
+}
+
 void LogPrinter::Other(std::string_view line, std::uint64_t number, OtherLine) {
   if (options_.listing != Listing::kOther) return;
-  out_ += *file_;
+  AppendCommentText(out_, *file_);  // one line, whatever the name holds
   out_ += ':';
   out_ += std::to_string(number);
   out_ += ':';
@@ -454,7 +466,7 @@ std::string LogPrinter::Report(const LogCounts& counts, const std::vector<std::s
     const Item& item = slowest_[k].item;
     std::string_view sql = item.prepared.sql;
     if (options_.inline_binds) {
-      inlined[k] = InlineBinds(sql, item.statement.binds);
+      inlined[k] = InlineBinds(sql, item.statement);
       sql = inlined[k];
     }
     input.slowest.push_back({&item.statement, sql});

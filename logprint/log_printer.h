@@ -98,6 +98,9 @@ class LogPrinter : public sqllog::LogBlockSink {
 
   // Whether statements are tidied at all (not for --other alone).
   bool tidies() const { return tidy_; }
+  // Whether statements are written as they come and nothing waits for the
+  // end: a pipe may then hand on a statement before its last timing.
+  bool writes_as_it_goes() const { return print_ && !summarise_ && !draw_timeline_ && keep_slowest_ == 0; }
 
   // On any thread: tidies the statement and writes its output as the options
   // ask. `converter` comes from NewConverter() and serves one thread.
@@ -131,6 +134,8 @@ class LogPrinter : public sqllog::LogBlockSink {
   // where they are, the block given back to that worker whole.
   void Statements(std::vector<sqllog::LogStatement>&& statements, std::unique_ptr<sqllog::SinkBlock>&& made) override;
   void Other(std::string_view line, std::uint64_t number, sqllog::OtherLine kind) override;
+  // Written after what went before, as a record of its own.
+  void LateTiming(const sqllog::LogLateTiming& timing) override;
 
   // Everything handed on so far goes out now (a pause, or an input's end).
   void Flush();

@@ -55,7 +55,9 @@ std::vector<const SummaryRow*> LogSummary::Ranked() const {
 namespace {
 
 std::string RowLocation(const SummaryRow& row) {
-  return (row.file != nullptr ? *row.file : std::string("-")) + ":" + std::to_string(row.line);
+  std::string location;
+  AppendCommentText(location, row.file != nullptr ? std::string_view(*row.file) : std::string_view("-"));
+  return location + ":" + std::to_string(row.line);
 }
 
 void AppendLine(std::string& out, std::string_view line, bool lf) {
@@ -68,18 +70,20 @@ void AppendLine(std::string& out, std::string_view line, bool lf) {
 void AppendCountsText(const LogCounts& counts, bool lf, std::string& out) {
   const auto& other = counts.other_by_kind;
   auto number = [](std::uint64_t n) { return std::to_string(n); };
+  // Echoed binds are named only where a log has them.
+  auto echoed = [&number](std::uint64_t n) { return n == 0 ? std::string() : ", echoed binds " + number(n); };
   AppendLine(out,
              "-- lines: " + number(counts.lines) + " (statement text " + number(counts.statement_lines) +
-                 ", binds " + number(counts.bind_lines) + ", timings " + number(counts.timing_lines) +
-                 ", other " + number(counts.other_lines) + ")",
+                 ", binds " + number(counts.bind_lines) + echoed(counts.bind_echo_lines) + ", timings " +
+                 number(counts.timing_lines) + ", other " + number(counts.other_lines) + ")",
              lf);
-  const std::uint64_t other_records = other[static_cast<int>(OtherLine::kRecord)] +
-                                      other[static_cast<int>(OtherLine::kUnmatchedTiming)] +
-                                      other[static_cast<int>(OtherLine::kUnmatchedBind)];
+  const std::uint64_t told = counts.statement_records + counts.bind_records + counts.bind_echo_records +
+                             counts.timing_records;
+  const std::uint64_t other_records = counts.records > told ? counts.records - told : 0;
   AppendLine(out,
-             "-- records: " + number(counts.records) + " (statements " + number(counts.statements) +
-                 ", binds " + number(counts.bind_lines) + ", timings " + number(counts.timing_lines) +
-                 ", other " + number(other_records) + ")",
+             "-- records: " + number(counts.records) + " (statements " + number(counts.statement_records) +
+                 ", binds " + number(counts.bind_records) + echoed(counts.bind_echo_records) + ", timings " +
+                 number(counts.timing_records) + ", other " + number(other_records) + ")",
              lf);
   AppendLine(out,
              "-- other lines: " + number(counts.other_lines) + " (before the first record " +

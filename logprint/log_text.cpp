@@ -51,6 +51,50 @@ std::string_view LocationFile(const LogStatement& statement) {
   return statement.file != nullptr ? std::string_view(*statement.file) : std::string_view("-");
 }
 
+// A byte that a comment line shows as an escape: a control byte would end
+// the comment (a line break, whatever follows it then read as SQL) or drive
+// the terminal (ESC); 0xC2 may start a C1 control in UTF-8.
+// A TAB stays: it moves the cursor no further than a space would.
+bool NeedsCommentEscape(unsigned char byte) {
+  return (byte < 0x20 && byte != '\t') || byte == 0x7F || byte == 0xC2;
+}
+
+// The most bytes an escape takes for one byte ("\xNN").
+constexpr std::size_t kEscapeRoom = 4;
+
+// Writes `text` with its control bytes but TAB escaped (\r, \n, \xNN), as
+// messages show them; every other byte as it stands. Returns where it ends.
+char* WriteCommentText(char* at, std::string_view text) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::size_t k = 0;
+  while (k < text.size()) {
+    std::size_t plain = k;
+    while (plain < text.size() && !NeedsCommentEscape(static_cast<unsigned char>(text[plain]))) ++plain;
+    std::memcpy(at, text.data() + k, plain - k);
+    at += plain - k;
+    if (plain == text.size()) break;
+    const auto byte = static_cast<unsigned char>(text[plain]);
+    k = plain + 1;
+    if (byte == 0xC2) {
+      // Only a C1 control (U+0080 to U+009F) is escaped; other text stays.
+      if (k == text.size() || static_cast<unsigned char>(text[k]) < 0x80 || static_cast<unsigned char>(text[k]) > 0x9F) {
+        *at++ = static_cast<char>(byte);
+        continue;
+      }
+    }
+    *at++ = '\\';
+    switch (byte) {
+      case '\r': *at++ = 'r'; break;
+      case '\n': *at++ = 'n'; break;
+      default:
+        *at++ = 'x';
+        *at++ = kDigits[byte >> 4];
+        *at++ = kDigits[byte & 15];
+    }
+  }
+  return at;
+}
+
 // Writes pieces into room taken beforehand: the comment lines are many
 // small pieces, and a string's own append checks its room for each.
 class RoomWriter {
@@ -63,7 +107,23 @@ class RoomWriter {
   void Put(char c) { *at_++ = c; }
   void PutNumber(std::uint64_t number) { at_ = std::to_chars(at_, at_ + 20, number).ptr; }
   void PutSeconds(std::int64_t nanoseconds) { at_ = WriteSecondsText(at_, nanoseconds); }
-  void PutSqlLiteral(std::string_view value) { at_ = WriteSqlLiteral(at_, value); }
+  // Text of the log in a comment line: room for kEscapeRoom bytes a byte.
+  void PutComment(std::string_view text) { at_ = WriteCommentText(at_, text); }
+  // A value as an SQL literal in a comment line: room for SqlLiteralRoom
+  // times kEscapeRoom.
+  void PutSqlLiteral(std::string_view value) {
+    char* const literal = at_;
+    at_ = WriteSqlLiteral(at_, value);
+    // Values seldom hold a control byte: they are escaped only where one is.
+    const std::string_view written(literal, static_cast<std::size_t>(at_ - literal));
+    for (char c : written) {
+      if (NeedsCommentEscape(static_cast<unsigned char>(c))) {
+        const std::string copy(written);
+        at_ = WriteCommentText(literal, copy);
+        break;
+      }
+    }
+  }
   char* at() const { return at_; }
 
  private:
@@ -89,8 +149,14 @@ std::string RoundedSecondsText(std::int64_t nanoseconds) {
   return SecondsText((nanoseconds + half) / unit * unit);
 }
 
+void AppendCommentText(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
+  out.resize(start + kEscapeRoom * text.size());
+  out.resize(static_cast<std::size_t>(WriteCommentText(out.data() + start, text) - out.data()));
+}
+
 void AppendLocation(std::string& out, const LogStatement& statement) {
-  out += LocationFile(statement);
+  AppendCommentText(out, LocationFile(statement));
   out += ':';
   char number[24];
   out.append(number, std::to_chars(number, number + sizeof number, statement.line).ptr);
@@ -109,21 +175,22 @@ void AppendStatementTextHead(const LogStatement& statement, std::size_t sql_size
   const std::string_view file = LocationFile(statement);
   // The most the comment lines can take: every fixed piece, every number at
   // its longest, every bind value with each byte a quote.
-  std::size_t head = 64 + std::string_view(statement.stamp).size() + kind.size() + statement.id.size() +
-                     kMaxSecondsText + file.size() + 20;
-  for (const LogTiming& time : statement.times) head += 4 + time.phase.size() + kMaxSecondsText;
-  for (const auto& bind : statement.binds) head += bind ? SqlLiteralRoom(*bind) + 30 : 0;
+  // Text of the log may be escaped, each byte taking up to kEscapeRoom.
+  std::size_t head = 64 + kEscapeRoom * (std::string_view(statement.stamp).size() + kind.size() + statement.id.size() + file.size()) +
+                     kMaxSecondsText + 20;
+  for (const LogTiming& time : statement.times) head += 4 + kEscapeRoom * time.phase.size() + kMaxSecondsText;
+  for (const sqllog::LogBind& bind : statement.binds) head += kEscapeRoom * SqlLiteralRoom(bind.value) + 30;
   const std::size_t start = out.size();
   out.reserve(start + head + sql_size + 8);
   out.resize(start + head);
   RoomWriter to(out.data() + start);
   to.Put("-- ");
-  to.Put(statement.stamp);
+  to.PutComment(statement.stamp);
   to.Put(" | ");
-  to.Put(kind);
+  to.PutComment(kind);
   if (!statement.id.empty()) {
     to.Put(' ');
-    to.Put(statement.id);
+    to.PutComment(statement.id);
   }
   to.Put(" | cost ");
   to.PutSeconds(statement.cost_nanoseconds);
@@ -131,21 +198,20 @@ void AppendStatementTextHead(const LogStatement& statement, std::size_t sql_size
   if (statement.times.empty()) to.Put("no timing lines");
   for (std::size_t k = 0; k < statement.times.size(); ++k) {
     if (k > 0) to.Put(", ");
-    to.Put(statement.times[k].phase);
+    to.PutComment(statement.times[k].phase);
     to.Put(' ');
     to.PutSeconds(statement.times[k].nanoseconds);
   }
   to.Put(") | ");
-  to.Put(file);
+  to.PutComment(file);
   to.Put(':');
   to.PutNumber(statement.line);
   to.Put(line_end);
-  for (std::size_t k = 0; k < statement.binds.size(); ++k) {
-    if (!statement.binds[k]) continue;
+  for (const sqllog::LogBind& bind : statement.binds) {
     to.Put("-- :");
-    to.PutNumber(k + 1);
+    to.PutNumber(bind.number);
     to.Put(" = ");
-    to.PutSqlLiteral(*statement.binds[k]);
+    to.PutSqlLiteral(bind.value);
     to.Put(line_end);
   }
   out.resize(static_cast<std::size_t>(to.at() - out.data()));
@@ -161,6 +227,30 @@ void AppendStatementText(const LogStatement& statement, std::string_view sql, bo
   AppendStatementTextHead(statement, sql.size(), lf, out);
   AppendWithLineEnds(out, sql, lf);
   AppendStatementTextTail(sql.ends_with('\n') || sql.ends_with('\r'), lf, out);
+}
+
+}  // namespace sqlglean::logprint
+
+namespace sqlglean::logprint {
+
+void AppendLateTimingText(const sqllog::LogLateTiming& timing, bool lf, std::string& out) {
+  out += "-- late timing | ";
+  AppendCommentText(out, timing.kind.empty() ? std::string_view("statement") : std::string_view(timing.kind));
+  if (!timing.id.empty()) {
+    out += ' ';
+    AppendCommentText(out, timing.id);
+  }
+  out += " | ";
+  AppendCommentText(out, timing.phase);
+  out += ' ';
+  AppendSecondsText(out, timing.nanoseconds);
+  out += " s | ";
+  AppendCommentText(out, timing.file != nullptr ? std::string_view(*timing.file) : std::string_view("-"));
+  out += ':';
+  out += std::to_string(timing.statement_line);
+  out += " | line ";
+  out += std::to_string(timing.line);
+  out += lf ? "\n\n" : "\r\n\r\n";
 }
 
 }  // namespace sqlglean::logprint

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "sqllog/log_joiner.h"
 #include "sqllog/log_statement.h"
 
 namespace sqlglean::logprint {
@@ -21,7 +22,14 @@ void AppendSecondsText(std::string& out, std::int64_t nanoseconds);
 // else to the microsecond ("0.833", "0.000417").
 std::string RoundedSecondsText(std::int64_t nanoseconds);
 
-// "server.log:12"; standard input is "-".
+// Text of the log as a comment line shows it: control bytes (a line break,
+// ESC, a C1 control in UTF-8; not a TAB) escaped as \r, \n or \xNN, so that a
+// comment line stays one line and never drives the terminal; every other
+// byte as it stands.
+void AppendCommentText(std::string& out, std::string_view text);
+
+// "server.log:12", the name as AppendCommentText writes it; standard input
+// is "-".
 std::string Location(const sqllog::LogStatement& statement);
 void AppendLocation(std::string& out, const sqllog::LogStatement& statement);
 
@@ -37,6 +45,11 @@ void AppendStatementText(const sqllog::LogStatement& statement, std::string_view
 // the line ends after the SQL (one more where it does not end a line).
 void AppendStatementTextHead(const sqllog::LogStatement& statement, std::size_t sql_size, bool lf, std::string& out);
 void AppendStatementTextTail(bool sql_ends_line, bool lf, std::string& out);
+
+// A timing that came after its statement was written, as a comment line
+// that names it:
+//   -- late timing | SELECT 1D4A2F10 | Fetch 1.250 s | server.log:1 | line 40
+void AppendLateTimingText(const sqllog::LogLateTiming& timing, bool lf, std::string& out);
 
 }  // namespace sqlglean::logprint
 

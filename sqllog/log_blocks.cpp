@@ -23,6 +23,18 @@ std::size_t LastBlockStart(std::string_view text, bool at_end) {
   return start == 0 ? std::string_view::npos : start;
 }
 
+std::uint64_t LatestOfSession(const std::vector<LogStatement>& statements, const LogTimingLine& timing,
+                              std::uint64_t first) {
+  // Statements started before the timing, newest first, as far as one reaches.
+  std::uint64_t index = std::min<std::uint64_t>(timing.statements_before, first + statements.size());
+  while (index > first && InReach(index - 1, timing.statements_before)) {
+    --index;
+    const LogStatement& statement = statements[index - first];
+    if (timing.id.empty() || statement.session == timing.id) return index - first;
+  }
+  return IdSlots::kNone;
+}
+
 namespace {
 
 // Keeps a block's statements. A timing whose id names a statement of the
@@ -46,7 +58,8 @@ struct BlockEvents : LogReaderEvents {
   }
 
   void Timing(LogTimingLine timing) override {
-    const std::uint64_t latest = result.ids.Find(timing.id, IdsOf(result.statements));
+    const std::uint64_t latest = timing.by_session ? LatestOfSession(result.statements, timing)
+                                                   : result.ids.Find(timing.id, IdsOf(result.statements));
     if (latest == IdSlots::kNone) {
       result.timings.push_back(std::move(timing));
       return;
@@ -61,6 +74,7 @@ struct BlockEvents : LogReaderEvents {
     if (in_reach) {
       AddTiming(result.statements[target], timing.phase, timing.nanoseconds);
       ++decided.timing_lines;
+      if (timing.record) ++decided.timing_records;
     } else {
       decided.CountOther(OtherLine::kUnmatchedTiming);
       if (want_other) result.others.push_back({timing.line, OtherLine::kUnmatchedTiming, std::move(timing.text)});
@@ -207,7 +221,8 @@ void LogBlockJoiner::Timing(const LogTimingLine& timing, bool newest_is_current)
   if (newest_is_current) --block;
   while (block != held_.begin()) {
     --block;
-    const std::uint64_t found = block->ids.Find(timing.id, IdsOf(block->statements));
+    const std::uint64_t found = timing.by_session ? LatestOfSession(block->statements, timing, block->first)
+                                                  : block->ids.Find(timing.id, IdsOf(block->statements));
     if (found == IdSlots::kNone) continue;
     const std::uint64_t index = block->first + found;
     // Not handed on, and in reach.

@@ -56,6 +56,12 @@ struct IdsOf {
   const std::vector<LogStatement>& statements;
 };
 
+// The latest of `statements` (the first numbered `first` in the input)
+// started before a timing that names no cursor, of its session (any, where
+// it tells none), within reach: its place among them, or IdSlots::kNone.
+std::uint64_t LatestOfSession(const std::vector<LogStatement>& statements, const LogTimingLine& timing,
+                              std::uint64_t first = 0);
+
 // What a block's reader found; line numbers count from the block's start.
 struct LogBlockResult {
   std::vector<LogStatement> statements;

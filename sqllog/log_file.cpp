@@ -284,8 +284,8 @@ LogReadResult ReadStream(TextInput& input, const std::string* file, const LogRea
   LogLineStream stream(file, sink, options.want_other);
   LogInputEvents events;
   events.line = [&stream](std::string_view line, std::uint64_t number) { stream.Line(line, number); };
-  events.pause = [&stream, &sink] {
-    stream.Pause();
+  events.pause = [&stream, &sink, &options] {
+    if (options.hand_on_at_pause) stream.Pause();
     sink.Pause();
   };
   LogReadResult read;

@@ -48,6 +48,11 @@ class LogBlockSink : public LogSink {
 struct LogReadOptions {
   unsigned workers = 1;     // threads that read and prepare a file's blocks
   bool want_other = false;  // lines that are no part of a statement go to the sink too
+  // A pipe's pause hands on what is done, for a sink that writes statements
+  // as they come; a timing that comes later is then a late one
+  // (LogSink::LateTiming). Else statements wait for their timings as in a
+  // file, so results written at the end never miss one.
+  bool hand_on_at_pause = false;
   // Told how many bytes of a file's text have been read (may be empty);
   // never for a pipe.
   std::function<void(std::int64_t done)> progress;

@@ -1,5 +1,6 @@
 #include "sqllog/log_joiner.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace sqlglean::sqllog {
@@ -19,6 +20,7 @@ void LogJoiner::Statement(LogStatement&& statement) {
   // reaches back to index + 1 - kOpenStatements at most.
   while (oldest_ < received_ && !InReach(oldest_, index + 1)) HandOnOldest();
   while (held_bytes_ > kOpenBytes && received_ - oldest_ > 1) HandOnOldest();
+  std::erase_if(gone_, [&](const Gone& gone) { return !InReach(gone.index, index + 1); });
 }
 
 void LogJoiner::HandOnOldest() {
@@ -35,6 +37,7 @@ void DecideTiming(const LogTimingLine& timing, LogStatement* statement, LogCount
   if (statement != nullptr) {
     AddTiming(*statement, timing.phase, timing.nanoseconds);
     ++counts.timing_lines;
+    if (timing.record) ++counts.timing_records;
     if (observer) observer(timing.line, LineUse::kTiming);
     return;
   }
@@ -43,14 +46,48 @@ void DecideTiming(const LogTimingLine& timing, LogStatement* statement, LogCount
   if (want_other) sink.Other(timing.text, timing.line, OtherLine::kUnmatchedTiming);
 }
 
+std::uint64_t LogJoiner::FindHeld(const LogTimingLine& timing) {
+  if (!timing.by_session) return latest_by_id_.Find(timing.id);
+  // The latest of its session among those held, as far as one reaches.
+  for (std::uint64_t index = std::min(received_, timing.statements_before);
+       index > oldest_ && InReach(index - 1, timing.statements_before); --index) {
+    if (timing.id.empty() || Held(index - 1).session == timing.id) return index - 1;
+  }
+  return IdTable::kNone;
+}
+
+// A timing for a statement handed on at a pause goes to the sink as such.
+bool LogJoiner::Late(const LogTimingLine& timing) {
+  for (auto gone = gone_.rbegin(); gone != gone_.rend(); ++gone) {
+    if (!InReach(gone->index, timing.statements_before)) break;
+    const bool names_it = timing.by_session ? timing.id.empty() || gone->session == timing.id : gone->id == timing.id;
+    if (!names_it) continue;
+    sink_.LateTiming(LogLateTiming{gone->file, gone->line, gone->kind, gone->id, timing.phase, timing.nanoseconds,
+                                   timing.line});
+    ++counts_.timing_lines;
+    if (timing.record) ++counts_.timing_records;
+    if (observer_) observer_(timing.line, LineUse::kTiming);
+    return true;
+  }
+  return false;
+}
+
 void LogJoiner::Timing(const LogTimingLine& timing) {
-  const std::uint64_t latest = latest_by_id_.Find(timing.id);
+  const std::uint64_t latest = FindHeld(timing);
   const bool in_reach = latest != IdTable::kNone && InReach(latest, timing.statements_before);
+  // A later statement with its id or session is held: the gone one is not the latest.
+  if (!in_reach && latest == IdTable::kNone && Late(timing)) return;
   DecideTiming(timing, in_reach ? &Held(latest) : nullptr, counts_, observer_, want_other_, sink_);
 }
 
-void LogJoiner::HandOnAll() {
-  while (oldest_ < received_) HandOnOldest();
+void LogJoiner::HandOnAll(bool remember) {
+  while (oldest_ < received_) {
+    if (remember) {
+      const LogStatement& statement = Held(oldest_);
+      gone_.push_back(Gone{oldest_, statement.file, statement.line, statement.kind, statement.id, statement.session});
+    }
+    HandOnOldest();
+  }
 }
 
 }  // namespace sqlglean::sqllog

@@ -26,6 +26,19 @@ class SinkBlock {
   virtual ~SinkBlock() = default;
 };
 
+// A timing that came after its statement was handed on at a pause (a pipe
+// waits while a slow fetch runs): it names its statement, to be added to
+// what was written of it.
+struct LogLateTiming {
+  const std::string* file = nullptr;  // the statement's input
+  std::uint64_t statement_line = 0;   // of its header
+  std::string kind;
+  std::string id;
+  std::string phase;
+  std::int64_t nanoseconds = 0;
+  std::uint64_t line = 0;  // of the timing
+};
+
 // Where finished statements and other lines go.
 class LogSink {
  public:
@@ -39,6 +52,8 @@ class LogSink {
   }
   // A line counted under other lines, when they are wanted.
   virtual void Other(std::string_view line, std::uint64_t number, OtherLine kind) = 0;
+  // A timing of a statement handed on already (LogJoiner::HandOnAll at a pause).
+  virtual void LateTiming(const LogLateTiming& /*timing*/) {}
 };
 
 // What a joiner does with a timing line it has decided on: adds it to
@@ -74,8 +89,10 @@ class LogJoiner {
   // whole input. Before it, every statement but the latest of those must
   // have been given.
   void Timing(const LogTimingLine& timing);
-  // Everything held goes on: the input has paused or ended.
-  void HandOnAll();
+  // Everything held goes on: the input has paused or ended. After a pause
+  // (`remember`), a timing that would have reached one of them still
+  // reaches it, as a late timing (LogSink::LateTiming).
+  void HandOnAll(bool remember = false);
 
   // The timing lines it decided on: timings and unmatched ones.
   const LogCounts& counts() const { return counts_; }
@@ -87,6 +104,8 @@ class LogJoiner {
 
  private:
   void HandOnOldest();
+  std::uint64_t FindHeld(const LogTimingLine& timing);
+  bool Late(const LogTimingLine& timing);
   // The held statement of that index (oldest_ to received_ - 1).
   LogStatement& Held(std::uint64_t index) { return held_[index % held_.size()]; }
 
@@ -101,6 +120,16 @@ class LogJoiner {
   std::size_t held_bytes_ = 0;
   LogCounts counts_;
   std::function<void(std::uint64_t, LineUse)> observer_;
+  // Statements handed on at a pause, while a timing may still reach them.
+  struct Gone {
+    std::uint64_t index = 0;
+    const std::string* file = nullptr;
+    std::uint64_t line = 0;
+    std::string kind;
+    std::string id;
+    std::string session;
+  };
+  std::vector<Gone> gone_;
 };
 
 }  // namespace sqlglean::sqllog

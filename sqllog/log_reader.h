@@ -22,7 +22,7 @@ namespace sqlglean::sqllog {
 // What a line was taken for. Every line is exactly one of these.
 enum class LineUse {
   kStatement,  // a statement's header record or a line of its text
-  kBind,       // a bind value of the latest statement
+  kBind,       // a bind value of the latest statement, or its echo
   kTiming,     // a phase time of a statement
   kOther,      // anything else (see OtherLine)
 };
@@ -43,6 +43,13 @@ struct LogCounts {
   std::uint64_t statements = 0;
   std::uint64_t statement_lines = 0;
   std::uint64_t bind_lines = 0;
+  std::uint64_t bind_echo_lines = 0;  // binds echoed by a second record, for a value a bind line gave
+  // Of the records, those that started a statement, gave a bind value (or
+  // echoed one) and told a timing; the rest are other records.
+  std::uint64_t statement_records = 0;
+  std::uint64_t bind_records = 0;
+  std::uint64_t bind_echo_records = 0;
+  std::uint64_t timing_records = 0;
   std::uint64_t timing_lines = 0;
   std::uint64_t other_lines = 0;
   std::uint64_t other_by_kind[kOtherLineKinds] = {};
@@ -63,6 +70,11 @@ struct LogTimingLine {
   std::int64_t nanoseconds = 0;
   std::uint64_t statements_before = 0;  // statements the reader had started before it
   std::string text;  // the line itself, when other lines are wanted
+  // A timing that names no cursor: `id` holds the session of its record
+  // (empty where records tell none), and it belongs to the latest statement
+  // of that session (of all, where empty).
+  bool by_session = false;
+  bool record = true;  // a record of its own, not a line after one
 };
 
 // Where a reader's results go.
@@ -103,7 +115,7 @@ class LogReader {
   // Whether lines now would continue a statement's text where it lies (a
   // block held whole, CR LF between its lines so far): PlainLines may take
   // them.
-  bool takes_plain_lines() const { return current_ == Current::kStatement && in_place_; }
+  bool takes_plain_lines() const { return current_ == Current::kStatement && in_place_ && tab_records_seen_; }
   // Lines that hold no TAB (so none is a record), whole, each with its line
   // end, numbered from `first`: taken as Line takes them one by one, where
   // they continue a statement's text in place, every line end is CR LF and
@@ -134,9 +146,14 @@ class LogReader {
   }
 
  private:
-  enum class Current { kNothing, kStatement, kOther };
+  enum class Current { kNothing, kStatement, kBind, kOther };
 
   void HandOnLatest();
+  void NotRecord(std::string_view line, std::uint64_t number);
+  void OtherForms(std::string_view line, std::uint64_t number, const LogRecordLine& record);
+  void StartStatement(std::uint64_t number, std::string_view kind, std::string_view id, std::string_view text);
+  void SessionTiming(std::string_view line, std::uint64_t number, std::string_view phase, std::int64_t nanoseconds,
+                     std::string_view session, bool is_record);
   void EndText();
   void LeavePlace();
   void Use(std::uint64_t number, LineUse use) {
@@ -156,6 +173,16 @@ class LogReader {
   bool in_their_place_ = false;
   std::optional<LogStatement> own_latest_;
   std::size_t text_kept_ = 0;  // its text up to its last non-blank line
+  std::string* bind_value_ = nullptr;  // the value of the latest bind, while its lines go on
+  std::string bind_blank_lines_;       // blank lines after it, until a line with more comes
+  bool bind_echo_ = false;             // the latest bind is an echo: its lines go to echo_value_
+  std::string echo_value_;
+  std::vector<std::uint32_t> bind_line_numbers_;  // the latest statement's binds given by bind lines
+  bool tab_records_seen_ = false;   // a record with TABs came: no line is read by its spaces
+  bool continuation_seen_ = false;  // a line with more than blanks followed the latest record
+  bool record_blank_ = false;       // the latest record's message is blank
+  std::string record_session_;      // the latest record's session, where its lines may need it
+  bool awaiting_stamp_ = false;     // the latest statement had no header: the next record stamps it
   bool lines_stay_ = false;
   // Where lines stay, the text is left where it is while its lines follow
   // the header in the bytes with CR LF between them (in place): it ends at

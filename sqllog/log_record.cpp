@@ -93,6 +93,12 @@ std::uint64_t TabsOfFirst64(const char* line) {
 #endif
 }
 
+std::size_t CountTabs(std::string_view text) {
+  std::size_t tabs = 0;
+  for (char c : text) tabs += c == '\t';
+  return tabs;
+}
+
 // The fields of a line that is not known to begin as the last record did.
 std::optional<LogRecordLine> FindRecordFields(std::string_view line, StampReader& stamps) {
   const char* const begin = line.data();
@@ -100,11 +106,15 @@ std::optional<LogRecordLine> FindRecordFields(std::string_view line, StampReader
   // The field after the TAB at `at`, if a TAB at `next` ends it, as a stamp.
   auto stamp_field = [&](const char* at, const char* next) -> std::optional<LogRecordLine> {
     const std::string_view text(at + 1, static_cast<std::size_t>(next - at - 1));
-    const std::string_view message(next + 1, static_cast<std::size_t>(end - next - 1));
+    const std::string_view message =
+        next == end ? std::string_view(end, 0) : std::string_view(next + 1, static_cast<std::size_t>(end - next - 1));
     // Neighbouring records mostly share their stamp.
-    if (stamps.IsLast(text)) return LogRecordLine{text, stamps.last_seconds(), message};
+    const std::string_view fields(begin, static_cast<std::size_t>(at - begin));
+    if (stamps.IsLast(text)) return LogRecordLine{text, stamps.last_seconds(), message, fields};
     if (LooksLikeStamp(text)) {
-      if (const std::optional<std::int64_t> seconds = stamps.Read(text)) return LogRecordLine{text, *seconds, message};
+      if (const std::optional<std::int64_t> seconds = stamps.Read(text)) {
+        return LogRecordLine{text, *seconds, message, fields};
+      }
     }
     return std::nullopt;
   };
@@ -131,7 +141,12 @@ std::optional<LogRecordLine> FindRecordFields(std::string_view line, StampReader
   while (at < end) {
     const char* next = at + 1;
     while (next < end && *next != '\t') ++next;
-    if (next == end) return std::nullopt;  // a stamp needs a TAB after it
+    if (next == end) {
+      // A stamp needs a TAB after it, but for a record with no message at
+      // all, whose stamp ends the line behind three fields or more.
+      if (CountTabs(std::string_view(begin, static_cast<std::size_t>(at - begin))) < 2) return std::nullopt;
+      return stamp_field(at, next);
+    }
     if (std::optional<LogRecordLine> record = stamp_field(at, next)) return record;
     at = next;
   }
@@ -143,8 +158,160 @@ std::optional<LogRecordLine> FindRecordFields(std::string_view line, StampReader
 std::optional<LogRecordLine> ParseRecordLine(std::string_view line, StampReader& stamps) {
   if (std::optional<LogRecordLine> same = stamps.SameBeginning(line)) return same;
   std::optional<LogRecordLine> record = FindRecordFields(line, stamps);
-  if (record) stamps.KeepBeginning(line, *record);
+  // Only a beginning that ends in the stamp's TAB tells a record by itself.
+  if (record && record->message.data() > line.data() && record->message.data()[-1] == '\t') {
+    stamps.KeepBeginning(line, *record);
+  }
   return record;
+}
+
+namespace {
+
+// The fields before a stamp, each without its separators.
+struct FieldList {
+  std::string_view items[9];
+  std::size_t count = 0;
+};
+
+FieldList SplitFields(const LogRecordLine& record) {
+  FieldList list;
+  std::string_view rest = record.fields;
+  const char separator = record.spaced ? ' ' : '\t';
+  while (list.count < 9) {
+    if (record.spaced) {
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+      if (rest.empty()) break;
+    }
+    const std::size_t end = rest.find(separator);
+    list.items[list.count++] = rest.substr(0, end);
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string_view RecordSubtype(const LogRecordLine& record) {
+  const FieldList list = SplitFields(record);
+  if (list.count < 2) return {};
+  if (!record.spaced || list.count < 5) return TrimSpaces(list.items[1]);
+  // Words between the event and the level: "Bind Vars", "Prepare + Execute".
+  const char* const from = list.items[1].data();
+  const char* const to = list.items[list.count - 3].data() + list.items[list.count - 3].size();
+  return std::string_view(from, static_cast<std::size_t>(to - from));
+}
+
+std::string_view RecordSession(const LogRecordLine& record) {
+  const FieldList list = SplitFields(record);
+  return list.count >= 4 ? TrimSpaces(list.items[list.count - 1]) : std::string_view();
+}
+
+bool IsNumber(std::string_view word) {
+  if (word.empty()) return false;
+  for (char c : word) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
+std::optional<LogRecordLine> ParseSpacedRecordLine(std::string_view line, StampReader& stamps) {
+  constexpr std::size_t kMostFields = 8;
+  // The words, up to the first that is a date, and that date's time.
+  std::size_t at = 0;
+  std::size_t words = 0;
+  std::string_view level;    // the word two before this one
+  std::string_view session;  // the word before it
+  while (words <= kMostFields) {
+    while (at < line.size() && line[at] == ' ') ++at;
+    if (at == line.size()) return std::nullopt;
+    std::size_t end = at;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+    if (end < line.size() && line[end] == '\t') return std::nullopt;  // such a line is read by its TABs
+    const std::string_view word = line.substr(at, end - at);
+    // Event, subtype (a word or more), level (a number) and session: the
+    // level stands two words before the date.
+    if (words >= 4 && IsDigit(word.front()) && word.find('-') != std::string_view::npos && LooksLikeStamp(word) &&
+        IsNumber(level)) {
+      // The time: digits and ':' (a point for fractions), then maybe AM or PM.
+      std::size_t time_end = end + 1;
+      if (end >= line.size() || !IsDigit(line[time_end])) return std::nullopt;
+      bool colon = false;
+      while (time_end < line.size() && (IsDigit(line[time_end]) || line[time_end] == ':' || line[time_end] == '.')) {
+        colon = colon || line[time_end] == ':';
+        ++time_end;
+      }
+      if (!colon) return std::nullopt;
+      if (time_end + 2 < line.size() + 1 && time_end + 1 < line.size() && line[time_end] == ' ') {
+        const char a = line[time_end + 1];
+        if ((a == 'A' || a == 'a' || a == 'P' || a == 'p') && time_end + 2 < line.size() &&
+            (line[time_end + 2] == 'M' || line[time_end + 2] == 'm') &&
+            (time_end + 3 == line.size() || line[time_end + 3] == ' ')) {
+          time_end += 3;
+        }
+      }
+      const std::string_view stamp = line.substr(at, time_end - at);
+      if (!LooksLikeStamp(stamp)) return std::nullopt;
+      const std::optional<std::int64_t> seconds = stamps.Read(stamp);
+      if (!seconds) return std::nullopt;
+      std::string_view fields = line.substr(0, at);
+      while (!fields.empty() && fields.back() == ' ') fields.remove_suffix(1);
+      const std::size_t message_at = std::min(line.size(), time_end + 1);
+      if (time_end < line.size() && line[time_end] != ' ') return std::nullopt;
+      return LogRecordLine{stamp, *seconds, line.substr(message_at), fields, true};
+    }
+    ++words;
+    level = session;
+    session = word;
+    at = end;
+  }
+  return std::nullopt;
+}
+
+std::string StatementWord(std::string_view line) {
+  static constexpr std::string_view kWords[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "MERGE",
+                                                "WITH",   "CALL",   "BEGIN",  "DECLARE", "LOCK"};
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  std::size_t end = 0;
+  while (end < line.size() && IsLetter(line[end])) ++end;
+  if (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '(' &&
+      !(line[end] == '/' && end + 1 < line.size() && line[end + 1] == '*')) {
+    return {};
+  }
+  std::string word(line.substr(0, end));
+  for (char& c : word) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  for (std::string_view known : kWords) {
+    if (word == known) return word;
+  }
+  return {};
+}
+
+std::optional<std::int64_t> ParseTimeMessage(std::string_view message) {
+  constexpr std::string_view kTime = "Time: ";
+  message = TrimSpaces(message);
+  if (!message.starts_with(kTime)) return std::nullopt;
+  message.remove_prefix(kTime.size());
+  std::size_t end = 0;
+  while (end < message.size() && (IsDigit(message[end]) || message[end] == '.')) ++end;
+  const std::optional<std::int64_t> nanoseconds = ParseSecondsText(message.substr(0, end));
+  if (!nanoseconds || end >= message.size() || message[end] != 's') return std::nullopt;
+  if (end + 1 < message.size() && message[end + 1] != ',' && message[end + 1] != ' ') return std::nullopt;
+  return nanoseconds;
+}
+
+std::optional<BindLine> ParseBindVarsMessage(std::string_view message) {
+  while (!message.empty() && message.front() == ' ') message.remove_prefix(1);
+  std::size_t at = 0;
+  std::uint64_t number = 0;
+  while (at < message.size() && IsDigit(message[at])) {
+    number = number * 10 + static_cast<std::uint64_t>(message[at] - '0');
+    if (number > kMaxBind) return std::nullopt;
+    ++at;
+  }
+  if (at == 0 || number == 0 || at >= message.size() || message[at] != ':') return std::nullopt;
+  ++at;
+  if (at < message.size() && message[at] == ' ') ++at;
+  return BindLine{static_cast<std::uint32_t>(number), message.substr(at)};
 }
 
 std::optional<StatementHeader> ParseStatementHeader(std::string_view message) {
@@ -217,18 +384,34 @@ std::optional<TimingLine> ParseTimingLine(std::string_view message) {
   if (message.size() >= kMiddle.size() && std::memcmp(message.data(), kMiddle.data(), kMiddle.size()) == 0) {
     return std::nullopt;  // no phase
   }
+  // Older servers name no cursor: " Time: " follows the phase.
+  constexpr std::string_view kNoCursor = " Time: ";
   std::size_t middle = 1;
+  bool named = true;
   for (;; ++middle) {
-    if (middle + kMiddle.size() > message.size()) return std::nullopt;
-    if (message[middle] == ' ' && std::memcmp(message.data() + middle, kMiddle.data(), kMiddle.size()) == 0) break;
+    if (middle + kNoCursor.size() > message.size()) return std::nullopt;
+    if (message[middle] != ' ') continue;
+    if (middle + kMiddle.size() <= message.size() &&
+        std::memcmp(message.data() + middle, kMiddle.data(), kMiddle.size()) == 0) {
+      break;
+    }
+    if (std::memcmp(message.data() + middle, kNoCursor.data(), kNoCursor.size()) == 0) {
+      named = false;
+      break;
+    }
   }
   const std::string_view phase = message.substr(0, middle);
-  message.remove_prefix(middle + kMiddle.size());
-  std::size_t colon = 0;
-  while (colon + 1 < message.size() && (message[colon] != ':' || message[colon + 1] != ' ')) ++colon;
-  if (colon + 1 >= message.size()) return std::nullopt;
-  const std::string_view id = TrimSpaces(message.substr(0, colon));
-  message.remove_prefix(colon + 2);
+  std::string_view id;
+  if (named) {
+    message.remove_prefix(middle + kMiddle.size());
+    std::size_t colon = 0;
+    while (colon + 1 < message.size() && (message[colon] != ':' || message[colon + 1] != ' ')) ++colon;
+    if (colon + 1 >= message.size()) return std::nullopt;
+    id = TrimSpaces(message.substr(0, colon));
+    message.remove_prefix(colon + 2);
+  } else {
+    message.remove_prefix(middle + kNoCursor.size());
+  }
   while (!message.empty() && message.front() == ' ') message.remove_prefix(1);
   std::size_t number_end = 0;
   while (number_end < message.size() && (IsDigit(message[number_end]) || message[number_end] == '.')) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace sqlglean::sqllog {
@@ -16,7 +17,18 @@ struct LogRecordLine {
   std::string_view stamp;    // the time-stamp field, as written
   std::int64_t seconds = 0;  // what the date conversion reads in it
   std::string_view message;  // everything after the stamp's TAB, TABs included
+  std::string_view fields;   // the fields before the stamp, without the separator after them
+  bool spaced = false;       // fields separated by spaces, not TABs (ParseSpacedRecordLine)
 };
+
+// The fields before a record's stamp name its event, its subtype, a level
+// and its session: "ObjMgrSqlLog  Detail  4  0003a2f1:9". The subtype is the
+// second field; where fields are separated by spaces it may be several
+// words ("Bind Vars"), all those between the first and the last two.
+std::string_view RecordSubtype(const LogRecordLine& record);
+// The session is the field before the stamp, where there are four fields
+// or more; else none (empty).
+std::string_view RecordSession(const LogRecordLine& record);
 
 // Whether a field holds a time stamp and nothing else: a date (numbers
 // joined by '-'), then optionally a time, with spaces, ':' and '.' between
@@ -53,7 +65,8 @@ class StampReader {
     if (head_size_ == 0 || line.size() < head_size_ || std::memcmp(line.data(), head_, head_size_) != 0) {
       return std::nullopt;
     }
-    return LogRecordLine{line.substr(head_stamp_at_, head_stamp_size_), head_seconds_, line.substr(head_size_)};
+    return LogRecordLine{line.substr(head_stamp_at_, head_stamp_size_), head_seconds_, line.substr(head_size_),
+                         line.substr(0, head_stamp_at_ - 1)};
   }
   // The record just read: `line` up to its message, the stamp within it.
   void KeepBeginning(std::string_view line, const LogRecordLine& record) {
@@ -93,6 +106,19 @@ class StampReader {
 // not looked at. Nothing for a line of any other shape.
 std::optional<LogRecordLine> ParseRecordLine(std::string_view line, StampReader& stamps);
 
+// A line whose fields are separated by spaces, as a log pasted into a mail
+// or a page shows it: four to eight words (event, subtype, a level that is
+// a number, session), then a date and a time of day
+// (with AM or PM where written), then the message after one space:
+// "SQLParseAndExecute Statement 4 0 2017-05-13 14:07:38 select ROW_ID ...".
+// Nothing for a line of any other shape.
+std::optional<LogRecordLine> ParseSpacedRecordLine(std::string_view line, StampReader& stamps);
+
+// Whether a line's text begins with a word that starts an SQL statement
+// (SELECT, INSERT, UPDATE, DELETE, MERGE, WITH, ...; any letter case) followed by
+// a blank, "(", "/*" or its end: the word upper-cased, else empty.
+std::string StatementWord(std::string_view line);
+
 // "SELECT statement with ID: 1D4A2F10": the kind stands before " statement",
 // the id after the colon (spaces around both dropped).
 struct StatementHeader {
@@ -113,13 +139,26 @@ std::optional<BindLine> ParseBindLine(std::string_view message);
 
 // "***** SQL Statement Execute Time for SQL Cursor with ID 1D4A2F10: 0.812
 // seconds *****": the phase (between "SQL Statement " and " Time"), the id
-// and the time in nanoseconds.
+// and the time in nanoseconds. Older servers name no cursor: "***** SQL
+// Statement Execute Time: 0.001 seconds *****" gives an empty id.
 struct TimingLine {
   std::string_view phase;
   std::string_view id;
   std::int64_t nanoseconds = 0;
 };
 std::optional<TimingLine> ParseTimingLine(std::string_view message);
+
+// A time written as a record of its own, its phase the record's subtype:
+// "Time: 0.012s, Rows: 3, Avg. Time: 0.004s" gives 0.012 s.
+std::optional<std::int64_t> ParseTimeMessage(std::string_view message);
+
+// The second form of a bind, as a record whose subtype is "Bind Vars": the
+// message "2: O'Brien".
+inline constexpr std::string_view kBindVarsSubtype = "Bind Vars";
+std::optional<BindLine> ParseBindVarsMessage(std::string_view message);
+
+// A record whose subtype is "Statement" carries an SQL statement as its message.
+inline constexpr std::string_view kStatementSubtype = "Statement";
 
 // "0.812" as nanoseconds: digits, optionally a point and more digits (beyond
 // nine the rest are dropped). Nothing for any other text or a count beyond

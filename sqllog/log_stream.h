@@ -23,7 +23,7 @@ class LogLineStream : private LogReaderEvents {
   // What is done goes out; the latest statement waits while it has no timing.
   void Pause() {
     reader_.Pause();
-    joiner_.HandOnAll();
+    joiner_.HandOnAll(true);
   }
   void Finish() {
     reader_.Finish();

@@ -334,6 +334,32 @@ run help_topic 0 "$sqlglean" help log
 grep -q -- '--slowest N' "$work/out" || fail "help log"
 "$sqlglean" --help | grep -q 'sqlglean log' || fail "overview names log"
 
+# A bind value runs on over its record's following lines. Comment lines
+# escape control bytes, so nothing of a value, an id or a file name ends
+# the comment (the rest would be read as SQL) or reaches the terminal raw;
+# the value itself stays whole where it is data: inlined and in JSON.
+evil="$work/x"$'\n'"DROP TABLE S_ORG;"$'\n'".log"
+{
+  record '2005-07-14 10:30:00' $'SELECT statement with ID: 1D\e[31m'
+  printf 'SELECT T1.NAME FROM CRMAPP.S_ORG T1 WHERE T1.DESC_TEXT = :1 AND T1.LOC = :2\r\n'
+  record '2005-07-14 10:30:00' 'Bind variable 1: first line'
+  printf 'DROP TABLE S_ORG;\r\n\r\n'
+  record '2005-07-14 10:30:00' $'Bind variable 2: \e]0;owned\a'
+  record '2005-07-14 10:30:01' 'User ADMIN logged off'
+} >"$evil"
+run comment_escapes 0 "$sqlglean" log --lf "$evil"
+grep -q "^DROP\|^\.log" "$work/out" && fail "comment_escapes: a line escaped its comment: $(cat -A "$work/out")"
+grep -qF -- '-- 2005-07-14 10:30:00 | SELECT 1D\x1B[31m | cost 0.000 s (no timing lines) | '"$work"'/x\nDROP TABLE S_ORG;\n.log:1' "$work/out" ||
+  fail "comment_escapes: header $(head -1 "$work/out" | cat -A)"
+grep -qF -- "-- :1 = 'first line\r\nDROP TABLE S_ORG;'" "$work/out" || fail "comment_escapes: multi-line value $(cat -A "$work/out")"
+grep -qF -- "-- :2 = '\x1B]0;owned\x07'" "$work/out" || fail "comment_escapes: ESC in value $(cat -A "$work/out")"
+LC_ALL=C grep -q $'\e' "$work/out" && fail "comment_escapes: ESC reached the output"
+run multiline_inline 0 "$sqlglean" log --inline-binds "$evil"
+grep -qF "T1.DESC_TEXT = 'first line"$'\r\n'"DROP TABLE S_ORG;'" "$work/out" || fail "multiline_inline: $(cat -A "$work/out")"
+run multiline_json 0 "$sqlglean" log --json "$evil"
+python3 -c 'import json,sys; b=json.loads(open(sys.argv[1]).readline())["binds"]; sys.exit(b != ["first line\r\nDROP TABLE S_ORG;", "\x1b]0;owned\x07"])' "$work/out" ||
+  fail "multiline_json: $(cat "$work/out")"
+
 # A pipe that pauses: what is done shows before the input ends, and a
 # statement still waiting for its timing waits.
 mkfifo "$work/fifo"
@@ -360,6 +386,50 @@ grep -q '| SELECT B | cost 8.000 s (Execute 8.000) | -:4' "$work/stream.out" ||
 # UTF-8, as documented: the log is windows-1252 from there.
 { cat "$work/a.log"; sleep 1.5; cat "$work/greek.log"; } | "$sqlglean" log --summary --lf | tail -1 |
   grep -qx -- "-- read as windows-1252 (default)" || fail "a pipe that pauses ends the look for UTF-8"
+
+# A timing that comes after a pause (a slow fetch): the listing and JSON
+# write it as a record of its own that names its statement; what is written
+# at the end (summary, slowest) counts it with its statement. Never dropped.
+late_run() {
+  local name=$1
+  shift
+  rm -f "$work/fifo2"
+  mkfifo "$work/fifo2"
+  "$sqlglean" log "$@" <"$work/fifo2" >"$work/$name.out" 2>"$work/$name.err" &
+  local pid=$!
+  exec 4>"$work/fifo2"
+  {
+    record '2005-07-14 10:30:00' 'SELECT statement with ID: A'
+    printf 'SELECT A FROM T\r\n'
+    record '2005-07-14 10:30:00' '***** SQL Statement Execute Time for SQL Cursor with ID A: 0.5 seconds *****'
+  } >&4
+  sleep 2.6  # past the look for UTF-8 (1 s) and a pause after it
+  {
+    record '2005-07-14 10:30:05' '***** SQL Statement Fetch Time for SQL Cursor with ID A: 4.25 seconds *****'
+    record '2005-07-14 10:30:06' 'SELECT statement with ID: B'
+    printf 'SELECT B FROM T\r\n'
+    record '2005-07-14 10:30:06' '***** SQL Statement Execute Time for SQL Cursor with ID B: 1 seconds *****'
+  } >&4
+  exec 4>&-
+  wait "$pid" || fail "$name: exit status $?"
+}
+late_run late_text --lf
+grep -qF -- '-- late timing | SELECT A | Fetch 4.250 s | -:1 | line 4' "$work/late_text.out" ||
+  fail "late_text: $(cat "$work/late_text.out")"
+grep -q 'unmatched\|reaching no statement' "$work/late_text.err" && fail "late_text: $(cat "$work/late_text.err")"
+late_run late_json --json
+python3 - "$work/late_json.out" <<'PY' || fail "late_json: $(cat "$work/late_json.out")"
+import json, sys
+lines = [json.loads(l) for l in open(sys.argv[1])]
+assert [l.get("id") for l in lines] == ["A", "A", "B"], lines
+assert lines[1]["late_timing"] == {"phase": "Fetch", "seconds": 4.25, "line": 4} and lines[1]["line"] == 1, lines[1]
+PY
+late_run late_summary --summary --lf
+grep -q -- '-- timings 3\|timings 3,' "$work/late_summary.out" || fail "late_summary: counts $(cat "$work/late_summary.out")"
+grep -q -- '4.750' "$work/late_summary.out" || fail "late_summary: A's cost $(cat "$work/late_summary.out")"
+late_run late_slowest --slowest 1 --lf
+grep -qF -- '| SELECT A | cost 4.750 s (Execute 0.500, Fetch 4.250) | -:1' "$work/late_slowest.out" ||
+  fail "late_slowest: $(cat "$work/late_slowest.out")"
 
 # The bundled examples read without a word on standard error, the one in
 # UTF-8 as such.

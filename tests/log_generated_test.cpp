@@ -49,7 +49,7 @@ void ExpectAsWritten(const WrittenLog& written, const testing::ReadResult& read,
     EXPECT_EQ(got.id, expected.id) << at;
     EXPECT_EQ(got.stamp, expected.stamp) << at;
     EXPECT_EQ(got.seconds, expected.seconds) << at;
-    EXPECT_EQ(got.binds, expected.binds) << at;
+    EXPECT_EQ(testing::DenseBinds(got), expected.binds) << at;
     ASSERT_EQ(got.times.size(), expected.times.size()) << at;
     for (std::size_t t = 0; t < got.times.size(); ++t) {
       EXPECT_EQ(got.times[t].phase, expected.times[t].first) << at;

@@ -21,6 +21,7 @@
 #include "logprint/log_timeline.h"
 #include "sqlglean/sqlglean.hpp"
 #include "sqllog/log_id_table.h"
+#include "tests/log_test_support.h"
 
 namespace sqlglean::cli {
 
@@ -73,8 +74,10 @@ TEST(InlineBindsTest, PlaceholdersOutsideQuotesAndComments) {
       {":1", "'1-3P9X'"},
       {"", ""},
   };
-  for (const Row& row : rows) EXPECT_EQ(InlineBinds(row.sql, binds), row.expected) << row.sql;
-  EXPECT_EQ(InlineBinds("A = :1", {}), "A = :1");
+  LogStatement statement;
+  statement.binds = cli::testing::SparseBinds(binds);
+  for (const Row& row : rows) EXPECT_EQ(InlineBinds(row.sql, statement), row.expected) << row.sql;
+  EXPECT_EQ(InlineBinds("A = :1", LogStatement()), "A = :1");
   EXPECT_EQ(SqlLiteral("it's ''"), "'it''s '''''");
 }
 
@@ -103,7 +106,7 @@ LogStatement Example() {
   statement.id = "1D4A2F10";
   statement.stamp = "2005-07-14 10:30:00";
   statement.seconds = 1121337000;
-  statement.binds = {"1-3P9X", std::nullopt, "O'Brien"};
+  statement.binds = {{1, "1-3P9X"}, {3, "O'Brien"}};
   statement.times = {{"Execute", 812'000'000}, {"Initial Fetch", 4'000'000}};
   statement.cost_nanoseconds = 816'000'000;
   statement.text = "SELECT statement with ID: 1D4A2F10\r\nSELECT B, A FROM T WHERE X = :1 AND Y = :3";
@@ -161,7 +164,7 @@ TEST(LogJsonTest, AnyBytesGiveValidUtf8) {
   std::string every_byte;
   for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
   statement.id = every_byte;
-  statement.binds = {every_byte, "\xE9t\xE9"};
+  statement.binds = {{1, every_byte}, {2, "\xE9t\xE9"}};
   statement.times = {{every_byte, 1}, {std::string("\xFF"), 2}, {std::string("\xFE"), 3}};
   for (const char* encoding : {"windows-1252", "UTF-8", "Shift_JIS", "ISO-2022-JP", "UTF-16LE"}) {
     Utf8Converter converter(encoding);
@@ -234,21 +237,21 @@ TEST(LogJsonTest, LinesOfTrickyStatements) {
        "",
        R"({"file":"-","line":0,"id":"","kind":"","stamp":"","seconds":0,"binds":[],"times":{},"cost":0.0,"sql":""})"
        "\n"},
-      {"only missing binds, extreme numbers", "windows-1252",
+      {"no binds, extreme numbers", "windows-1252",
        [](LogStatement& s) {
          s.line = UINT64_MAX;
          s.seconds = INT64_MIN;
-         s.binds = {std::nullopt, std::nullopt};
+         s.binds.clear();
          s.times.clear();
          s.cost_nanoseconds = INT64_MAX;
        },
        "S",
        R"({"file":"server.log","line":18446744073709551615,"id":"1D4A2F10","kind":"SELECT",)"
-       R"("stamp":"2005-07-14 10:30:00","seconds":-9223372036854775808,"binds":[null,null],"times":{},)"
+       R"("stamp":"2005-07-14 10:30:00","seconds":-9223372036854775808,"binds":[],"times":{},)"
        R"("cost":9223372036.854776,"sql":"S"})" "\n"},
       {"quotes, backslashes and control characters", "windows-1252",
        [](LogStatement& s) {
-         s.binds = {std::string("a\"b\\c\x01\x1F\x7F\b\f\n\r\t", 13), std::string(1, '\0')};
+         s.binds = cli::testing::SparseBinds({std::string("a\"b\\c\x01\x1F\x7F\b\f\n\r\t", 13), std::string(1, '\0')});
          s.times.clear();
        },
        "x = '</script>'\x0B",
@@ -261,7 +264,7 @@ TEST(LogJsonTest, LinesOfTrickyStatements) {
        [](LogStatement& s) {
          s.file = &latin1_name;
          s.id = "\x80";
-         s.binds = {"M\xFCller", "\x81\x8D"};
+         s.binds = cli::testing::SparseBinds({"M\xFCller", "\x81\x8D"});
          s.times = {{"Fetch \xE9", 1'000'000}};
          s.cost_nanoseconds = 1'000'000;
        },
@@ -278,7 +281,7 @@ TEST(LogJsonTest, LinesOfTrickyStatements) {
       {"broken UTF-8", "UTF-8",
        [](LogStatement& s) {
          s.file = &latin1_name;
-         s.binds = {"\xC3(", "\xF0\x9F\x98\x80", "\xE2\x82"};
+         s.binds = cli::testing::SparseBinds({"\xC3(", "\xF0\x9F\x98\x80", "\xE2\x82"});
          s.times = {{"\xFF", 2}, {"Execute", 1}, {"\xFE", 3}};
          s.cost_nanoseconds = 6;
        },
@@ -315,11 +318,11 @@ TEST(LogJsonTest, LineReadBackWritesTheSameBytes) {
       {"every byte everywhere",
        [&](LogStatement& s) {
          s.id = s.kind = every_byte;
-         s.binds = {every_byte, std::nullopt, ""};
+         s.binds = cli::testing::SparseBinds({every_byte, std::nullopt, ""});
          s.times = {{every_byte, 1}, {"\xFF", 2}, {"\xFE", 3}, {every_byte, 4}};
        }},
-      {"quotes, backslashes and controls", [](LogStatement& s) { s.binds = {"a\"b\\c\x01\x1F\x7F\b\f\n\r\t"}; }},
-      {"cut UTF-8 before ASCII", [](LogStatement& s) { s.binds = {"\xE2\x82" "A\xC3", "\xF0\x9F\x98\x80\xED\xA0\x80"}; }},
+      {"quotes, backslashes and controls", [](LogStatement& s) { s.binds = cli::testing::SparseBinds({"a\"b\\c\x01\x1F\x7F\b\f\n\r\t"}); }},
+      {"cut UTF-8 before ASCII", [](LogStatement& s) { s.binds = cli::testing::SparseBinds({"\xE2\x82" "A\xC3", "\xF0\x9F\x98\x80\xED\xA0\x80"}); }},
       {"no binds, no times, no file",
        [](LogStatement& s) {
          s.binds.clear();
@@ -327,7 +330,7 @@ TEST(LogJsonTest, LineReadBackWritesTheSameBytes) {
          s.cost_nanoseconds = 0;
          s.file = nullptr;
        }},
-      {"only missing binds", [](LogStatement& s) { s.binds = {std::nullopt, std::nullopt}; }},
+      {"a lone high number", [](LogStatement& s) { s.binds = {{9999, "v"}}; }},
       {"a file name that is not UTF-8", [&](LogStatement& s) { s.file = &not_utf8_name; }},
       {"large and negative numbers",
        [](LogStatement& s) {
@@ -366,9 +369,9 @@ TEST(LogReportTest, SlowestStatementsAreTheirJsonLines) {
   for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
   std::vector<LogStatement> statements(5, Example());
   statements[1].id = "</script>";
-  statements[1].binds = {"<!-- </script> <", std::string(1, '\0'), std::nullopt};
+  statements[1].binds = cli::testing::SparseBinds({"<!-- </script> <", std::string(1, '\0'), std::nullopt});
   statements[2].file = &cp1252_file;
-  statements[2].binds = {every_byte};
+  statements[2].binds = cli::testing::SparseBinds({every_byte});
   statements[2].times = {{"Fetch \xE9", 100'000'000}, {"Execute", 1}, {"Fetch \xE9", 200'000'000}};
   statements[3].file = &utf8_file;
   statements[3].kind = "\xFF";

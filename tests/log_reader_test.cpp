@@ -140,10 +140,21 @@ std::vector<ReaderCase> Cases() {
        "SS"},
       {"lines_after_other_records_are_other_lines",
        {"before", "", Record(kStamp, "SBL-DBC-00105: An error has occurred"), "Please continue.", "",
-        Record(kStamp, "SELECT statement with ID: 1"), Record(kStamp, "Bind variable 1: v"), "stray",
-        Record(kStamp, Timing("Execute", "1", "2")), "stray too"},
+        Record(kStamp, "SELECT statement with ID: 1"), Record(kStamp, "Bind variable 1: v"),
+        Record(kStamp, Timing("Execute", "1", "2")), "stray"},
        {{6, "SELECT", "1", {"v"}, {{"Execute", 2000}}, "SELECT statement with ID: 1"}},
-       "OOOOOSBOTO"},
+       "OOOOOSBTO"},
+      // A value's line breaks are its own: the lines up to the next record
+      // belong to it, but for the blank lines at its end.
+      {"bind_values_over_several_lines",
+       {header, "SELECT A FROM T WHERE B = :1 AND C = :2", Record(kStamp, "Bind variable 1: first line"),
+        "  second line", "", "third after a blank", "", "", Record(kStamp, "Bind variable 2: "), "",
+        Record(kStamp, "Bind variable 3:"), "x", Record(kStamp, "Done")},
+       {{1, "SELECT", "1D4A2F10",
+         {"first line\r\n  second line\r\n\r\nthird after a blank", "", "\r\nx"},
+         {},
+         "SELECT statement with ID: 1D4A2F10\r\nSELECT A FROM T WHERE B = :1 AND C = :2"}},
+       "SSBBBBBBBBBBO"},
       {"nul_bytes_are_text",
        {header, std::string("SELECT A\0B", 10), Record(kStamp, std::string("Bind variable 1: \0", 18))},
        {{1, "SELECT", "1D4A2F10", {std::string("\0", 1)}, {}, "SELECT statement with ID: 1D4A2F10\r\n" + std::string("SELECT A\0B", 10)}},
@@ -167,7 +178,7 @@ void ExpectStatements(const std::vector<LogStatement>& got, const std::vector<Ex
     EXPECT_EQ(*s.file, testing::kTestFile) << where;
     EXPECT_EQ(s.kind, e.kind) << where;
     EXPECT_EQ(s.id, e.id) << where;
-    EXPECT_EQ(s.binds, e.binds) << where;
+    EXPECT_EQ(testing::DenseBinds(s), e.binds) << where;
     EXPECT_EQ(Text(s), e.text) << where;
     std::vector<std::pair<std::string, std::int64_t>> times;
     std::int64_t sum = 0;
@@ -237,6 +248,35 @@ TEST(LogReaderTest, OtherLinesSayWhy) {
   EXPECT_EQ(result.counts.records, 4u);
 }
 
+// What a statement holds grows with the lines the log gave, not with the
+// numbers in them: a lone high placeholder number is one value, and many
+// phases are each found again by name.
+TEST(LogReaderTest, HoldsWhatTheLinesGaveNotWhatTheirNumbersSay) {
+  std::vector<std::string> lines = {Record(kStamp, "SELECT statement with ID: 1"), "SELECT :9999 FROM DUAL",
+                                    Record(kStamp, "Bind variable 9999: last"), Record(kStamp, "Bind variable 2: b"),
+                                    Record(kStamp, "Bind variable 700: m"), Record(kStamp, "Bind variable 2: b2")};
+  constexpr int kPhases = 3000;
+  for (int k = 0; k < kPhases; ++k) lines.push_back(Record(kStamp, Timing("P" + std::to_string(k), "1", "1")));
+  lines.push_back(Record(kStamp, Timing("P7", "1", "2")));
+  lines.push_back(Record(kStamp, Timing("P2999", "1", "3")));
+  const testing::ReadResult result = ReadLogText(Lines(lines));
+  ASSERT_EQ(result.statements.size(), 1u);
+  const LogStatement& statement = result.statements[0];
+  const std::vector<sqllog::LogBind> binds = {{2, "b2"}, {700, "m"}, {9999, "last"}};
+  EXPECT_EQ(statement.binds, binds);
+  EXPECT_EQ(sqllog::FindBind(statement, 700) != nullptr ? *sqllog::FindBind(statement, 700) : "", "m");
+  EXPECT_EQ(sqllog::FindBind(statement, 1), nullptr);
+  ASSERT_EQ(statement.times.size(), static_cast<std::size_t>(kPhases));
+  EXPECT_EQ(statement.times[7].nanoseconds, 3'000'000'000);
+  EXPECT_EQ(statement.times[kPhases - 1].nanoseconds, 4'000'000'000);
+  EXPECT_EQ(statement.cost_nanoseconds, std::int64_t{kPhases + 5} * 1'000'000'000);
+  // A copy finds its phases as the original does.
+  LogStatement copy = statement;
+  sqllog::AddTiming(copy, "P1500", 1);
+  EXPECT_EQ(copy.times[1500].nanoseconds, 1'000'000'001);
+  EXPECT_EQ(copy.times.size(), static_cast<std::size_t>(kPhases));
+}
+
 // A timing line reaches back only kOpenStatements statements; the older ones
 // have been handed on, in log order, while the log was still being read.
 TEST(LogReaderTest, TimingsReachBackAWindowOfStatements) {
@@ -262,10 +302,16 @@ struct Collect : LogSink {
   std::vector<std::string> ids;
   void Statement(LogStatement&& statement) override { ids.push_back(statement.id); }
   void Other(std::string_view, std::uint64_t, OtherLine) override {}
+  void LateTiming(const sqllog::LogLateTiming& timing) override {
+    late.push_back(timing.id + " " + timing.phase + " line " + std::to_string(timing.line) + " of " +
+                   std::to_string(timing.statement_line));
+  }
+  std::vector<std::string> late;
 };
 
 // When a pipe pauses, what has its timings goes out; the latest statement
-// waits for its first timing.
+// waits for its first timing. A timing that comes after its statement went
+// out is a late one, never lost; one whose statement is out of reach is.
 TEST(LogReaderTest, PauseHandsOnWhatIsDone) {
   Collect sink;
   LogLineStream stream(&testing::kTestFile, sink);
@@ -279,16 +325,23 @@ TEST(LogReaderTest, PauseHandsOnWhatIsDone) {
   stream.Pause();
   EXPECT_EQ(sink.ids, (std::vector<std::string>{"A", "B"}));
   line("  WHERE Y = 1");  // C's text goes on
-  line(Record(kStamp, Timing("Fetch", "A", "1")));  // too late for A
+  line(Record(kStamp, Timing("Fetch", "A", "1")));  // after A went out
   stream.Pause();
   EXPECT_EQ(sink.ids.size(), 2u);
+  EXPECT_EQ(sink.late, (std::vector<std::string>{"A Fetch line 7 of 1"}));
   line(Record(kStamp, Timing("Execute", "C", "2")));
   stream.Pause();
   EXPECT_EQ(sink.ids, (std::vector<std::string>{"A", "B", "C"}));
+  for (std::uint64_t k = 0; k < sqllog::kOpenStatements; ++k) {
+    line(Record(kStamp, "SELECT statement with ID: N" + std::to_string(k)));
+  }
+  stream.Pause();
+  line(Record(kStamp, Timing("Fetch", "B", "1")));  // B is out of reach now
   stream.Finish();
+  EXPECT_EQ(sink.late.size(), 1u);
   EXPECT_EQ(stream.counts().other_by_kind[static_cast<int>(OtherLine::kUnmatchedTiming)], 1u);
-  EXPECT_EQ(stream.counts().statement_lines, 5u);
-  EXPECT_EQ(stream.counts().timing_lines, 2u);
+  EXPECT_EQ(stream.counts().statement_lines, 5u + sqllog::kOpenStatements);
+  EXPECT_EQ(stream.counts().timing_lines, 3u);
 }
 
 TEST(LogBlocksTest, CutsOnlyBeforeWholeHeaderRecords) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,22 @@ struct ReadResult : sqllog::LogSink {
 };
 
 inline const std::string kTestFile = "server.log";
+
+// A statement's binds as a list by placeholder, :N at index N-1.
+inline std::vector<std::optional<std::string>> DenseBinds(const sqllog::LogStatement& statement) {
+  std::vector<std::optional<std::string>> dense(statement.binds.empty() ? 0 : statement.binds.back().number);
+  for (const sqllog::LogBind& bind : statement.binds) dense[bind.number - 1] = bind.value;
+  return dense;
+}
+
+// The other way round.
+inline std::vector<sqllog::LogBind> SparseBinds(const std::vector<std::optional<std::string>>& dense) {
+  std::vector<sqllog::LogBind> binds;
+  for (std::size_t k = 0; k < dense.size(); ++k) {
+    if (dense[k]) binds.push_back({static_cast<std::uint32_t>(k + 1), *dense[k]});
+  }
+  return binds;
+}
 
 inline std::function<void(std::uint64_t, sqllog::LineUse)> UseRecorder(ReadResult& result) {
   return [&result](std::uint64_t number, sqllog::LineUse use) {
