@@ -138,7 +138,9 @@ void SayWhatIsMissing(const LogCounts& counts, const PrintOptions& print, bool r
   if (counts.statements == 0) {
     std::fprintf(stderr,
                  "sqlglean: log: no statement found (%s); a statement starts at a record whose message reads "
-                 "'SELECT statement with ID: ...' (or INSERT/UPDATE, DELETE, ...), its fields TAB-separated\n",
+                 "'SELECT statement with ID: ...' (or INSERT/UPDATE, DELETE, ...), its fields TAB-separated, "
+                 "or at SQL text with no header before the first record ('sqlglean help log' tells the other "
+                 "forms read)\n",
                  read.c_str());
     return;
   }

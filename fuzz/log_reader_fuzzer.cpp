@@ -167,7 +167,7 @@ bool SameStatement(const LogStatement& a, const LogStatement& b) {
     if (a.times[k].phase != b.times[k].phase || a.times[k].nanoseconds != b.times[k].nanoseconds) return false;
   }
   return a.line == b.line && a.kind == b.kind && a.id == b.id && a.stamp == std::string_view(b.stamp) &&
-         a.seconds == b.seconds && a.binds == b.binds && a.cost_nanoseconds == b.cost_nanoseconds &&
+         a.seconds == b.seconds && a.binds == b.binds && a.session == b.session && a.cost_nanoseconds == b.cost_nanoseconds &&
          Text(a) == Text(b) && a.text_size == b.text_size;
 }
 
@@ -177,6 +177,9 @@ bool SameCounts(const LogCounts& a, const LogCounts& b) {
   }
   return a.lines == b.lines && a.records == b.records && a.statements == b.statements &&
          a.statement_lines == b.statement_lines && a.bind_lines == b.bind_lines &&
+         a.bind_echo_lines == b.bind_echo_lines && a.statement_records == b.statement_records &&
+         a.bind_records == b.bind_records && a.bind_echo_records == b.bind_echo_records &&
+         a.timing_records == b.timing_records &&
          a.timing_lines == b.timing_lines && a.other_lines == b.other_lines;
 }
 
@@ -253,7 +256,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   FUZZ_CHECK(stream.uses.find('?') == std::string::npos);
   const LogCounts& counts = stream.counts;
   FUZZ_CHECK(counts.lines == lines);
-  FUZZ_CHECK(counts.statement_lines + counts.bind_lines + counts.timing_lines + counts.other_lines == lines);
+  FUZZ_CHECK(counts.statement_lines + counts.bind_lines + counts.bind_echo_lines + counts.timing_lines +
+                 counts.other_lines ==
+             lines);
+  FUZZ_CHECK(counts.statement_records + counts.bind_records + counts.bind_echo_records + counts.timing_records <=
+             counts.records);
   FUZZ_CHECK(counts.statements == stream.statements.size());
   FUZZ_CHECK(counts.other_lines == stream.others.size());
   std::uint64_t by_kind = 0;

@@ -24,3 +24,11 @@ if [[ -f examples/server_utf8.log ]]; then
   echo "==== examples/server_utf8.log (sqlglean log --json --slowest 2: UTF-8 without a mark, detected)"
   "$sqlglean" log --json --slowest 2 examples/server_utf8.log
 fi
+if [[ -f examples/excerpt.log ]]; then
+  echo "==== examples/excerpt.log (sqlglean log: an excerpt that starts with the SQL text, its header cut off)"
+  "$sqlglean" log --lf examples/excerpt.log
+fi
+if [[ -f examples/older_server.log ]]; then
+  echo "==== examples/older_server.log (sqlglean log --slowest 2: timings that name no cursor, by session)"
+  "$sqlglean" log --slowest 2 --lf examples/older_server.log
+fi

@@ -431,6 +431,20 @@ late_run late_slowest --slowest 1 --lf
 grep -qF -- '| SELECT A | cost 4.750 s (Execute 0.500, Fetch 4.250) | -:1' "$work/late_slowest.out" ||
   fail "late_slowest: $(cat "$work/late_slowest.out")"
 
+# Each form a real log takes, end to end: every statement, bind and timing
+# counted, nothing said missing, the same from a pipe.
+run forms 0 "$sqlglean" log --summary --lf "$root"/tests/logs/*.log
+grep -qx -- '-- 11 statements, 11 distinct, 5.334 s in all, ranked by total cost' "$work/out" ||
+  fail "forms: $(head -1 "$work/out")"
+grep -qx -- '-- lines: 76 (statement text 29, binds 16, echoed binds 2, timings 15, other 14)' "$work/out" ||
+  fail "forms: $(grep -- '-- lines' "$work/out")"
+[[ ! -s $work/err ]] || fail "forms: $(cat "$work/err")"
+for form in "$root"/tests/logs/*.log; do
+  "$sqlglean" log --json "$form" >"$work/form.file" 2>/dev/null
+  cat "$form" | "$sqlglean" log --json 2>/dev/null | sed 's/"file":"-"/"file":"'"${form//\//\\/}"'"/' >"$work/form.pipe"
+  cmp -s "$work/form.file" "$work/form.pipe" || fail "forms: $form differs from a pipe"
+done
+
 # The bundled examples read without a word on standard error, the one in
 # UTF-8 as such.
 run example 0 "$sqlglean" log --summary "$root/examples/server.log"
