@@ -112,6 +112,7 @@ void LogPrinter::Prepare(LogStatement& statement, PreparedStatement& prepared, U
 void LogPrinter::PrepareInto(LogStatement& statement, PreparedStatement& prepared, Utf8Converter* converter,
                              std::string& out) const {
   prepared.timing_lines = statement.timing_lines;
+  prepared.stamp_follows = statement.stamp_follows;
   // Again when written again: a bind may have come after.
   if (check_utf8_ && !prepared.not_utf8) prepared.not_utf8 = !IsUtf8Statement(statement, Text(statement));
   if (sql_in_output_ && !Text(statement).empty()) {
@@ -234,7 +235,9 @@ void LogPrinter::Statements(std::vector<LogStatement>&& statements, std::unique_
 // tidied yet, or one written before a timing that came after (written
 // again). False when there was no memory for it.
 bool LogPrinter::PrepareHere(LogStatement& statement, PreparedStatement& prepared) {
-  if (prepared.timing_lines != statement.timing_lines) Unwrite(prepared);
+  if (prepared.timing_lines != statement.timing_lines || prepared.stamp_follows != statement.stamp_follows) {
+    Unwrite(prepared);
+  }
   const bool tidied = Text(statement).empty();
   if (tidied && (!write_each_ || !Printed(prepared).empty())) return true;
   try {

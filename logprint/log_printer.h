@@ -43,6 +43,8 @@ struct PreparedStatement {
   // The statement's timing lines when it was printed: one more came after
   // when they differ.
   std::uint32_t timing_lines = 0;
+  // Whether it still waited for its stamp then (LogStatement::stamp_follows).
+  bool stamp_follows = false;
   // Its texts hold bytes that are not UTF-8, in an input whose UTF-8 was
   // detected (looked at only there).
   bool not_utf8 = false;

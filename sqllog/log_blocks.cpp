@@ -159,6 +159,17 @@ void ShiftLines(LogBlockResult& block, std::uint64_t lines_before) {
 
 void LogBlockJoiner::Add(LogBlockResult& block) {
   counts_ += block.counts;
+  // A statement without its header at the end of the block before takes its
+  // stamp from the record this block starts with (a header, as blocks start).
+  if (!held_.empty() && !held_.back().statements.empty() && held_.back().statements.back().stamp_follows &&
+      !block.statements.empty()) {
+    LogStatement& waiting = held_.back().statements.back();
+    const LogStatement& next = block.statements.front();
+    waiting.stamp = next.stamp;
+    waiting.seconds = next.seconds;
+    if (waiting.session.empty()) waiting.session = next.session;
+    waiting.stamp_follows = false;
+  }
   const std::uint64_t first = received_;  // the statements of the blocks before
   const bool holds_statements = !block.statements.empty();
   if (holds_statements) {

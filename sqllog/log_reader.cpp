@@ -112,6 +112,8 @@ void LogReader::HandOnLatest() {
   if (!latest_) return;
   if (current_ == Current::kStatement) EndText();
   if (current_ != Current::kNothing) current_ = Current::kOther;
+  latest_->stamp_follows = awaiting_stamp_;
+  awaiting_stamp_ = false;
   latest_->text_size = Text(*latest_).size();
   if (in_their_place_) {
     events_.StatementInPlace();

@@ -81,6 +81,9 @@ struct LogStatement {
   std::string kind;                   // "SELECT", "INSERT/UPDATE", "DELETE", ...
   std::string id;                     // the cursor id (empty where the log gave none)
   std::string session;                // the session field of its record, where records have one
+  // No header gave its stamp and no record followed it where it was read
+  // (a block's end): the next record's stamp, once known, is its own.
+  bool stamp_follows = false;
   StampText stamp;                    // the header's time stamp, as written
   std::int64_t seconds = 0;           // the stamp, seconds since 1970
   // The bind values by rising number, one for each number a line gave:

@@ -172,6 +172,23 @@ TEST(LogFormsTest, TimingsOfASessionReachBackAcrossOtherSessions) {
   }
 }
 
+// A statement without its header takes the stamp of the record after it,
+// also where that record starts the next block.
+TEST(LogFormsTest, AStatementWithoutHeaderTakesTheNextStamp) {
+  const std::string text = testing::Lines(
+      {"ObjMgrSqlLog\tDetail\t4\t0003a2f1:9\t2005-07-14 10:29:00\tAn error has occurred", "SELECT A FROM T",
+       "  WHERE B = 1", "ObjMgrSqlLog\tDetail\t4\t0003a2f1:9\t2005-07-14 10:30:00\tSELECT statement with ID: 1",
+       "SELECT C FROM T"});
+  for (const testing::ReadResult& read :
+       {testing::ReadLogText(text), testing::ReadLogBlocks(text, 7, 1), testing::ReadLogParts(text, 40)}) {
+    ASSERT_EQ(read.statements.size(), 2u);
+    EXPECT_EQ(read.statements[0].line, 2u);
+    EXPECT_EQ(read.statements[0].stamp, "2005-07-14 10:30:00");
+    EXPECT_EQ(read.statements[0].session, "0003a2f1:9");
+    EXPECT_FALSE(read.statements[0].stamp_follows);
+  }
+}
+
 TEST(LogFormsTest, RecordShapes) {
   sqllog::StampReader stamps;
   struct Row {
