@@ -177,9 +177,10 @@ void LogReader::Line(std::string_view line, std::uint64_t number, bool has_tab) 
       SessionTiming(line, number, timing->phase, timing->nanoseconds, RecordSession(*record), true);
       return;
     }
-    // A statement whose header was not there takes the cursor id of the
-    // first timing that names one after it.
-    if (latest_ && latest_->id.empty() && latest_->times.empty()) latest_->id = timing->id;
+    // SQL text whose header was cut off takes the cursor id of the first
+    // timing that names one after it (a statement of a record of its own
+    // has its times as records: a named timing is another's).
+    if (latest_ && latest_from_text_ && latest_->id.empty() && latest_->times.empty()) latest_->id = timing->id;
     if (!latest_ || latest_->id != timing->id) {
       // An earlier statement's, or none's: for the joiner to say.
       LogTimingLine later{number, std::string(timing->id), std::string(timing->phase), timing->nanoseconds,
@@ -288,6 +289,7 @@ void LogReader::StartStatement(std::uint64_t number, std::string_view kind, std:
     text_kept_ = statement.text.size();
   }
   bind_line_numbers_.clear();
+  latest_from_text_ = false;
   current_ = Current::kStatement;
   ++counts_.statements;
   ++counts_.statement_lines;
@@ -370,6 +372,7 @@ void LogReader::NotRecord(std::string_view line, std::uint64_t number) {
       StartStatement(number, kind, {}, line);
       latest_->session = record_session_;
       awaiting_stamp_ = true;
+      latest_from_text_ = true;
       return;
     }
   }

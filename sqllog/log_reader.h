@@ -182,7 +182,8 @@ class LogReader {
   bool continuation_seen_ = false;  // a line with more than blanks followed the latest record
   bool record_blank_ = false;       // the latest record's message is blank
   std::string record_session_;      // the latest record's session, where its lines may need it
-  bool awaiting_stamp_ = false;     // the latest statement had no header: the next record stamps it
+  bool awaiting_stamp_ = false;
+  bool latest_from_text_ = false;  // the latest statement is SQL text whose header was not there     // the latest statement had no header: the next record stamps it
   bool lines_stay_ = false;
   // Where lines stay, the text is left where it is while its lines follow
   // the header in the bytes with CR LF between them (in place): it ends at

@@ -189,6 +189,21 @@ TEST(LogFormsTest, AStatementWithoutHeaderTakesTheNextStamp) {
   }
 }
 
+// A statement given as a record's message has its times as records: a
+// timing that names a cursor is another statement's, not its own.
+TEST(LogFormsTest, OnlySqlTextWithoutItsHeaderTakesACursorId) {
+  const std::string text = testing::Lines(
+      {"ObjMgrSqlLog\tDetail\t4\ts1\t2005-07-14 10:30:00\tSELECT statement with ID: 1", "SELECT A FROM T",
+       "SQLParseAndExecute\tStatement\t4\ts1\t2005-07-14 10:30:01\tselect B from T",
+       "ObjMgrSqlLog\tDetail\t4\ts1\t2005-07-14 10:30:02\t" + testing::Timing("Fetch", "1", "2")});
+  for (const testing::ReadResult& read : {testing::ReadLogText(text), testing::ReadLogBlocks(text, 7, 1)}) {
+    ASSERT_EQ(read.statements.size(), 2u);
+    EXPECT_EQ(read.statements[0].cost_nanoseconds, 2'000'000'000);
+    EXPECT_EQ(read.statements[1].id, "");
+    EXPECT_TRUE(read.statements[1].times.empty());
+  }
+}
+
 TEST(LogFormsTest, RecordShapes) {
   sqllog::StampReader stamps;
   struct Row {
