@@ -1,8 +1,6 @@
 #include "logprint/log_summary.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <functional>
 
 #include "io/line_ends.h"
@@ -109,6 +107,13 @@ struct SummaryColumns {
 
 int Widest(int width, std::size_t size) { return std::max(width, static_cast<int>(size)); }
 
+// `text` right-aligned in `width` columns, as printf's %*s puts it.
+void AppendRightAligned(std::string& out, std::string_view text, int width) {
+  const auto columns = static_cast<std::size_t>(std::max(width, 0));
+  if (columns > text.size()) out.append(columns - text.size(), ' ');
+  out += text;
+}
+
 SummaryColumns ColumnsFor(const std::vector<const SummaryRow*>& ranked, std::size_t shown) {
   SummaryColumns columns;
   columns.rank = Widest(columns.rank, std::to_string(shown).size());
@@ -158,19 +163,31 @@ bool WriteSummaryText(const LogSummary& summary, const LogCounts& counts, std::s
   if (shown < ranked.size()) heading += "; the first " + std::to_string(shown) + " shown";
   AppendLine(out, heading, lf);
   const SummaryColumns columns = ColumnsFor(ranked, shown);
-  // A number is at most 20 digits and a seconds text at most 32 bytes: the
-  // line has room for the widest columns.
-  char line[256];
-  std::snprintf(line, sizeof line, "-- %*s %*s %*s %*s %*s  %s", columns.rank, "rank", columns.count, "count",
-                columns.total, "total s", columns.mean, "mean s", columns.max, "max s", "first at");
+  std::string line = "-- ";
+  AppendRightAligned(line, "rank", columns.rank);
+  line += ' ';
+  AppendRightAligned(line, "count", columns.count);
+  line += ' ';
+  AppendRightAligned(line, "total s", columns.total);
+  line += ' ';
+  AppendRightAligned(line, "mean s", columns.mean);
+  line += ' ';
+  AppendRightAligned(line, "max s", columns.max);
+  line += "  first at";
   AppendLine(out, line, lf);
   for (std::size_t k = 0; k < shown; ++k) {
     const SummaryRow& row = *ranked[k];
-    std::snprintf(line, sizeof line, "-- %*zu %*" PRIu64 " %*s %*s %*s  ", columns.rank, k + 1, columns.count,
-                  row.count, columns.total, SecondsText(row.total_nanoseconds).c_str(), columns.mean,
-                  RoundedSecondsText(row.mean_nanoseconds()).c_str(), columns.max,
-                  SecondsText(row.max_nanoseconds).c_str());
-    out += line;
+    out += "-- ";
+    AppendRightAligned(out, std::to_string(k + 1), columns.rank);
+    out += ' ';
+    AppendRightAligned(out, std::to_string(row.count), columns.count);
+    out += ' ';
+    AppendRightAligned(out, SecondsText(row.total_nanoseconds), columns.total);
+    out += ' ';
+    AppendRightAligned(out, RoundedSecondsText(row.mean_nanoseconds()), columns.mean);
+    out += ' ';
+    AppendRightAligned(out, SecondsText(row.max_nanoseconds), columns.max);
+    out += "  ";
     AppendLine(out, RowLocation(row), lf);
     if (!writer.Pass()) return false;
   }
