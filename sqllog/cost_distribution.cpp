@@ -22,11 +22,15 @@ std::int64_t CostDistribution::Cut(std::int64_t nanoseconds, int digits) {
   return nanoseconds / unit * unit;
 }
 
-void CostDistribution::Add(std::int64_t nanoseconds) {
-  ++count_;
-  total_ = AddNanoseconds(total_, nanoseconds);
-  ++histogram_[BucketOf(nanoseconds)];
-  ++values_[Kept(nanoseconds)];
+void CostDistribution::Add(std::int64_t nanoseconds, std::uint64_t times) {
+  if (times == 0) return;
+  count_ += times;
+  std::int64_t sum = 0;
+  const bool too_large = times > static_cast<std::uint64_t>(INT64_MAX) ||
+                         __builtin_mul_overflow(nanoseconds, static_cast<std::int64_t>(times), &sum);
+  total_ = AddNanoseconds(total_, too_large ? INT64_MAX : sum);
+  histogram_[BucketOf(nanoseconds)] += times;
+  values_[Kept(nanoseconds)] += times;
   if (values_.size() > kMaxDistinct) Coarsen();
 }
 

@@ -27,7 +27,8 @@ class CostDistribution {
       1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000, 10'000'000'000};
   static std::size_t BucketOf(std::int64_t nanoseconds);
 
-  void Add(std::int64_t nanoseconds);
+  // `times` costs of `nanoseconds` each.
+  void Add(std::int64_t nanoseconds, std::uint64_t times = 1);
   // Takes back a cost added before (a statement whose cost changed after it
   // was counted: Remove the old, Add the new). False, changing nothing,
   // where no such cost was added.
