@@ -15,6 +15,7 @@
 #include "logprint/log_json.h"
 #include "logprint/log_text.h"
 #include "sqlglean/sqlglean.hpp"
+#include "statements/fingerprint.h"
 
 namespace sqlglean::logprint {
 
@@ -50,11 +51,6 @@ bool IsUtf8Statement(const LogStatement& statement, std::string_view text) {
   }
   return true;
 }
-
-// The statement's shape and the first table it names, where statements are
-// grouped by them (statements/fingerprint.h).
-std::string ShapeOf(std::string_view sql) { return std::string(sql); }
-std::string FirstTableOf(std::string_view) { return {}; }
 
 }  // namespace
 
@@ -142,8 +138,8 @@ void LogPrinter::PrepareInto(LogStatement& statement, PreparedStatement& prepare
     statement.held_text = std::string_view();
     // Of the tidied text: statements whose select lists differ only in
     // order or repeats are tidied alike, and so share a shape.
-    if (fingerprint_) prepared.fingerprint = ShapeOf(prepared.sql);
-    if (summarise_ && options_.group == GroupBy::kTable) prepared.table = FirstTableOf(prepared.sql);
+    if (fingerprint_) prepared.fingerprint = statements::Fingerprint(prepared.sql);
+    if (summarise_ && options_.group == GroupBy::kTable) prepared.table = statements::FirstTable(prepared.sql);
   }
   if (summarise_ && options_.group != GroupBy::kSession) prepared.key_hash = SummaryHash(GroupKey(statement, prepared));
   if (!write_each_) return;

@@ -227,21 +227,14 @@ std::string HistogramLine(const sqllog::CostDistribution& costs) {
   return line;
 }
 
-// The text on one line, runs of white space as one space: how a
-// fingerprint is told apart from the statement it came from.
-std::string Collapsed(std::string_view text) {
-  std::string line;
-  bool space = false;
+// The text without its blanks: a fingerprint is shown where it differs
+// from its statement in more than them (a literal, a comment, letters).
+std::string Unspaced(std::string_view text) {
+  std::string kept;
   for (char c : text) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      space = !line.empty();
-      continue;
-    }
-    if (space) line += ' ';
-    space = false;
-    line += c;
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') kept += c;
   }
-  return line;
+  return kept;
 }
 
 // What a group's statement does not show: the key it was grouped by (a
@@ -251,14 +244,14 @@ void AppendGroupNotes(std::string& out, const SummaryRow& row, GroupBy by, bool 
   std::string line;
   switch (by) {
     case GroupBy::kFingerprint:
-      if (Collapsed(row.key) != Collapsed(row.sql)) line = "-- fingerprint: ";
+      if (Unspaced(row.key) != Unspaced(row.sql)) line = "-- fingerprint: ";
       break;
     case GroupBy::kTable: line = "-- table: "; break;
     case GroupBy::kSession: line = "-- session: "; break;
     case GroupBy::kExact: break;
   }
   if (!line.empty()) {
-    AppendCommentText(line, by == GroupBy::kFingerprint ? std::string_view(Collapsed(row.key)) : std::string_view(row.key));
+    AppendCommentText(line, row.key);  // a fingerprint is one line already
     AppendLine(out, line, lf);
   }
   AppendLine(out, HistogramLine(row.costs), lf);
