@@ -62,6 +62,31 @@ grep -q -- '--     1        2        1.624        0.812      0.812      0.812   
 grep -qx -- '-- costs: <=1us 0 | <=10us 0 | <=100us 0 | <=1ms 0 | <=10ms 0 | <=100ms 0 | <=1s 2 | <=10s 0 | >10s 0' \
   "$work/out" || fail "summary histogram: $(head -6 "$work/out")"
 grep -q -- '-- lines: 20 (statement text 14, binds 2, timings 2, other 2)' "$work/out" || fail "summary counts: $(tail -3 "$work/out")"
+# --group: statements that differ in their select list's order and a
+# literal share a shape, not a text; a table and a session group them too.
+{
+  record '2005-07-14 10:30:00' 'SELECT statement with ID: 1'
+  printf "SELECT T1.NAME, T1.ROW_ID FROM CRMAPP.S_ORG_EXT T1 WHERE T1.LOC = 'A'\r\n"
+  record '2005-07-14 10:30:01' '***** SQL Statement Execute Time for SQL Cursor with ID 1: 0.2 seconds *****'
+  record '2005-07-14 10:30:02' 'SELECT statement with ID: 2'
+  printf "SELECT T1.ROW_ID, T1.NAME FROM CRMAPP.S_ORG_EXT T1 WHERE T1.LOC = 'B'\r\n"
+  record '2005-07-14 10:30:03' '***** SQL Statement Execute Time for SQL Cursor with ID 2: 0.0004 seconds *****'
+} >"$work/shapes.log"
+run group_shape 0 "$sqlglean" log --summary --lf "$work/shapes.log"
+head -1 "$work/out" | grep -qx -- '-- 2 statements, 1 group by shape, 0.2004 s in all, ranked by total cost' ||
+  fail "group by shape: $(head -1 "$work/out")"
+grep -qx -- "-- fingerprint: SELECT T1.NAME, T1.ROW_ID FROM CRMAPP.S_ORG_EXT T1 WHERE T1.LOC = ?" "$work/out" ||
+  fail "group by shape, its fingerprint: $(cat "$work/out")"
+grep -qx -- '-- costs: <=1us 0 | <=10us 0 | <=100us 0 | <=1ms 1 | <=10ms 0 | <=100ms 0 | <=1s 1 | <=10s 0 | >10s 0' \
+  "$work/out" || fail "group by shape, its costs: $(cat "$work/out")"
+grep -q "T1.LOC = 'A'" "$work/out" || fail "group by shape: not the costliest statement's text"
+run group_exact 0 "$sqlglean" log --summary --group exact --lf "$work/shapes.log"
+head -1 "$work/out" | grep -q -- ' 2 groups by text, ' || fail "group exact: $(head -1 "$work/out")"
+run group_table 0 "$sqlglean" log --summary --group table --lf "$work/shapes.log" "$work/a.log"
+grep -qx -- '-- table: CRMAPP.S_ORG_EXT' "$work/out" && grep -qx -- '-- table: S_ORG' "$work/out" ||
+  fail "group table: $(cat "$work/out")"
+run group_bad 2 "$sqlglean" log --summary --group shape "$work/a.log"
+grep -q "unknown --group 'shape' (fingerprint, exact, table or session)" "$work/err" || fail "group bad: $(cat "$work/err")"
 # Nothing found is said, with what was read: no statement at all, or no
 # timing that reached one (the costliest are then merely the first).
 printf 'hello\nworld\n' >"$work/nothing.log"
