@@ -158,7 +158,7 @@ void BM_StatementJson(benchmark::State& state) {
   for (auto _ : state) {
     std::string out;
     for (std::size_t k = 0; k < statements.size(); ++k) {
-      sqlglean::logprint::AppendStatementJson(statements[k], tidied[k], converter, out);
+      sqlglean::logprint::AppendStatementJson(statements[k], tidied[k], tidied[k], converter, out);
     }
     bytes += out.size();
     benchmark::DoNotOptimize(out);

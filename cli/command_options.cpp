@@ -42,6 +42,7 @@ Parser MakeParser(Command command, CommandOptions& options) {
     app.add_option("--slowest", parser.slowest)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--html", options.html)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--encoding", options.encoding)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--group", options.group)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   }
   app.add_option("operands", options.operands);
   // Unknown options are gathered instead of thrown, to be named below.
@@ -87,6 +88,7 @@ std::optional<std::string> ParseCommandOptions(Command command, const std::vecto
     if (what.starts_with("--jobs")) return jobs_message;
     if (what.starts_with("--slowest")) return slowest_message;
     if (what.starts_with("--html")) return html_message;
+    if (what.starts_with("--group")) return name + ": --group needs fingerprint, exact, table or session";
     if (what.starts_with("--encoding")) {
       return name + ": --encoding needs the name of the log's code page, such as windows-1252";
     }

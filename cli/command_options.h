@@ -30,6 +30,7 @@ struct CommandOptions {
   std::size_t slowest = 0;    // log --slowest; 0: not given
   std::string html;           // log --html (never empty when given)
   std::string encoding;       // log --encoding
+  std::string group;          // log --group
   std::vector<std::string> operands;  // FILEs or TEXTs, in order
 };
 

@@ -35,7 +35,17 @@ std::optional<int> ParseLogOptions(const std::vector<std::string>& args, LogOpti
     print.encoding = parsed.encoding;
     options.encoding_given = true;
   }
-  if (summary + json + other > 1) {
+  if (!parsed.group.empty()) {
+    const std::optional<logprint::GroupBy> group = logprint::ParseGroupBy(parsed.group);
+    if (!group) {
+      return UsageError("log: unknown --group " + QuoteForMessage(parsed.group) +
+                        " (fingerprint, exact, table or session)");
+    }
+    print.group = *group;
+  }
+  // --summary --json: the summary's groups as JSON.
+  print.summary_json = summary && json;
+  if (summary + (json && !summary) + other > 1) {
     return UsageError("log: --summary, --json and --other each choose what standard output shows; give one");
   }
   print.listing = summary ? Listing::kSummary

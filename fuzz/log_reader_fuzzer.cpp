@@ -196,11 +196,11 @@ void CheckOutputs(const Read& read) {
     for (Utf8Converter* converter : {&windows, &utf8}) {
       std::string line;
       const std::string shown = InlineBinds(sql, statement);
-      AppendStatementJson(statement, shown, *converter, line);
+      AppendStatementJson(statement, shown, sql, *converter, line);
       FUZZ_CHECK(IsValidUtf8(line));
       // Written field by field, the line is the serializer's own writing: read
       // back, as the report holds it, it writes the same bytes.
-      FUZZ_CHECK(line == StatementJson(statement, shown, *converter)
+      FUZZ_CHECK(line == StatementJson(statement, shown, sql, *converter)
                                  .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
                              "\n");
       FUZZ_CHECK(line.find('\n') == line.size() - 1);
@@ -223,7 +223,7 @@ void CheckOutputs(const Read& read) {
   input.summary = &summary;
   input.summary_rows = 10;
   input.timeline = &timeline;
-  for (std::size_t k = 0; k < read.statements.size() && k < 5; ++k) input.slowest.push_back({&read.statements[k], sqls[k]});
+  for (std::size_t k = 0; k < read.statements.size() && k < 5; ++k) input.slowest.push_back({&read.statements[k], sqls[k], sqls[k]});
   // The page in the default encoding, and with the input's set apart (as
   // a byte-order mark sets it).
   for (const char* encoding : {"", "UTF-8"}) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 #include "io/byte_source.h"
@@ -188,13 +189,30 @@ void AppendReportData(std::string& page, const ReportInput& input, const std::ve
     text += k > 0 ? ",{\"rank\":" : "{\"rank\":";
     AppendJsonInteger(std::uint64_t{k + 1}, text);
     text += ",\"count\":";
-    AppendJsonInteger(std::uint64_t{row.count}, text);
+    AppendJsonInteger(std::uint64_t{row.count()}, text);
     text += ",\"total\":";
-    AppendJsonNumber(Seconds(row.total_nanoseconds), text);
+    AppendJsonNumber(Seconds(row.total_nanoseconds()), text);
     text += ",\"mean\":";
     AppendJsonNumber(Seconds(row.mean_nanoseconds()), text);
     text += ",\"max\":";
-    AppendJsonNumber(Seconds(row.max_nanoseconds), text);
+    AppendJsonNumber(Seconds(row.max_nanoseconds()), text);
+    text += ",\"min\":";
+    AppendJsonNumber(Seconds(row.costs.min()), text);
+    text += ",\"median\":";
+    AppendJsonNumber(Seconds(row.costs.Percentile(50)), text);
+    text += ",\"p95\":";
+    AppendJsonNumber(Seconds(row.costs.Percentile(95)), text);
+    text += ",\"p99\":";
+    AppendJsonNumber(Seconds(row.costs.Percentile(99)), text);
+    text += ",\"stddev\":";
+    AppendJsonNumber(row.costs.StandardDeviation() / 1e9, text);
+    text += ",\"histogram\":[";
+    for (std::size_t b = 0; b < row.costs.histogram().size(); ++b) {
+      if (b > 0) text += ',';
+      AppendJsonInteger(std::uint64_t{row.costs.histogram()[b]}, text);
+    }
+    text += "],\"group\":";
+    AppendJsonString(row_converter.ToUtf8(row.key), text);
     text += ",\"file\":";
     AppendJsonString(FileNameUtf8(row.file, row_converter), text);
     text += ",\"line\":";
@@ -210,7 +228,7 @@ void AppendReportData(std::string& page, const ReportInput& input, const std::ve
     if (k > 0) text += ',';
     const ReportStatement& shown = input.slowest[k];
     // Its --json line, less the line's end.
-    AppendStatementJson(*shown.statement, shown.sql, converters.For(shown.statement->file), text);
+    AppendStatementJson(*shown.statement, shown.sql, shown.fingerprint, converters.For(shown.statement->file), text);
     text.pop_back();
   }
   text += "]}";
@@ -228,34 +246,97 @@ void AppendReportData(std::string& page, const ReportInput& input, const std::ve
   page.append(text, start, std::string::npos);
 }
 
+// The decade buckets' names, as the text summary writes them.
+constexpr const char* kBucketNames[sqllog::CostDistribution::kBuckets] = {
+    "\u2264 1 \u00b5s", "\u2264 10 \u00b5s", "\u2264 100 \u00b5s", "\u2264 1 ms", "\u2264 10 ms",
+    "\u2264 100 ms", "\u2264 1 s", "\u2264 10 s", "> 10 s"};
+
+// A group's histogram as a small inline drawing: a bar for each decade,
+// as tall as its count against the group's fullest; its title names them.
+std::string HistogramSvg(const sqllog::CostDistribution& costs) {
+  const auto& histogram = costs.histogram();
+  const std::uint64_t most = *std::max_element(histogram.begin(), histogram.end());
+  std::string title;
+  for (std::size_t b = 0; b < histogram.size(); ++b) {
+    if (b > 0) title += ", ";
+    title += std::string(kBucketNames[b]) + ": " + Number(histogram[b]);
+  }
+  constexpr int kBar = 8, kGap = 2, kHeight = 22;
+  std::string svg = "<svg class=\"histogram\" width=\"" +
+                    std::to_string(static_cast<int>(histogram.size()) * (kBar + kGap)) + "\" height=\"" +
+                    std::to_string(kHeight + 2) + "\" role=\"img\" aria-label=\"" + title + "\"><title>" + title +
+                    "</title>";
+  for (std::size_t b = 0; b < histogram.size(); ++b) {
+    const int x = static_cast<int>(b) * (kBar + kGap);
+    // A count above 0 shows, however small beside the most.
+    const int height = histogram[b] == 0 ? 0
+                                         : std::max(2, static_cast<int>(std::lround(
+                                                           kHeight * static_cast<double>(histogram[b]) /
+                                                           static_cast<double>(most))));
+    svg += "<rect class=\"base\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(kHeight) +
+           "\" width=\"" + std::to_string(kBar) + "\" height=\"2\"/>";
+    if (height > 0) {
+      svg += "<rect class=\"bar\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(kHeight + 2 - height) +
+             "\" width=\"" + std::to_string(kBar) + "\" height=\"" + std::to_string(height) + "\"/>";
+    }
+  }
+  return svg + "</svg>";
+}
+
+// What a row stands for, as the summary's note says it.
+std::string GroupNote(GroupBy by) {
+  switch (by) {
+    case GroupBy::kFingerprint:
+      return "One row per shape of statement: statements whose tidied text has the same fingerprint (literals and "
+             "bind values aside), shown by the costliest of them.";
+    case GroupBy::kExact: return "One row per distinct tidied statement (bind values aside).";
+    case GroupBy::kTable:
+      return "One row per first table named, shown by the costliest of its statements.";
+    case GroupBy::kSession: return "One row per session, shown by the costliest of its statements.";
+  }
+  return "";
+}
+
 void AppendSummaryTable(std::string& page, const ReportInput& input, const std::vector<const SummaryRow*>& rows,
                         InputConverters& converters) {
   const LogSummary& summary = *input.summary;
   page += "<section id=\"summary\">\n<h2>Statements by total cost</h2>\n";
-  page += "<p class=\"note\">One row per distinct tidied statement (bind values aside). Click a heading to sort; "
-          "click a statement to see it whole.";
+  page += "<p class=\"note\">" + GroupNote(summary.by()) +
+          " The costs of each: the smallest, the median, the 95th and 99th percentiles (nearest rank), the largest, "
+          "the spread (standard deviation) and a bar for each decade from 1 \u00b5s to over 10 s. Click a heading "
+          "to sort; click a statement to see it whole.";
   if (rows.size() < summary.size()) {
     page += " The " + Number(rows.size()) + " costliest of " + Number(summary.size()) + " are shown.";
   }
   page += "</p>\n<table id=\"summary-table\" class=\"sortable\">\n<thead><tr>"
           "<th data-type=\"number\">#</th><th data-type=\"number\">count</th>"
           "<th data-type=\"number\">total s</th><th data-type=\"number\">share</th>"
-          "<th data-type=\"number\">mean s</th><th data-type=\"number\">max s</th>"
+          "<th data-type=\"number\">mean s</th><th data-type=\"number\">min s</th>"
+          "<th data-type=\"number\">median s</th><th data-type=\"number\">p95 s</th>"
+          "<th data-type=\"number\">p99 s</th><th data-type=\"number\">max s</th>"
+          "<th data-type=\"number\">spread s</th><th data-type=\"none\">costs</th>"
           "<th data-type=\"text\">first at</th><th data-type=\"text\">statement</th></tr></thead>\n<tbody>\n";
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const SummaryRow& row = *rows[k];
+    const sqllog::CostDistribution& costs = row.costs;
     Utf8Converter& converter = converters.For(row.file);
     const std::string sql = converter.ToUtf8(row.sql);
     const std::string file = FileNameUtf8(row.file, converter);
-    char numbers[512];
-    std::snprintf(numbers, sizeof numbers,
-                  "<td>%s</td><td data-value=\"%" PRIu64 "\">%s</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td>",
-                  Number(k + 1).c_str(), row.count, Number(row.count).c_str(), PageSeconds(row.total_nanoseconds).c_str(),
-                  Percent(row.total_nanoseconds, summary.total_nanoseconds()).c_str(),
-                  Grouped(RoundedSecondsText(row.mean_nanoseconds())).c_str(),
-                  PageSeconds(row.max_nanoseconds).c_str());
-    page += "<tr>";
-    page += numbers;
+    page += "<tr><td>" + Number(k + 1) + "</td><td data-value=\"" + std::to_string(row.count()) + "\">" +
+            Number(row.count()) + "</td><td>" + PageSeconds(row.total_nanoseconds()) + "</td><td>" +
+            Percent(row.total_nanoseconds(), summary.total_nanoseconds()) + "</td><td>" +
+            Grouped(RoundedSecondsText(row.mean_nanoseconds())) + "</td><td>" + PageSeconds(costs.min()) +
+            "</td><td>" + PageSeconds(costs.Percentile(50)) + "</td><td>" + PageSeconds(costs.Percentile(95)) +
+            "</td><td>" + PageSeconds(costs.Percentile(99)) + "</td><td>" + PageSeconds(costs.max()) + "</td><td>" +
+            Grouped(RoundedSecondsText(static_cast<std::int64_t>(std::llround(costs.StandardDeviation())))) +
+            "</td>";
+    page += "<td class=\"costs\"";
+    if (costs.significant_digits() != 0) {
+      page += " title=\"more than " + Number(sqllog::CostDistribution::kMaxDistinct) +
+              " distinct costs: min to spread are read from them cut to " +
+              std::to_string(costs.significant_digits()) + " significant digits\"";
+    }
+    page += ">" + HistogramSvg(costs) + "</td>";
     page += "<td class=\"at\">" + Escape(file + ":" + std::to_string(row.line)) + "</td>";
     page += "<td class=\"sql\"><details><summary>" + Escape(OneLine(sql, 140)) + "</summary><pre>" + Escape(sql) +
             "</pre></details></td></tr>\n";
@@ -360,7 +441,7 @@ std::string HtmlReport(const ReportInput& input, InputConverters& converters) {
 
   page += "<section class=\"tiles\">\n";
   AppendTile(page, Number(summary.statements()), "statements");
-  AppendTile(page, Number(summary.size()), "distinct");
+  AppendTile(page, Number(summary.size()), summary.by() == GroupBy::kExact ? "distinct" : "groups " + std::string(GroupByWords(summary.by())));
   AppendTile(page, PageSeconds(summary.total_nanoseconds()) + " s", "total cost");
   if (timeline.statements() > 0) {
     AppendTile(page, StampFromSeconds(timeline.first_seconds()), "first stamp");

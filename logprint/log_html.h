@@ -21,6 +21,7 @@ namespace sqlglean::logprint {
 struct ReportStatement {
   const sqllog::LogStatement* statement;
   std::string_view sql;  // as shown: tidied, binds inlined when asked
+  std::string_view fingerprint;
 };
 
 struct ReportInput {

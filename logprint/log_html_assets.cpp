@@ -49,6 +49,10 @@ pre { margin: 6px 0; padding: 10px 12px; background: var(--band); border: 1px so
 table.binds { width: auto; margin: 4px 0; }
 table.binds th, table.binds td { text-align: left; border: none; padding: 1px 8px 1px 0; }
 table.binds code { white-space: pre-wrap; word-break: break-all; }
+td.costs { padding-top: 3px; padding-bottom: 3px; }
+svg.histogram { display: block; }
+svg.histogram rect.bar { fill: var(--accent); }
+svg.histogram rect.base { fill: var(--line); }
 table.counts { width: auto; }
 table.counts th { text-align: left; font-weight: normal; background: none; cursor: default; }
 )css";
@@ -324,6 +328,7 @@ const char kReportScript[] = R"js(
   function makeSortable(table) {
     var heads = table.querySelectorAll('thead th');
     heads.forEach(function (head, column) {
+      if (head.getAttribute('data-type') === 'none') { head.style.cursor = 'default'; return; }
       head.addEventListener('click', function () {
         var descending = head.getAttribute('aria-sort') !== 'descending';
         heads.forEach(function (h) { h.removeAttribute('aria-sort'); });

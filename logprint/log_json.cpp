@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "io/line_ends.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -147,8 +149,8 @@ std::string FileNameUtf8(const std::string* file, Utf8Converter& converter) {
   return std::string(FileNameUtf8View(*file, converter, scratch));
 }
 
-void AppendStatementJson(const LogStatement& statement, std::string_view sql, Utf8Converter& converter,
-                         std::string& out) {
+void AppendStatementJson(const LogStatement& statement, std::string_view sql, std::string_view fingerprint,
+                         Utf8Converter& converter, std::string& out) {
   // Written field by field, straight into the line: no object, and no copy
   // of a text that is UTF-8 already. The scratch memory stays with the thread.
   thread_local std::string scratch;
@@ -213,6 +215,73 @@ void AppendStatementJson(const LogStatement& statement, std::string_view sql, Ut
   AppendJsonNumber(Seconds(statement.cost_nanoseconds), out);
   out += ",\"sql\":";
   AppendText(sql, converter, scratch, out);
+  out += ",\"session\":";
+  if (statement.session.empty()) {
+    out += "null";
+  } else {
+    AppendText(statement.session, converter, scratch, out);
+  }
+  out += ",\"fingerprint\":";
+  AppendText(fingerprint, converter, scratch, out);
+  out += "}\n";
+}
+
+void AppendGroupJson(const SummaryRow& row, bool lf, Utf8Converter& converter, std::string& out) {
+  std::string scratch;
+  std::string lf_text;
+  // The texts as JSON strings, every CR LF a LF with `lf`.
+  auto text = [&](std::string_view bytes) {
+    if (lf) {
+      lf_text.clear();
+      io::AppendWithLineEnds(lf_text, bytes, true);
+      bytes = lf_text;
+    }
+    AppendText(bytes, converter, scratch, out);
+  };
+  auto seconds = [&out](std::int64_t nanoseconds) { AppendJsonNumber(Seconds(nanoseconds), out); };
+  const sqllog::CostDistribution& costs = row.costs;
+  out += "{\"group\":";
+  text(row.key);
+  out += ",\"sql\":";
+  text(row.sql);
+  out += ",\"count\":";
+  AppendJsonInteger(costs.count(), out);
+  out += ",\"total\":";
+  seconds(costs.total());
+  out += ",\"min\":";
+  seconds(costs.min());
+  out += ",\"median\":";
+  seconds(costs.Percentile(50));
+  out += ",\"p95\":";
+  seconds(costs.Percentile(95));
+  out += ",\"p99\":";
+  seconds(costs.Percentile(99));
+  out += ",\"max\":";
+  seconds(costs.max());
+  out += ",\"mean\":";
+  seconds(costs.mean());
+  out += ",\"stddev\":";
+  AppendJsonNumber(costs.StandardDeviation() / 1e9, out);
+  out += ",\"histogram\":[";
+  for (std::size_t k = 0; k < sqllog::CostDistribution::kBuckets; ++k) {
+    out += k == 0 ? "[" : ",[";
+    if (k < sqllog::CostDistribution::kBucketBounds.size()) {
+      seconds(sqllog::CostDistribution::kBucketBounds[k]);
+    } else {
+      out += "null";
+    }
+    out += ',';
+    AppendJsonInteger(costs.histogram()[k], out);
+    out += ']';
+  }
+  out += "],\"first\":";
+  AppendJsonString(FileNameUtf8(row.file, converter) + ":" + std::to_string(row.line), out);
+  out += ",\"significant_digits\":";
+  if (costs.significant_digits() == 0) {
+    out += "null";
+  } else {
+    AppendJsonInteger(std::int64_t{costs.significant_digits()}, out);
+  }
   out += "}\n";
 }
 
@@ -236,12 +305,12 @@ void AppendLateTimingJson(const sqllog::LogLateTiming& timing, Utf8Converter& co
 }
 
 nlohmann::ordered_json StatementJson(const LogStatement& statement, std::string_view sql,
-                                     Utf8Converter& converter) {
+                                     std::string_view fingerprint, Utf8Converter& converter) {
   // Read back rather than built, so that the fields are written in one place
   // and a report shows a statement in the bytes --json does. Only the few
   // statements a report holds come here.
   std::string line;
-  AppendStatementJson(statement, sql, converter, line);
+  AppendStatementJson(statement, sql, fingerprint, converter, line);
   return nlohmann::ordered_json::parse(line);
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "logprint/log_encoding.h"
+#include "logprint/log_summary.h"
 #include "sqllog/log_joiner.h"
 #include "sqllog/log_statement.h"
 
@@ -29,12 +30,23 @@ void AppendJsonNumber(double value, std::string& out);
 
 // Appends the statement as one line of JSON, ended by a LF: {"file", "line",
 // "id", "kind", "stamp", "seconds", "binds" (index N-1, null where none),
-// "times" (phase to seconds), "cost", "sql"}. Every text is converted to
+// "times" (phase to seconds), "cost", "sql", "session" (null where the
+// record has none), "fingerprint"}. Every text is converted to
 // UTF-8 by `converter`. Byte for byte what the serializer writes for that
 // object (compact, what is not UTF-8 replaced), written field by field
 // without building it.
-void AppendStatementJson(const sqllog::LogStatement& statement, std::string_view sql, Utf8Converter& converter,
-                         std::string& out);
+void AppendStatementJson(const sqllog::LogStatement& statement, std::string_view sql, std::string_view fingerprint,
+                         Utf8Converter& converter, std::string& out);
+
+// Appends a group of the summary as one line of JSON, ended by a LF:
+// {"group" (its key: fingerprint, tidied text, table or session), "sql" (of
+// its costliest statement), "count", "total", "min", "median", "p95",
+// "p99", "max", "mean", "stddev" (seconds), "histogram" ([[upper bound in
+// seconds, count], ...], the last bound null: more than 10 s), "first"
+// ("FILE:LINE"), "significant_digits" (null where every cost was kept as it
+// came, else the digits min to stddev were read from)}. With `lf` every
+// CR LF of the texts becomes LF.
+void AppendGroupJson(const SummaryRow& row, bool lf, Utf8Converter& converter, std::string& out);
 
 // The statement as a JSON object, for a document that holds it among other
 // data: AppendStatementJson's line read back, which the serializer writes
@@ -45,7 +57,7 @@ void AppendStatementJson(const sqllog::LogStatement& statement, std::string_view
 void AppendLateTimingJson(const sqllog::LogLateTiming& timing, Utf8Converter& converter, std::string& out);
 
 nlohmann::ordered_json StatementJson(const sqllog::LogStatement& statement, std::string_view sql,
-                                     Utf8Converter& converter);
+                                     std::string_view fingerprint, Utf8Converter& converter);
 
 }  // namespace sqlglean::logprint
 

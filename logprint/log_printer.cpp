@@ -15,6 +15,7 @@
 #include "logprint/log_json.h"
 #include "logprint/log_text.h"
 #include "sqlglean/sqlglean.hpp"
+#include "statements/fingerprint.h"
 
 namespace sqlglean::logprint {
 
@@ -54,14 +55,17 @@ bool IsUtf8Statement(const LogStatement& statement, std::string_view text) {
 }  // namespace
 
 LogPrinter::LogPrinter(const PrintOptions& options)
-    : options_(options), encoding_(options.encoding), encodings_(options.encoding) {
+    : options_(options), encoding_(options.encoding), encodings_(options.encoding), summary_(options.group) {
   const bool listing = options.listing == Listing::kText || options.listing == Listing::kJson;
   print_ = listing && options.slowest == 0;
   if (listing && options.slowest != 0) keep_slowest_ = options.slowest;
   if (options.report) {
     keep_slowest_ = std::max(keep_slowest_, options.slowest != 0 ? options.slowest : kReportSlowest);
   }
-  summarise_ = options.listing == Listing::kSummary || options.report;
+  // JSON ends with the groups.
+  summarise_ = options.listing == Listing::kSummary || options.listing == Listing::kJson || options.report;
+  fingerprint_ = options.listing == Listing::kJson || options.report ||
+                 (summarise_ && options.group == GroupBy::kFingerprint);
   draw_timeline_ = options.report;  // only the report draws it
   tidy_ = print_ || keep_slowest_ != 0 || summarise_;
   write_each_ = listing;
@@ -89,7 +93,7 @@ void LogPrinter::set_file(const std::string* file, const std::string& encoding, 
 }
 
 std::unique_ptr<Utf8Converter> LogPrinter::NewConverter() const {
-  if (options_.listing != Listing::kJson) return nullptr;
+  if (options_.listing != Listing::kJson && !options_.summary_json) return nullptr;
   return std::make_unique<Utf8Converter>(encoding_);
 }
 
@@ -132,8 +136,12 @@ void LogPrinter::PrepareInto(LogStatement& statement, PreparedStatement& prepare
     prepared.sql = FormatStatement(Text(statement));
     statement.text = std::string();
     statement.held_text = std::string_view();
+    // Of the tidied text: statements whose select lists differ only in
+    // order or repeats are tidied alike, and so share a shape.
+    if (fingerprint_) prepared.fingerprint = statements::Fingerprint(prepared.sql);
+    if (summarise_ && options_.group == GroupBy::kTable) prepared.table = statements::FirstTable(prepared.sql);
   }
-  if (summarise_) prepared.sql_hash = SummaryHash(prepared.sql);
+  if (summarise_ && options_.group != GroupBy::kSession) prepared.key_hash = SummaryHash(GroupKey(statement, prepared));
   if (!write_each_) return;
   std::string inlined;
   if (options_.inline_binds) inlined = InlineBinds(prepared.sql, statement);
@@ -142,10 +150,10 @@ void LogPrinter::PrepareInto(LogStatement& statement, PreparedStatement& prepare
     if (options_.lf) {  // every CR LF becomes LF, in the text of JSON too
       std::string lf_sql;
       io::AppendWithLineEnds(lf_sql, sql, true);
-      AppendStatementJson(statement, lf_sql, *converter, out);
+      AppendStatementJson(statement, lf_sql, prepared.fingerprint, *converter, out);
       return;
     }
-    AppendStatementJson(statement, sql, *converter, out);
+    AppendStatementJson(statement, sql, prepared.fingerprint, *converter, out);
   } else {
     AppendStatementText(statement, sql, options_.lf, out);
   }
@@ -253,6 +261,15 @@ bool LogPrinter::PrepareHere(LogStatement& statement, PreparedStatement& prepare
 void LogPrinter::LateTiming(const sqllog::LogLateTiming& timing) {
   if (!print_) return;
   Flush();  // its statement has gone out before it
+  // Its cost moves within its group: the latest counted of its header line.
+  for (std::size_t k = 1; k <= counted_.size(); ++k) {
+    Counted& counted = counted_[(counted_next_ + counted_.size() - k) % counted_.size()];
+    if (counted.file != timing.file || counted.line != timing.statement_line) continue;
+    const std::int64_t now = sqllog::AddNanoseconds(counted.cost, timing.nanoseconds);
+    summary_.Move(counted.row, counted.cost, now, counted.sql);
+    counted.cost = now;
+    break;
+  }
   if (options_.listing == Listing::kJson) {
     if (!converter_) converter_ = NewConverter();
     AppendLateTimingJson(timing, *converter_, out_);
@@ -317,9 +334,33 @@ std::uint64_t LogPrinter::Count(const LogStatement& statement, const PreparedSta
   const std::uint64_t order = order_++;
   any_cost_ = any_cost_ || statement.cost_nanoseconds > 0;
   if (prepared.not_utf8 && first_line_not_utf8_ == 0) first_line_not_utf8_ = statement.line;
-  if (summarise_) summary_.Add(statement, prepared.sql, prepared.sql_hash);
+  if (summarise_) {
+    const std::string_view key = GroupKey(statement, prepared);
+    const std::size_t hash = options_.group == GroupBy::kSession ? SummaryHash(key) : prepared.key_hash;
+    const std::size_t row = summary_.Add(statement, prepared.sql, key, hash);
+    if (print_) {  // a timing may come after it was written
+      if (counted_.empty()) counted_.resize(2 * sqllog::kOpenStatements);
+      Counted& counted = counted_[counted_next_];
+      counted_next_ = (counted_next_ + 1) % counted_.size();
+      counted.file = statement.file;
+      counted.line = statement.line;
+      counted.row = row;
+      counted.cost = statement.cost_nanoseconds;
+      counted.sql.assign(prepared.sql);  // into the room it had
+    }
+  }
   if (draw_timeline_) timeline_.Add(statement, order);
   return order;
+}
+
+std::string_view LogPrinter::GroupKey(const LogStatement& statement, const PreparedStatement& prepared) const {
+  switch (options_.group) {
+    case GroupBy::kFingerprint: return prepared.fingerprint;
+    case GroupBy::kExact: return prepared.sql;
+    case GroupBy::kTable: return prepared.table.empty() ? kNoTable : std::string_view(prepared.table);
+    case GroupBy::kSession: return statement.session.empty() ? kNoSession : std::string_view(statement.session);
+  }
+  return prepared.sql;
 }
 
 void LogPrinter::Take(Item& item) {
@@ -433,6 +474,10 @@ void LogPrinter::Flush() {
 void LogPrinter::Finish(const LogCounts& counts) {
   Flush();
   std::sort(slowest_.begin(), slowest_.end(), Costlier);
+  if (options_.listing == Listing::kSummary && options_.summary_json) {
+    WriteGroupsJson(options_.slowest);
+    return;
+  }
   if (options_.listing == Listing::kSummary) {
     // Written as it is made: a summary of many distinct statements is far
     // larger than its table.
@@ -453,6 +498,21 @@ void LogPrinter::Finish(const LogCounts& counts) {
     for (std::size_t k = 0; k < shown; ++k) out += slowest_[k].item.prepared.output;
   }
   Write(out);
+  if (options_.listing == Listing::kJson) WriteGroupsJson(0);
+}
+
+// The groups as JSON lines, costliest first: at most `limit` (0: all).
+void LogPrinter::WriteGroupsJson(std::size_t limit) {
+  const std::vector<const SummaryRow*> ranked = summary_.Ranked();
+  const std::size_t shown = limit == 0 ? ranked.size() : std::min(limit, ranked.size());
+  std::string out;
+  for (std::size_t k = 0; k < shown && !write_failed_; ++k) {
+    AppendGroupJson(*ranked[k], options_.lf, encodings_.For(ranked[k]->file), out);
+    if (out.size() >= kWriteBytes || k + 1 == shown) {
+      if (!WriteOutput(out)) write_failed_ = true;
+      out.clear();
+    }
+  }
 }
 
 std::string LogPrinter::Report(const LogCounts& counts, const std::vector<std::string>& inputs) {
@@ -472,7 +532,7 @@ std::string LogPrinter::Report(const LogCounts& counts, const std::vector<std::s
       inlined[k] = InlineBinds(sql, item.statement);
       sql = inlined[k];
     }
-    input.slowest.push_back({&item.statement, sql});
+    input.slowest.push_back({&item.statement, sql, item.prepared.fingerprint});
   }
   return HtmlReport(input, encodings_);
 }

@@ -28,7 +28,12 @@ namespace sqlglean::logprint {
 // form, beside the statement, which holds what the log told.
 struct PreparedStatement {
   std::string sql;           // the tidied text, once tidied
-  std::size_t sql_hash = 0;  // a hash of sql, where statements are summed up
+  // The fingerprint of the tidied text, where JSON, the report or the
+  // grouping wants it; the first table the text names, where statements are
+  // grouped by it.
+  std::string fingerprint;
+  std::string table;
+  std::size_t key_hash = 0;  // a hash of what it is grouped by, where statements are summed up
   // The statement as printed (listing or JSON), once written (Printed): its
   // own text, or where a block's statements are printed one after the other
   // into one text the block holds, its stretch of that text. Emptied when a
@@ -86,6 +91,8 @@ enum class Listing { kText, kJson, kSummary, kOther, kNone };
 struct PrintOptions {
   Listing listing = Listing::kText;
   std::size_t slowest = 0;  // with a listing: the N costliest only; with the summary: its N costliest rows
+  GroupBy group = GroupBy::kFingerprint;  // how the summary, the report and JSON group statements
+  bool summary_json = false;  // the summary as JSON group objects, not text
   bool inline_binds = false;  // bind values put in place of their placeholders
   bool lf = false;            // lines end in LF, not CR LF
   bool report = false;        // a report page is wanted (Report)
@@ -102,7 +109,9 @@ class LogPrinter : public sqllog::LogBlockSink {
   bool tidies() const { return tidy_; }
   // Whether statements are written as they come and nothing waits for the
   // end: a pipe may then hand on a statement before its last timing.
-  bool writes_as_it_goes() const { return print_ && !summarise_ && !draw_timeline_ && keep_slowest_ == 0; }
+  // JSON's groups come at the end, but a late timing still moves its
+  // statement's cost within its group (LateTiming).
+  bool writes_as_it_goes() const { return print_ && !draw_timeline_ && keep_slowest_ == 0; }
 
   // On any thread: tidies the statement and writes its output as the options
   // ask. `converter` comes from NewConverter() and serves one thread.
@@ -192,6 +201,9 @@ class LogPrinter : public sqllog::LogBlockSink {
                    std::string& out) const;
   void Take(Item& item);
   std::uint64_t Count(const sqllog::LogStatement& statement, const PreparedStatement& prepared);
+  // What the statement is grouped by; its hash.
+  std::string_view GroupKey(const sqllog::LogStatement& statement, const PreparedStatement& prepared) const;
+  void WriteGroupsJson(std::size_t limit);
   bool PrepareHere(sqllog::LogStatement& statement, PreparedStatement& prepared);
   void Rank(sqllog::LogStatement& statement, PreparedStatement& prepared, int owner, std::uint64_t order);
   void Write(std::string_view bytes);
@@ -203,6 +215,7 @@ class LogPrinter : public sqllog::LogBlockSink {
   bool print_ = false;            // listing or JSON printed as it comes
   std::size_t keep_slowest_ = 0;  // how many of the costliest are kept
   bool summarise_ = false;        // summary kept
+  bool fingerprint_ = false;      // each statement's fingerprint worked out
   bool draw_timeline_ = false;    // timeline kept, for the report
   bool tidy_ = false;             // statements are tidied at all
   bool write_each_ = false;       // each statement's output is written
@@ -229,6 +242,19 @@ class LogPrinter : public sqllog::LogBlockSink {
   std::mutex done_mutex_;
   std::vector<DoneBlock> done_[kOwners];  // handed over to be freed, by owner
   LogSummary summary_;
+  // The statements added to the summary last, where a timing may come after
+  // one was written (writes_as_it_goes): its group, its cost and its text,
+  // for its cost to move within its group. A ring that holds more than a
+  // timing reaches back (sqllog::kOpenStatements).
+  struct Counted {
+    const std::string* file = nullptr;
+    std::uint64_t line = 0;
+    std::size_t row = 0;
+    std::int64_t cost = 0;
+    std::string sql;
+  };
+  std::vector<Counted> counted_;
+  std::size_t counted_next_ = 0;
   LogTimeline timeline_;
   std::vector<Ranked> slowest_;  // a heap, cheapest on top, until Finish sorts it
   bool any_cost_ = false;

@@ -13,7 +13,7 @@ declare -A allowed=(
   [io]="io"
   [statements]="statements io ssqlutils"
   [sqllog]="sqllog io"
-  [logprint]="logprint sqllog io"
+  [logprint]="logprint sqllog statements io"
   [fuzz]="fuzz io statements sqllog logprint library platform ssqlutils NuvTime tests"
   [bench]="bench io statements sqllog logprint library platform ssqlutils NuvTime"
 )

@@ -1,18 +1,21 @@
 // `sqlglean log` end to end on generated logs: every statement of --json,
 // --slowest, --inline-binds, --html, --summary, --other and the listing is
-// compared with what the generator wrote. The expected SQL is what the
+// compared with what the generator wrote, and every group's costs with a
+// model of them worked out here. The expected SQL is what the
 // library's FormatStatement returns for the written text.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,6 +53,16 @@ std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream stream(text);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines of --json that are statements, and those that are groups
+// (which come after them).
+std::vector<std::string> JsonLines(const std::string& text, bool groups) {
+  std::vector<std::string> lines;
+  for (const std::string& line : SplitLines(text)) {
+    if (line.starts_with("{\"group\":") == groups) lines.push_back(line);
+  }
   return lines;
 }
 
@@ -166,7 +179,7 @@ std::vector<Truth>* LogAcceptanceTest::truth_ = nullptr;
 
 TEST_F(LogAcceptanceTest, JsonHasEveryStatementInLogOrder) {
   int status = -1;
-  const std::vector<std::string> lines = SplitLines(RunCommand("log --json " + Files(), &status));
+  const std::vector<std::string> lines = JsonLines(RunCommand("log --json " + Files(), &status), false);
   EXPECT_EQ(status, 0);
   ASSERT_EQ(lines.size(), truth_->size());
   for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -175,7 +188,7 @@ TEST_F(LogAcceptanceTest, JsonHasEveryStatementInLogOrder) {
 }
 
 TEST_F(LogAcceptanceTest, JsonWithInlineBinds) {
-  const std::vector<std::string> lines = SplitLines(RunCommand("log --json --inline-binds --jobs 3 " + Files()));
+  const std::vector<std::string> lines = JsonLines(RunCommand("log --json --inline-binds --jobs 3 " + Files()), false);
   ASSERT_EQ(lines.size(), truth_->size());
   std::size_t changed = 0;
   for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -189,7 +202,8 @@ TEST_F(LogAcceptanceTest, JsonWithInlineBinds) {
 
 TEST_F(LogAcceptanceTest, SlowestCostliestFirst) {
   for (const char* jobs : {"", "--jobs 1 "}) {
-    const std::vector<std::string> lines = SplitLines(RunCommand(std::string("log --json --slowest 40 ") + jobs + Files()));
+    const std::vector<std::string> lines =
+        JsonLines(RunCommand(std::string("log --json --slowest 40 ") + jobs + Files()), false);
     const std::vector<const Truth*> slowest = Slowest();
     ASSERT_EQ(lines.size(), 40u);
     for (std::size_t k = 0; k < lines.size(); ++k) ExpectStatement(json::parse(lines[k]), *slowest[k], slowest[k]->sql);
@@ -225,7 +239,7 @@ TEST_F(LogAcceptanceTest, ListingShowsEachStatementWithItsValues) {
 }
 
 TEST_F(LogAcceptanceTest, SummaryCountsEveryLine) {
-  const std::string out = RunCommand("log --summary --lf " + Files());
+  const std::string out = RunCommand("log --summary --group exact --lf " + Files());
   std::size_t lines = 0, statement = 0, bind = 0, timing = 0, other = 0, records = 0;
   for (const WrittenLog& log : *logs_) {
     lines += log.lines.size();
@@ -240,13 +254,130 @@ TEST_F(LogAcceptanceTest, SummaryCountsEveryLine) {
   std::map<std::string, int> distinct;
   for (const Truth& truth : *truth_) ++distinct[truth.sql];
   const std::string heading = "-- " + std::to_string(truth_->size()) + " statements, " +
-                              std::to_string(distinct.size()) + " distinct, ";
+                              std::to_string(distinct.size()) + " groups by text, ";
   EXPECT_TRUE(out.starts_with(heading)) << out.substr(0, 200);
   const std::string counts = "-- lines: " + std::to_string(lines) + " (statement text " + std::to_string(statement) +
                              ", binds " + std::to_string(bind) + ", timings " + std::to_string(timing) + ", other " +
                              std::to_string(other) + ")\n-- records: " + std::to_string(records) + " (statements " +
                              std::to_string(truth_->size()) + ", ";
   EXPECT_NE(out.find(counts), std::string::npos) << out.substr(out.size() - 600);
+}
+
+// A group as the model has it: its costs kept whole, read plainly.
+struct GroupModel {
+  std::vector<std::int64_t> costs;
+  std::int64_t total = 0;
+  std::string first;      // FILE:LINE
+  std::size_t order = 0;  // where it first appeared
+  std::string sql;        // the costliest statement's, the first of equals
+  std::int64_t sql_cost = -1;
+
+  void Add(std::int64_t cost, const std::string& at, std::size_t k, const std::string& text) {
+    if (costs.empty()) {
+      first = at;
+      order = k;
+    }
+    costs.push_back(cost);
+    total += cost;
+    if (cost > sql_cost) {
+      sql_cost = cost;
+      sql = text;
+    }
+  }
+};
+
+double InSeconds(std::int64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e9; }
+
+// Groups of the command's --json (or --summary --json) against the model:
+// ranked by total, each one's count, total, percentiles (the sorted costs
+// picked at rank ceil(p/100 n)), spread and decade histogram.
+void ExpectGroups(const std::vector<std::string>& lines, std::map<std::string, GroupModel> model) {
+  std::vector<std::pair<std::string, const GroupModel*>> ranked;
+  for (const auto& [key, group] : model) ranked.emplace_back(key, &group);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    if (a.second->total != b.second->total) return a.second->total > b.second->total;
+    return a.second->order < b.second->order;
+  });
+  ASSERT_EQ(lines.size(), ranked.size());
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const json got = json::parse(lines[k]);
+    const GroupModel& want = *ranked[k].second;
+    SCOPED_TRACE("group " + std::to_string(k + 1) + " first at " + want.first);
+    ASSERT_EQ(got.at("group"), ranked[k].first);
+    std::vector<std::int64_t> sorted = want.costs;
+    std::sort(sorted.begin(), sorted.end());
+    const auto at_rank = [&sorted](double p) {
+      const auto rank = static_cast<std::size_t>(std::ceil(p / 100 * static_cast<double>(sorted.size()) - 1e-9));
+      return InSeconds(sorted[std::max<std::size_t>(rank, 1) - 1]);
+    };
+    EXPECT_EQ(got.at("count"), sorted.size());
+    EXPECT_EQ(got.at("total"), InSeconds(want.total));
+    EXPECT_EQ(got.at("min"), InSeconds(sorted.front()));
+    EXPECT_EQ(got.at("median"), at_rank(50));
+    EXPECT_EQ(got.at("p95"), at_rank(95));
+    EXPECT_EQ(got.at("p99"), at_rank(99));
+    EXPECT_EQ(got.at("max"), InSeconds(sorted.back()));
+    double mean = 0, squares = 0;
+    for (std::int64_t cost : sorted) mean += static_cast<double>(cost);
+    mean /= static_cast<double>(sorted.size());
+    for (std::int64_t cost : sorted) squares += (static_cast<double>(cost) - mean) * (static_cast<double>(cost) - mean);
+    EXPECT_NEAR(got.at("stddev").get<double>(), std::sqrt(squares / static_cast<double>(sorted.size())) / 1e9, 1e-9);
+    json histogram = json::array();
+    const double bounds[] = {1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1.0, 10.0};
+    for (std::size_t b = 0; b <= 8; ++b) {
+      std::size_t n = 0;
+      for (std::int64_t cost : sorted) {
+        const double s = InSeconds(cost);
+        n += (b == 0 || s > bounds[b - 1]) && (b == 8 || s <= bounds[b]);
+      }
+      histogram.push_back(json::array({b < 8 ? json(bounds[b]) : json(nullptr), n}));
+    }
+    EXPECT_EQ(got.at("histogram"), histogram);
+    EXPECT_EQ(got.at("first"), want.first);
+    EXPECT_EQ(got.at("sql"), want.sql);
+    EXPECT_EQ(got.at("significant_digits"), nullptr);
+  }
+}
+
+TEST_F(LogAcceptanceTest, GroupsByTextHaveTheModelsCosts) {
+  std::map<std::string, GroupModel> model;
+  for (const Truth& truth : *truth_) {
+    model[truth.sql].Add(truth.written->cost_nanoseconds, truth.file + ":" + std::to_string(truth.written->line),
+                         truth.order, truth.sql);
+  }
+  ASSERT_LT(model.size(), truth_->size() / 4) << "groups of one say little";
+  const std::vector<std::string> alone = SplitLines(RunCommand("log --summary --json --group exact " + Files()));
+  ExpectGroups(alone, model);
+  // After the statements of --json, the same objects; --slowest keeps that
+  // many of them.
+  EXPECT_EQ(JsonLines(RunCommand("log --json --group exact --jobs 3 " + Files()), true), alone);
+  const std::vector<std::string> first = SplitLines(RunCommand("log --summary --json --slowest 3 --group exact " + Files()));
+  EXPECT_EQ(first, std::vector<std::string>(alone.begin(), alone.begin() + 3));
+}
+
+// By shape: each statement's group is its "fingerprint" (as its own --json
+// line gives it), and the groups are those fingerprints' costs.
+TEST_F(LogAcceptanceTest, GroupsByShapeHaveTheirStatementsCosts) {
+  const std::string out = RunCommand("log --json " + Files());
+  const std::vector<std::string> statements = JsonLines(out, false);
+  ASSERT_EQ(statements.size(), truth_->size());
+  std::map<std::string, GroupModel> model;
+  std::map<std::string, std::set<std::string>> texts;
+  for (std::size_t k = 0; k < statements.size(); ++k) {
+    const json statement = json::parse(statements[k]);
+    const Truth& truth = (*truth_)[k];
+    const std::string fingerprint = statement.at("fingerprint");
+    model[fingerprint].Add(truth.written->cost_nanoseconds, truth.file + ":" + std::to_string(truth.written->line),
+                           k, truth.sql);
+    texts[fingerprint].insert(truth.sql);
+  }
+  ExpectGroups(JsonLines(out, true), model);
+  // A shape is never split: every text is in one group.
+  std::map<std::string, int> groups_of_text;
+  for (const auto& [fingerprint, sqls] : texts) {
+    for (const std::string& sql : sqls) ++groups_of_text[sql];
+  }
+  for (const auto& [sql, groups] : groups_of_text) EXPECT_EQ(groups, 1) << sql;
 }
 
 TEST_F(LogAcceptanceTest, OtherPrintsTheOtherLines) {
@@ -334,7 +465,7 @@ TEST_F(LogAcceptanceTest, HtmlReportHoldsEveryStatement) {
 // field for field and in the same order, binds inlined or not.
 TEST_F(LogAcceptanceTest, HtmlReportsSlowestAreTheJsonLines) {
   for (const std::string options : {"", "--inline-binds "}) {
-    const std::vector<std::string> lines = SplitLines(RunCommand("log --json --slowest 25 " + options + Files()));
+    const std::vector<std::string> lines = JsonLines(RunCommand("log --json --slowest 25 " + options + Files()), false);
     const std::string page_path = Path("slowest.html");
     RunCommand("log --html " + page_path + " " + options + Files());
     std::ifstream file(page_path, std::ios::binary);

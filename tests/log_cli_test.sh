@@ -57,8 +57,36 @@ run other 0 "$sqlglean" log --other --lf "$work/a.log"
 [[ $(cat "$work/out") == "$work/a.log:10:SqlLog${T}Detail${T}4${T}0003a2f1:0${T}2005-07-14 10:30:02${T}User ADMIN logged off" ]] ||
   fail "other: $(cat "$work/out")"
 run summary 0 "$sqlglean" log --summary --lf "$work/a.log" "$work/a.log"
-grep -q -- '--     1        2        1.624        0.812        0.812  ' "$work/out" || fail "summary: $(head -4 "$work/out")"
+grep -q -- '--     1        2        1.624        0.812      0.812      0.812      0.812      0.812        0.812      0.000  ' \
+  "$work/out" || fail "summary: $(head -4 "$work/out")"
+grep -qx -- '-- costs: <=1us 0 | <=10us 0 | <=100us 0 | <=1ms 0 | <=10ms 0 | <=100ms 0 | <=1s 2 | <=10s 0 | >10s 0' \
+  "$work/out" || fail "summary histogram: $(head -6 "$work/out")"
 grep -q -- '-- lines: 20 (statement text 14, binds 2, timings 2, other 2)' "$work/out" || fail "summary counts: $(tail -3 "$work/out")"
+# --group: statements that differ in their select list's order and a
+# literal share a shape, not a text; a table and a session group them too.
+{
+  record '2005-07-14 10:30:00' 'SELECT statement with ID: 1'
+  printf "SELECT T1.NAME, T1.ROW_ID FROM CRMAPP.S_ORG_EXT T1 WHERE T1.LOC = 'A'\r\n"
+  record '2005-07-14 10:30:01' '***** SQL Statement Execute Time for SQL Cursor with ID 1: 0.2 seconds *****'
+  record '2005-07-14 10:30:02' 'SELECT statement with ID: 2'
+  printf "SELECT T1.ROW_ID, T1.NAME FROM CRMAPP.S_ORG_EXT T1 WHERE T1.LOC = 'B'\r\n"
+  record '2005-07-14 10:30:03' '***** SQL Statement Execute Time for SQL Cursor with ID 2: 0.0004 seconds *****'
+} >"$work/shapes.log"
+run group_shape 0 "$sqlglean" log --summary --lf "$work/shapes.log"
+head -1 "$work/out" | grep -qx -- '-- 2 statements, 1 group by shape, 0.2004 s in all, ranked by total cost' ||
+  fail "group by shape: $(head -1 "$work/out")"
+grep -qx -- "-- fingerprint: SELECT T1.NAME, T1.ROW_ID FROM CRMAPP.S_ORG_EXT T1 WHERE T1.LOC = ?" "$work/out" ||
+  fail "group by shape, its fingerprint: $(cat "$work/out")"
+grep -qx -- '-- costs: <=1us 0 | <=10us 0 | <=100us 0 | <=1ms 1 | <=10ms 0 | <=100ms 0 | <=1s 1 | <=10s 0 | >10s 0' \
+  "$work/out" || fail "group by shape, its costs: $(cat "$work/out")"
+grep -q "T1.LOC = 'A'" "$work/out" || fail "group by shape: not the costliest statement's text"
+run group_exact 0 "$sqlglean" log --summary --group exact --lf "$work/shapes.log"
+head -1 "$work/out" | grep -q -- ' 2 groups by text, ' || fail "group exact: $(head -1 "$work/out")"
+run group_table 0 "$sqlglean" log --summary --group table --lf "$work/shapes.log" "$work/a.log"
+grep -qx -- '-- table: CRMAPP.S_ORG_EXT' "$work/out" && grep -qx -- '-- table: S_ORG' "$work/out" ||
+  fail "group table: $(cat "$work/out")"
+run group_bad 2 "$sqlglean" log --summary --group shape "$work/a.log"
+grep -q "unknown --group 'shape' (fingerprint, exact, table or session)" "$work/err" || fail "group bad: $(cat "$work/err")"
 # Nothing found is said, with what was read: no statement at all, or no
 # timing that reached one (the costliest are then merely the first).
 printf 'hello\nworld\n' >"$work/nothing.log"
@@ -88,13 +116,21 @@ run zero_cost_listing 0 "$sqlglean" log "$work/zero.log"
 run timed_says_nothing 0 "$sqlglean" log "$work/a.log"
 [[ ! -s $work/err ]] || fail "timed_says_nothing: $(cat "$work/err")"
 run json_lf 0 "$sqlglean" log --json --lf "$work/a.log"
-python3 -c 'import json,sys; o=json.loads(open(sys.argv[1]).read()); assert "\r" not in o["sql"] and "\n" in o["sql"], o' "$work/out" ||
+python3 -c 'import json,sys; o=json.loads(open(sys.argv[1]).readline()); assert "\r" not in o["sql"] and "\n" in o["sql"], o' "$work/out" ||
   fail "json_lf: every CR LF of the text becomes LF: $(cat "$work/out")"
 run json 0 "$sqlglean" log --json "$work/a.log"
-python3 -c 'import json,sys; o=json.loads(open(sys.argv[1]).read()); assert o["binds"]==["O'"'"'Brien"] and o["cost"]==0.812, o' "$work/out" ||
+python3 -c 'import json,sys; o=json.loads(open(sys.argv[1]).readline()); assert o["binds"]==["O'"'"'Brien"] and o["cost"]==0.812, o' "$work/out" ||
   fail "json: $(cat "$work/out")"
+# After the statements, their groups; --summary --json: the groups alone.
+python3 -c 'import json,sys; o=[json.loads(l) for l in open(sys.argv[1])]
+assert len(o)==2 and o[1]["count"]==1 and o[1]["total"]==0.812 and o[1]["histogram"][6]==[1.0,1], o' "$work/out" ||
+  fail "json groups: $(cat "$work/out")"
+run summary_json 0 "$sqlglean" log --summary --json --group session "$work/a.log" "$work/a.log"
+python3 -c 'import json,sys; o=[json.loads(l) for l in open(sys.argv[1])]
+assert len(o)==1 and o[0]["group"]=="0003a2f1:0" and o[0]["count"]==2 and o[0]["median"]==0.812, o' "$work/out" ||
+  fail "summary json: $(cat "$work/out")"
 run slowest 0 "$sqlglean" log --slowest 1 --json "$work/a.log" "$work/a.log"
-[[ $(wc -l <"$work/out") -eq 1 ]] || fail "slowest: $(wc -l <"$work/out") lines"
+[[ $(grep -vc '^{"group":' "$work/out") -eq 1 ]] || fail "slowest: $(wc -l <"$work/out") lines"
 
 # Bytes that are not UTF-8: kept in text, converted in JSON (windows-1252
 # unless --encoding says otherwise).
@@ -126,7 +162,7 @@ for input in mark utf16 utf32; do
     run "$input json $encoding" 0 "$sqlglean" log --json --encoding "$encoding" "$work/$input.log"
     grep -q '"line":1,.*"binds":\["Müller"\]' "$work/out" || fail "$input json $encoding: $(cat "$work/out")"
   done
-  "$sqlglean" log --json <"$work/$input.log" | grep -q '"binds":\["Müller"\]' || fail "$input json from a pipe"
+  "$sqlglean" log --json <"$work/$input.log" | grep '"binds":\["Müller"\]' >/dev/null || fail "$input json from a pipe"
   LC_ALL=C run "$input json, C locale" 0 "$sqlglean" log --json "$work/$input.log"
   grep -q '"binds":\["Müller"\]' "$work/out" || fail "$input json, C locale: $(cat "$work/out")"
   run "$input text" 0 "$sqlglean" log --lf "$work/$input.log"
@@ -158,18 +194,18 @@ grep -q "read as ISO-8859-15 (given)" "$work/given.html" || fail "report of a gi
   record '2024-03-05 09:16:01' '***** SQL Statement Execute Time for SQL Cursor with ID 5E2B7D01: 0.020 seconds *****'
 } >"$work/greek.log"
 run cyrillic_json 0 "$sqlglean" log --json "$work/cyrillic.log"
-python3 -c 'import json,sys; o=json.loads(open(sys.argv[1]).read())
+python3 -c 'import json,sys; o=json.loads(open(sys.argv[1]).readline())
 assert o["binds"]==["ООО «Северный Ветер»"] and "'"'"'Москва'"'"'" in o["sql"], o' "$work/out" ||
   fail "cyrillic json: $(cat "$work/out")"
 run greek_json 0 "$sqlglean" log --json "$work/greek.log"
-python3 -c 'import json,sys; o=json.loads(open(sys.argv[1]).read())
+python3 -c 'import json,sys; o=json.loads(open(sys.argv[1]).readline())
 assert o["binds"]==["1-ΑΒΓ","Παπαδοπούλου","Θεσσαλονίκη"], o' "$work/out" || fail "greek json: $(cat "$work/out")"
 [[ ! -s $work/err ]] || fail "greek json: $(cat "$work/err")"
 # The text output keeps the bytes whatever the encoding.
 run cyrillic_text 0 "$sqlglean" log --lf "$work/cyrillic.log"
 grep -q -- "-- :1 = 'ООО «Северный Ветер»'" "$work/out" || fail "cyrillic text: $(cat "$work/out")"
 # A file, standard input from it, a pipe, one thread or eight: the same.
-"$sqlglean" log --json -j 1 "$work/greek.log" "$work/cyrillic.log" >"$work/utf8.expected"
+"$sqlglean" log --json -j 1 "$work/greek.log" "$work/cyrillic.log" | sed '/^{"group":/d' >"$work/utf8.expected"
 for way in "-j 8 file" "-j 1 stdin" "-j 8 stdin" "-j 1 pipe" "-j 8 pipe"; do
   set -- $way
   case $3 in
@@ -177,6 +213,7 @@ for way in "-j 8 file" "-j 1 stdin" "-j 8 stdin" "-j 1 pipe" "-j 8 pipe"; do
     stdin) { "$sqlglean" log --json "$1" "$2" <"$work/greek.log"; "$sqlglean" log --json "$1" "$2" <"$work/cyrillic.log"; } >"$work/out" ;;
     pipe) { cat "$work/greek.log" | "$sqlglean" log --json "$1" "$2"; cat "$work/cyrillic.log" | "$sqlglean" log --json "$1" "$2"; } >"$work/out" ;;
   esac
+  sed -i '/^{"group":/d' "$work/out"  # each run ends with its own groups
   [[ $3 == file ]] || sed -i "s|\"file\":\"-\"|\"file\":\"X\"|" "$work/out"
   [[ $3 == file ]] || sed "s|\"file\":\"[^\"]*\"|\"file\":\"X\"|" "$work/utf8.expected" >"$work/utf8.anyfile"
   cmp -s "$work/out" "$([[ $3 == file ]] && echo "$work/utf8.expected" || echo "$work/utf8.anyfile")" ||
@@ -283,7 +320,7 @@ grep -q "cannot read $work/nope.log: No such file or directory" "$work/err" || f
 grep -q 'SELECT 1D4A2F10' "$work/out" || fail "missing: the other file was not read"
 
 # Usage errors exit 2 and name the help.
-for args in "--bogus" "--slowest 0" "--slowest x" "--jobs 0" "--summary --json" "--json --other" \
+for args in "--bogus" "--slowest 0" "--slowest x" "--jobs 0" "--summary --other" "--json --other" \
             "--encoding no-such-code-page"; do
   # shellcheck disable=SC2086 # the options are meant to split
   run "usage $args" 2 "$sqlglean" log $args "$work/a.log"
@@ -421,8 +458,13 @@ late_run late_json --json
 python3 - "$work/late_json.out" <<'PY' || fail "late_json: $(cat "$work/late_json.out")"
 import json, sys
 lines = [json.loads(l) for l in open(sys.argv[1])]
+groups = [l for l in lines if "group" in l]
+lines = [l for l in lines if "group" not in l]
 assert [l.get("id") for l in lines] == ["A", "A", "B"], lines
 assert lines[1]["late_timing"] == {"phase": "Fetch", "seconds": 4.25, "line": 4} and lines[1]["line"] == 1, lines[1]
+# The late timing counts in A's group: its cost moved from 0.5 s to 4.75 s.
+assert [(g["count"], g["total"], g["max"]) for g in groups] == [(1, 4.75, 4.75), (1, 1.0, 1.0)], groups
+assert groups[0]["histogram"][7] == [10.0, 1] and groups[0]["histogram"][6] == [1.0, 0], groups[0]
 PY
 late_run late_summary --summary --lf
 grep -q -- '-- timings 3\|timings 3,' "$work/late_summary.out" || fail "late_summary: counts $(cat "$work/late_summary.out")"
@@ -434,14 +476,14 @@ grep -qF -- '| SELECT A | cost 4.750 s (Execute 0.500, Fetch 4.250) | -:1' "$wor
 # Each form a real log takes, end to end: every statement, bind and timing
 # counted, nothing said missing, the same from a pipe.
 run forms 0 "$sqlglean" log --summary --lf "$root"/tests/logs/*.log
-grep -qx -- '-- 11 statements, 11 distinct, 5.334 s in all, ranked by total cost' "$work/out" ||
+grep -qx -- '-- 11 statements, 11 groups by shape, 5.334 s in all, ranked by total cost' "$work/out" ||
   fail "forms: $(head -1 "$work/out")"
 grep -qx -- '-- lines: 76 (statement text 29, binds 16, echoed binds 2, timings 15, other 14)' "$work/out" ||
   fail "forms: $(grep -- '-- lines' "$work/out")"
 [[ ! -s $work/err ]] || fail "forms: $(cat "$work/err")"
 for form in "$root"/tests/logs/*.log; do
   "$sqlglean" log --json "$form" >"$work/form.file" 2>/dev/null
-  cat "$form" | "$sqlglean" log --json 2>/dev/null | sed 's/"file":"-"/"file":"'"${form//\//\\/}"'"/' >"$work/form.pipe"
+  cat "$form" | "$sqlglean" log --json 2>/dev/null | sed 's/"file":"-"/"file":"'"${form//\//\\/}"'"/; s/"first":"-:/"first":"'"${form//\//\\/}"':/' >"$work/form.pipe"
   cmp -s "$work/form.file" "$work/form.pipe" || fail "forms: $form differs from a pipe"
 done
 
@@ -452,7 +494,7 @@ run example 0 "$sqlglean" log --summary "$root/examples/server.log"
 [[ $(tail -1 "$work/out") == $'-- read as windows-1252 (default)\r' ]] || fail "example: $(tail -1 "$work/out")"
 run utf8_example 0 "$sqlglean" log --json "$root/examples/server_utf8.log"
 [[ ! -s $work/err ]] || fail "utf8 example: $(cat "$work/err")"
-python3 -c 'import json,sys; o=[json.loads(l) for l in open(sys.argv[1])]
+python3 -c 'import json,sys; o=[json.loads(l) for l in open(sys.argv[1]) if not l.startswith("{\"group\":")]
 assert len(o)==5 and o[2]["binds"][3]=="Θεσσαλονίκη" and o[1]["binds"][0]=="Иванова" and "«Стандарт»" in o[4]["sql"], o' \
   "$work/out" || fail "utf8 example: $(head -c 600 "$work/out")"
 

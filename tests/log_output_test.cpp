@@ -139,7 +139,7 @@ TEST(LogJsonTest, FieldsAsDocumented) {
   const std::string sql = FormatStatement(statement.text);
   Utf8Converter converter(kDefaultLogEncoding);
   std::string line;
-  AppendStatementJson(statement, sql, converter, line);
+  AppendStatementJson(statement, sql, "SELECT ... WHERE T1.ROW_ID = ?", converter, line);
   ASSERT_TRUE(line.ends_with('\n'));
   EXPECT_EQ(line.find('\n'), line.size() - 1);  // one line
   const nlohmann::json json = nlohmann::json::parse(line);
@@ -154,9 +154,18 @@ TEST(LogJsonTest, FieldsAsDocumented) {
   EXPECT_EQ(json["times"]["Initial Fetch"], 0.004);
   EXPECT_EQ(json["cost"], 0.816);
   EXPECT_EQ(json["sql"], sql);
+  EXPECT_EQ(json["session"], nullptr);
+  EXPECT_EQ(json["fingerprint"], "SELECT ... WHERE T1.ROW_ID = ?");
   // The documented order of the fields.
   EXPECT_LT(line.find("\"file\""), line.find("\"line\""));
   EXPECT_LT(line.find("\"cost\""), line.find("\"sql\""));
+  EXPECT_LT(line.find("\"sql\""), line.find("\"session\""));
+  EXPECT_LT(line.find("\"session\""), line.find("\"fingerprint\""));
+  LogStatement in_session = statement;
+  in_session.session = "0003a2f1:0";
+  std::string session_line;
+  AppendStatementJson(in_session, sql, "", converter, session_line);
+  EXPECT_EQ(nlohmann::json::parse(session_line)["session"], "0003a2f1:0");
 }
 
 TEST(LogJsonTest, AnyBytesGiveValidUtf8) {
@@ -169,7 +178,7 @@ TEST(LogJsonTest, AnyBytesGiveValidUtf8) {
   for (const char* encoding : {"windows-1252", "UTF-8", "Shift_JIS", "ISO-2022-JP", "UTF-16LE"}) {
     Utf8Converter converter(encoding);
     std::string line;
-    AppendStatementJson(statement, every_byte, converter, line);
+    AppendStatementJson(statement, every_byte, every_byte, converter, line);
     EXPECT_TRUE(IsValidUtf8(line)) << encoding;
     const nlohmann::json json = nlohmann::json::parse(line);
     EXPECT_EQ(json["binds"].size(), 2u) << encoding;
@@ -199,7 +208,7 @@ TEST(LogJsonTest, LinesOfTrickyStatements) {
       {"as read", "windows-1252", [](LogStatement&) {}, "SELECT A\r\n\tB\r\n   FROM T",
        R"({"file":"server.log","line":12,"id":"1D4A2F10","kind":"SELECT","stamp":"2005-07-14 10:30:00",)"
        R"("seconds":1121337000,"binds":["1-3P9X",null,"O'Brien"],"times":{"Execute":0.812,"Initial Fetch":0.004},)"
-       R"("cost":0.816,"sql":"SELECT A\r\n\tB\r\n   FROM T"})" "\n"},
+       R"("cost":0.816,"sql":"SELECT A\r\n\tB\r\n   FROM T","session":null,"fingerprint":""})" "\n"},
       // Times are seconds as doubles, a phase's added up in the order they
       // came (0.1 + 0.2 is not 0.3); the cost is the nanoseconds' own.
       {"repeated phases and small times", "windows-1252",
@@ -211,7 +220,7 @@ TEST(LogJsonTest, LinesOfTrickyStatements) {
        "S",
        R"({"file":"server.log","line":12,"id":"1D4A2F10","kind":"SELECT","stamp":"2005-07-14 10:30:00",)"
        R"("seconds":1121337000,"binds":["1-3P9X",null,"O'Brien"],)"
-       R"("times":{"Execute":0.30000000000000004,"Fetch":12.000000001,"Prepare":0.0},"cost":12.300000001,"sql":"S"})"
+       R"("times":{"Execute":0.30000000000000004,"Fetch":12.000000001,"Prepare":0.0},"cost":12.300000001,"sql":"S","session":null,"fingerprint":""})"
        "\n"},
       {"one nanosecond", "windows-1252",
        [](LogStatement& s) {
@@ -220,7 +229,7 @@ TEST(LogJsonTest, LinesOfTrickyStatements) {
        },
        "S",
        R"({"file":"server.log","line":12,"id":"1D4A2F10","kind":"SELECT","stamp":"2005-07-14 10:30:00",)"
-       R"("seconds":1121337000,"binds":["1-3P9X",null,"O'Brien"],"times":{"Execute":1e-09},"cost":1e-09,"sql":"S"})"
+       R"("seconds":1121337000,"binds":["1-3P9X",null,"O'Brien"],"times":{"Execute":1e-09},"cost":1e-09,"sql":"S","session":null,"fingerprint":""})"
        "\n"},
       {"nothing known: standard input, no binds, no times", "windows-1252",
        [](LogStatement& s) {
@@ -235,7 +244,7 @@ TEST(LogJsonTest, LinesOfTrickyStatements) {
          s.cost_nanoseconds = 0;
        },
        "",
-       R"({"file":"-","line":0,"id":"","kind":"","stamp":"","seconds":0,"binds":[],"times":{},"cost":0.0,"sql":""})"
+       R"({"file":"-","line":0,"id":"","kind":"","stamp":"","seconds":0,"binds":[],"times":{},"cost":0.0,"sql":"","session":null,"fingerprint":""})"
        "\n"},
       {"no binds, extreme numbers", "windows-1252",
        [](LogStatement& s) {
@@ -248,7 +257,7 @@ TEST(LogJsonTest, LinesOfTrickyStatements) {
        "S",
        R"({"file":"server.log","line":18446744073709551615,"id":"1D4A2F10","kind":"SELECT",)"
        R"("stamp":"2005-07-14 10:30:00","seconds":-9223372036854775808,"binds":[],"times":{},)"
-       R"("cost":9223372036.854776,"sql":"S"})" "\n"},
+       R"("cost":9223372036.854776,"sql":"S","session":null,"fingerprint":""})" "\n"},
       {"quotes, backslashes and control characters", "windows-1252",
        [](LogStatement& s) {
          s.binds = cli::testing::SparseBinds({std::string("a\"b\\c\x01\x1F\x7F\b\f\n\r\t", 13), std::string(1, '\0')});
@@ -257,7 +266,7 @@ TEST(LogJsonTest, LinesOfTrickyStatements) {
        "x = '</script>'\x0B",
        R"({"file":"server.log","line":12,"id":"1D4A2F10","kind":"SELECT","stamp":"2005-07-14 10:30:00",)"
        R"("seconds":1121337000,"binds":["a\"b\\c\u0001\u001f)" "\x7F" R"(\b\f\n\r\t","\u0000"],"times":{},)"
-       R"("cost":0.816,"sql":"x = '</script>'\u000b"})" "\n"},
+       R"("cost":0.816,"sql":"x = '</script>'\u000b","session":null,"fingerprint":""})" "\n"},
       // Not UTF-8, read in the log's code page, where a name that is UTF-8
       // already stays as it is.
       {"code page bytes", "windows-1252",
@@ -271,11 +280,11 @@ TEST(LogJsonTest, LinesOfTrickyStatements) {
        "WHERE N = 'caf\xE9'",
        "{\"file\":\"srv\xC3\xA9.log\",\"line\":12,\"id\":\"\xE2\x82\xAC\",\"kind\":\"SELECT\","
        "\"stamp\":\"2005-07-14 10:30:00\",\"seconds\":1121337000,\"binds\":[\"M\xC3\xBCller\",\"\xC2\x81\xC2\x8D\"],"
-       "\"times\":{\"Fetch \xC3\xA9\":0.001},\"cost\":0.001,\"sql\":\"WHERE N = 'caf\xC3\xA9'\"}\n"},
+       "\"times\":{\"Fetch \xC3\xA9\":0.001},\"cost\":0.001,\"sql\":\"WHERE N = 'caf\xC3\xA9'\",\"session\":null,\"fingerprint\":\"\"}\n"},
       {"a file name in UTF-8", "windows-1252", [](LogStatement& s) { s.file = &utf8_name; }, "S",
        "{\"file\":\"caf\xC3\xA9.log\",\"line\":12,\"id\":\"1D4A2F10\",\"kind\":\"SELECT\","
        "\"stamp\":\"2005-07-14 10:30:00\",\"seconds\":1121337000,\"binds\":[\"1-3P9X\",null,\"O'Brien\"],"
-       "\"times\":{\"Execute\":0.812,\"Initial Fetch\":0.004},\"cost\":0.816,\"sql\":\"S\"}\n"},
+       "\"times\":{\"Execute\":0.812,\"Initial Fetch\":0.004},\"cost\":0.816,\"sql\":\"S\",\"session\":null,\"fingerprint\":\"\"}\n"},
       // In a UTF-8 log what is not UTF-8 becomes U+FFFD; phase names that
       // then read the same are one phase.
       {"broken UTF-8", "UTF-8",
@@ -289,14 +298,14 @@ TEST(LogJsonTest, LinesOfTrickyStatements) {
        "{\"file\":\"srv\xEF\xBF\xBD.log\",\"line\":12,\"id\":\"1D4A2F10\",\"kind\":\"SELECT\","
        "\"stamp\":\"2005-07-14 10:30:00\",\"seconds\":1121337000,"
        "\"binds\":[\"\xEF\xBF\xBD(\",\"\xF0\x9F\x98\x80\",\"\xEF\xBF\xBD\"],"
-       "\"times\":{\"\xEF\xBF\xBD\":5e-09,\"Execute\":1e-09},\"cost\":6e-09,\"sql\":\"A\xEF\xBF\xBDZ\"}\n"},
+       "\"times\":{\"\xEF\xBF\xBD\":5e-09,\"Execute\":1e-09},\"cost\":6e-09,\"sql\":\"A\xEF\xBF\xBDZ\",\"session\":null,\"fingerprint\":\"\"}\n"},
   };
   for (const Case& c : cases) {
     LogStatement statement = Example();
     c.change(statement);
     Utf8Converter converter(c.encoding);
     std::string line = "kept ";
-    AppendStatementJson(statement, c.sql, converter, line);
+    AppendStatementJson(statement, c.sql, "", converter, line);
     EXPECT_EQ(line, "kept " + c.line) << c.name;
   }
 }
@@ -347,10 +356,10 @@ TEST(LogJsonTest, LineReadBackWritesTheSameBytes) {
       for (const char* encoding : {"windows-1252", "UTF-8", "Shift_JIS", "ISO-2022-JP", "UTF-16LE"}) {
         Utf8Converter converter(encoding);
         std::string line = "kept ";
-        AppendStatementJson(statement, sql, converter, line);
+        AppendStatementJson(statement, sql, sql, converter, line);
         Utf8Converter reference(encoding);
         const std::string expected =
-            "kept " + StatementJson(statement, sql, reference).dump(-1, ' ', false,
+            "kept " + StatementJson(statement, sql, sql, reference).dump(-1, ' ', false,
                                                                     nlohmann::ordered_json::error_handler_t::replace) +
             "\n";
         EXPECT_EQ(line, expected) << c.name << " in " << encoding;
@@ -393,11 +402,11 @@ TEST(LogReportTest, SlowestStatementsAreTheirJsonLines) {
   for (std::size_t k = 0; k < statements.size(); ++k) {
     summary.Add(statements[k], sqls[k], SummaryHash(sqls[k]));
     timeline.Add(statements[k], k);
-    input.slowest.push_back({&statements[k], sqls[k]});
+    input.slowest.push_back({&statements[k], sqls[k], sqls[k]});
     InputConverters own(kDefaultLogEncoding);
     own.Set(&utf8_file, "UTF-8");
     std::string line;
-    AppendStatementJson(statements[k], sqls[k], own.For(statements[k].file), line);
+    AppendStatementJson(statements[k], sqls[k], sqls[k], own.For(statements[k].file), line);
     line.pop_back();
     for (char c : line) expected += c == '<' ? std::string("\\u003c") : std::string(1, c);
     expected += k + 1 < statements.size() ? "," : "]}";
@@ -427,7 +436,7 @@ std::string ReportOf(std::vector<LogStatement>& statements, const LogCounts& cou
   for (std::size_t k = 0; k < statements.size(); ++k) {
     summary.Add(statements[k], sql, SummaryHash(sql));
     timeline.Add(statements[k], k);
-    input.slowest.push_back({&statements[k], sql});
+    input.slowest.push_back({&statements[k], sql, sql});
   }
   return HtmlReport(input, converters);
 }
@@ -486,7 +495,8 @@ TEST(LogReportTest, NumbersAreGrouped) {
       "<b>8,553,257,161.106 s</b><span>total cost</span>",            // the tile
       "<b>12,345,678</b><span>lines read</span>",                     // as before
       "<td>8,553,257,161.106</td><td>100.0%</td><td>4,276,628,580.553</td>"
-      "<td>8,553,257,160.290</td>",                                   // the summary's row
+      "<td>0.816</td><td>0.816</td><td>8,553,257,160.290</td><td>8,553,257,160.290</td>"
+      "<td>8,553,257,160.290</td><td>4,276,628,579.737</td>",         // the summary's row
       "<span class=\"cost\">8,553,257,160.290 s</span>",               // the slowest
       "Execute 8,553,255,926.290 s, Fetch 1,234.000 s",               // its phases
   };
@@ -574,9 +584,9 @@ TEST(LogSummaryTest, RowsPerTidiedTextRankedByTotal) {
   const std::vector<const SummaryRow*> ranked = summary.Ranked();
   EXPECT_EQ(ranked[0]->sql, "SELECT B FROM T");
   EXPECT_EQ(ranked[1]->sql, "SELECT A FROM T");  // 2.5 s like C, and earlier
-  EXPECT_EQ(ranked[1]->count, 3u);
-  EXPECT_EQ(ranked[1]->total_nanoseconds, 2'500'000'000);
-  EXPECT_EQ(ranked[1]->max_nanoseconds, 1'500'000'000);
+  EXPECT_EQ(ranked[1]->count(), 3u);
+  EXPECT_EQ(ranked[1]->total_nanoseconds(), 2'500'000'000);
+  EXPECT_EQ(ranked[1]->max_nanoseconds(), 1'500'000'000);
   EXPECT_EQ(ranked[1]->mean_nanoseconds(), 833'333'333);
   EXPECT_EQ(ranked[1]->line, 1u);
   EXPECT_EQ(ranked[2]->sql, "SELECT C FROM T");
@@ -585,7 +595,16 @@ TEST(LogSummaryTest, RowsPerTidiedTextRankedByTotal) {
   counts.lines = 20;
   std::string text;
   AppendSummaryText(summary, counts, 2, true, text);
-  EXPECT_NE(text.find("--     2        3        2.500        0.833        1.500  a.log:1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("--     2        3        2.500        0.833      0.000      1.000      1.500      1.500        "
+                      "1.500      0.624  a.log:1\n"),
+            std::string::npos)
+      << text;
+  // Under the group's line, its costs by decade: 0 s, 1 s and 1.5 s.
+  EXPECT_NE(text.find("-- #2: 3 runs, total 2.500 s, mean 0.833 s, max 1.500 s, first at a.log:1\n-- costs: <=1us 1 "
+                      "| <=10us 0 | <=100us 0 | <=1ms 0 | <=10ms 0 | <=100ms 0 | <=1s 1 | <=10s 1 | >10s 0\nSELECT A "
+                      "FROM T\n"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("the first 2 shown"), std::string::npos);
   EXPECT_EQ(text.find("SELECT C FROM T"), std::string::npos);
   EXPECT_NE(text.find("-- lines: 20 ("), std::string::npos);
@@ -616,9 +635,7 @@ TEST(LogSummaryTest, ColumnsWidenWhereANumberOverflows) {
     statement.line = 1;
     summary.Add(statement, "SELECT A FROM T", SummaryHash("SELECT A FROM T"));
     // The count is set, not added up one by one.
-    const_cast<SummaryRow*>(summary.Ranked()[0])->count = c.count;
-    const_cast<SummaryRow*>(summary.Ranked()[0])->total_nanoseconds =
-        sqllog::AddNanoseconds(c.nanoseconds, c.nanoseconds * static_cast<std::int64_t>(c.count - 1));
+    const_cast<SummaryRow*>(summary.Ranked()[0])->costs.Add(c.nanoseconds, c.count - 1);
     statement.cost_nanoseconds = 1'000'000;
     statement.line = 7;
     summary.Add(statement, "SELECT B FROM T", SummaryHash("SELECT B FROM T"));
@@ -633,7 +650,8 @@ TEST(LogSummaryTest, ColumnsWidenWhereANumberOverflows) {
     ASSERT_EQ(table.size(), 3u) << c.name << "\n" << text;
     // Every column ends where the heading's does: right-aligned under it.
     const std::string& heading = table[0];
-    for (const char* title : {"rank", "count", "total s", "mean s", "max s"}) {
+    for (const char* title :
+         {"rank", "count", "total s", "mean s", "min s", "median s", "p95 s", "p99 s", "max s", "spread s"}) {
       const std::size_t end = heading.find(title) + std::string_view(title).size();
       for (std::size_t row = 1; row < table.size(); ++row) {
         ASSERT_GT(table[row].size(), end) << c.name;
@@ -644,8 +662,12 @@ TEST(LogSummaryTest, ColumnsWidenWhereANumberOverflows) {
     EXPECT_EQ(table[1].find("a.log:1"), heading.find("first at")) << c.name << "\n" << text;
     EXPECT_EQ(table[2].find("a.log:7"), heading.find("first at")) << c.name << "\n" << text;
     if (std::string_view(c.name) == "fits") {
-      EXPECT_EQ(heading, "--  rank    count      total s       mean s        max s  first at");
-      EXPECT_EQ(table[1], "--     1        3        4.500        1.500        1.500  a.log:1");
+      EXPECT_EQ(heading,
+                "--  rank    count      total s       mean s      min s   median s      p95 s      p99 s        max s"
+                "   spread s  first at");
+      EXPECT_EQ(table[1],
+                "--     1        3        4.500        1.500      1.500      1.500      1.500      1.500        1.500"
+                "      0.000  a.log:1");
     }
   }
 }
@@ -689,7 +711,7 @@ TEST(LogSummaryTest, WrittenInPiecesOfBoundedSize) {
   EXPECT_GT(whole.size(), std::size_t{6} << 20);
   EXPECT_GT(pieces.count, 5u);
   EXPECT_LE(pieces.largest, (std::size_t{1} << 20) + 1024);
-  EXPECT_TRUE(whole.starts_with("-- 20000 statements, 20000 distinct, "));
+  EXPECT_TRUE(whole.starts_with("-- 20000 statements, 20000 groups by text, "));
   EXPECT_TRUE(whole.ends_with("sqlglean log --other prints them\r\n"));
 
   // A write that fails stops the writing.
@@ -733,7 +755,7 @@ TEST(LogCostTest, SumsOfHugeTimesStayAtTheLargest) {
   EXPECT_EQ(summary.total_nanoseconds(), INT64_MAX);
   const std::vector<const SummaryRow*> ranked = summary.Ranked();
   EXPECT_EQ(ranked[0]->sql, "SELECT A FROM T");
-  EXPECT_EQ(ranked[0]->total_nanoseconds, INT64_MAX);
+  EXPECT_EQ(ranked[0]->total_nanoseconds(), INT64_MAX);
   std::int64_t bucketed = 0;
   for (const TimelineBucket& bucket : timeline.Buckets()) bucketed = std::max(bucketed, bucket.cost_nanoseconds);
   EXPECT_EQ(bucketed, INT64_MAX);

@@ -48,6 +48,17 @@ if [[ $root_element == *data-report-error* ]]; then
   fail "script error: $root_element"
 fi
 grep -q 'class="statement" id="slow-1"' "$work/dom.html" || fail "no slowest statements on the page"
+# Every row of the summary has its histogram: a drawing with a bar for each
+# decade that holds a cost, and the counts in its title.
+rows=$(grep -c '^<tr><td>' "$work/dom.html")
+drawings=$(grep -o '<svg class="histogram"' "$work/dom.html" | wc -l)
+((rows > 0 && drawings == rows)) || fail "histograms: $drawings drawings for $rows summary rows"
+grep -q '<title>≤ 1 µs: 0, ≤ 10 µs: 0, ≤ 100 µs: 0, ≤ 1 ms: 1, ≤ 10 ms: 0, ≤ 100 ms: 0, ≤ 1 s: 0, ≤ 10 s: 1, &gt; 10 s: 0</title>' \
+  "$work/dom.html" || fail "histograms: the costliest group's counts are not named"
+# At a phone's width the page runs its script as well.
+run_browser --window-size=390,844 --dump-dom "file://$work/report.html" >"$work/phone-dom.html"
+grep -q '<body data-report="ready"' "$work/phone-dom.html" || fail "phone width: the page's script did not finish"
+[[ $(grep -o '<html[^>]*>' "$work/phone-dom.html" | head -1) != *data-report-error* ]] || fail "phone width: script error"
 
 run_browser --window-size=1280,1000 --screenshot="$work/shot.png" "file://$work/report.html" >/dev/null
 if [[ ! -s $work/shot.png ]]; then
@@ -110,6 +121,8 @@ PYTHON
   fi
   if [[ -n $keep ]]; then cp "$work/shot.png" "$keep"; fi
 fi
+run_browser --window-size=390,844 --screenshot="$work/phone.png" "file://$work/report.html" >/dev/null
+[[ -s $work/phone.png ]] || fail "no screenshot at a phone's width"
 
 # Stamps far apart (one in year 1 among 2005's): the time axis keeps a
 # bounded number of ticks and the legend tells the buckets' true width. A
