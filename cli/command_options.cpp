@@ -43,6 +43,11 @@ Parser MakeParser(Command command, CommandOptions& options) {
     app.add_option("--html", options.html)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--encoding", options.encoding)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--group", options.group)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    // One path each time, so that it never swallows the FILEs after it.
+    app.add_option("--baseline", options.baseline)
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   }
   app.add_option("operands", options.operands);
   // Unknown options are gathered instead of thrown, to be named below.
@@ -89,6 +94,7 @@ std::optional<std::string> ParseCommandOptions(Command command, const std::vecto
     if (what.starts_with("--slowest")) return slowest_message;
     if (what.starts_with("--html")) return html_message;
     if (what.starts_with("--group")) return name + ": --group needs fingerprint, exact, table or session";
+    if (what.starts_with("--baseline")) return name + ": --baseline needs a log file or a directory of logs";
     if (what.starts_with("--encoding")) {
       return name + ": --encoding needs the name of the log's code page, such as windows-1252";
     }

@@ -31,6 +31,7 @@ struct CommandOptions {
   std::string html;           // log --html (never empty when given)
   std::string encoding;       // log --encoding
   std::string group;          // log --group
+  std::vector<std::string> baseline;  // log --baseline, each time it is given
   std::vector<std::string> operands;  // FILEs or TEXTs, in order
 };
 

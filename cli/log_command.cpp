@@ -160,34 +160,25 @@ void SayWhatIsMissing(const LogCounts& counts, const PrintOptions& print, bool r
 
 }  // namespace
 
-int RunLog(const std::vector<std::string>& args) {
-  LogOptions options;
-  if (const std::optional<int> status = ParseLogOptions(args, options)) return *status;
+namespace {
 
-  const PrintOptions& print = options.print;
-  const bool prints_as_it_goes =
-      print.listing == Listing::kText || print.listing == Listing::kJson || print.listing == Listing::kOther;
-  // The bar shares no terminal with output printed as it comes.
-  const bool progress =
-      io::StandardErrorIsTerminal() && !(prints_as_it_goes && io::StandardOutputIsTerminal());
-  // A report that cannot be written is said before a long read, not after
-  // (a directory, or a folder that is not there); the write says the rest.
-  if (!options.html.empty() && !io::IsStandardInput(options.html)) {
-    if (const int problem = io::OutputPathProblem(options.html); problem != 0) {
-      std::fprintf(stderr, "sqlglean: log: cannot write the report %s: %s (no log was read)\n",
-                   EscapeForMessage(options.html).c_str(), std::strerror(problem));
-      return kExitInputFailed;
-    }
-  }
-  const std::string codeset = ConvertedCodeset(print);
-  int status = kExitDone;
-  // The inputs' names outlive the printer: its statements, and the workers
-  // still finishing them when memory runs out, point at them.
-  std::deque<std::string> names;
-  std::vector<std::string> read_names;
-  LogPrinter printer(print);
+// The inputs of one log set, read one after another into `printer`; the
+// names read are kept in `names` (which the statements point into) and
+// listed in `read_names`. The exit status so far.
+struct SetReading {
   LogCounts counts;
-  for (const std::string& path : options.inputs) {
+  std::vector<std::string> read_names;
+  int status = kExitDone;
+};
+
+SetReading ReadLogSet(const std::vector<std::string>& paths, const LogOptions& options, const std::string& codeset,
+                      bool progress, std::deque<std::string>& names, LogPrinter& printer) {
+  const PrintOptions& print = options.print;
+  SetReading set;
+  LogCounts& counts = set.counts;
+  std::vector<std::string>& read_names = set.read_names;
+  int& status = set.status;
+  for (const std::string& path : paths) {
     const std::string name = InputName(path);
     FileSource source(path);
     if (!source.open()) {
@@ -228,7 +219,8 @@ int RunLog(const std::vector<std::string>& args) {
       read = ReadLog(input, &names.back(), read_options, printer);
     } catch (const std::exception& error) {  // memory is told in the result: this is all else
       std::fprintf(stderr, "sqlglean: log: cannot read %s: %s\n", name.c_str(), error.what());
-      return kExitInputFailed;
+      status = kExitInputFailed;
+      break;
     }
     counts += read.counts;
     if (read.failed) ReportLogInputFailure(input, name, true);
@@ -258,7 +250,67 @@ int RunLog(const std::vector<std::string>& args) {
     if (read.failed || left_out || read.ended_out_of_memory) status = kExitInputFailed;
     if (printer.write_failed()) break;
   }
+  return set;
+}
+
+}  // namespace
+
+int RunLog(const std::vector<std::string>& args) {
+  LogOptions options;
+  if (const std::optional<int> status = ParseLogOptions(args, options)) return *status;
+
+  const PrintOptions& print = options.print;
+  const bool prints_as_it_goes =
+      print.listing == Listing::kText || print.listing == Listing::kJson || print.listing == Listing::kOther;
+  // The bar shares no terminal with output printed as it comes.
+  const bool progress =
+      io::StandardErrorIsTerminal() && !(prints_as_it_goes && io::StandardOutputIsTerminal());
+  // A report that cannot be written is said before a long read, not after
+  // (a directory, or a folder that is not there); the write says the rest.
+  if (!options.html.empty() && !io::IsStandardInput(options.html)) {
+    if (const int problem = io::OutputPathProblem(options.html); problem != 0) {
+      std::fprintf(stderr, "sqlglean: log: cannot write the report %s: %s (no log was read)\n",
+                   EscapeForMessage(options.html).c_str(), std::strerror(problem));
+      return kExitInputFailed;
+    }
+  }
+  const std::string codeset = ConvertedCodeset(print);
+  int status = kExitDone;
+  // The inputs' names outlive the printer: its statements, and the workers
+  // still finishing them when memory runs out, point at them.
+  std::deque<std::string> names;
+  // The baseline's printer outlives the one compared with it.
+  std::unique_ptr<LogPrinter> before_printer;
+  std::vector<std::string> before_names;
+  LogPrinter printer(print);
+  if (!options.baseline.empty()) {
+    // The baseline's groups, from a printer of its own that shows nothing.
+    PrintOptions before_print = print;
+    before_print.listing = Listing::kNone;
+    before_print.report = false;
+    before_print.slowest = 0;
+    before_print.summary_json = false;
+    before_print.keep_groups = true;
+    before_printer = std::make_unique<LogPrinter>(before_print);
+    SetReading before = ReadLogSet(options.baseline, options, codeset, progress, names, *before_printer);
+    status = before.status;
+    before_printer->Finish(before.counts);
+    if (before.status == kExitInputFailed && before.read_names.empty()) {
+      std::fprintf(stderr, "sqlglean: log: no baseline log could be read: nothing is compared\n");
+      return kExitInputFailed;
+    }
+    if (before_printer->summary().statements() == 0) {
+      std::fprintf(stderr, "sqlglean: log: the baseline (%s) holds no statement: every group is new\n",
+                   InputNames(before.read_names).c_str());
+    }
+    before_names = std::move(before.read_names);
+  }
+  SetReading after = ReadLogSet(options.inputs, options, codeset, progress, names, printer);
+  if (after.status != kExitDone) status = after.status;
+  LogCounts& counts = after.counts;
+  std::vector<std::string>& read_names = after.read_names;
   try {
+    if (before_printer) printer.CompareWith(*before_printer, before_names);
     printer.Finish(counts);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "sqlglean: log: out of memory ending the output of %s: its last part was not written\n",

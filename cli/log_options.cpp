@@ -23,6 +23,8 @@ std::optional<int> ParseLogOptions(const std::vector<std::string>& args, LogOpti
   print.workers = io::DefaultWorkers(parsed.jobs, 1);
   print.inline_binds = parsed.inline_binds;
   options.inputs = parsed.operands;
+  options.baseline = parsed.baseline;
+  print.keep_groups = !options.baseline.empty();
   const bool summary = parsed.summary, json = parsed.json, other = parsed.other;
   print.slowest = parsed.slowest;
   options.html = parsed.html;
@@ -48,9 +50,14 @@ std::optional<int> ParseLogOptions(const std::vector<std::string>& args, LogOpti
   if (summary + (json && !summary) + other > 1) {
     return UsageError("log: --summary, --json and --other each choose what standard output shows; give one");
   }
+  if (other && !options.baseline.empty()) {
+    return UsageError("log: --other prints the log's lines, which are not compared with a baseline; give "
+                      "--baseline alone, or with --summary or --json");
+  }
   print.listing = summary ? Listing::kSummary
                     : json  ? Listing::kJson
                     : other ? Listing::kOther
+                    : !options.baseline.empty() && !io::IsStandardInput(options.html) ? Listing::kBaseline
                     : !options.html.empty() ? Listing::kNone
                                             : Listing::kText;
   if (io::IsStandardInput(options.html)) {

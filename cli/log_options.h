@@ -18,6 +18,7 @@ struct LogOptions {
   bool encoding_given = false;   // --encoding: no input's text is looked at for UTF-8
   std::string html;  // the report's path, or empty
   std::vector<std::string> inputs;  // "-" for standard input
+  std::vector<std::string> baseline;  // the logs compared with (--baseline), if any
 };
 
 // Reads the arguments after "log". Returns nothing to go on, else the exit

@@ -4,12 +4,14 @@
 #ifndef SQLGLEAN_LOGPRINT_LOG_BASELINE_H_
 #define SQLGLEAN_LOGPRINT_LOG_BASELINE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "io/output.h"
 #include "logprint/log_encoding.h"
 
 namespace sqlglean::logprint {
@@ -28,6 +30,7 @@ struct BaselineGroup {
   std::string_view key;
   std::string_view sql;
   GroupFigures figures;
+  const std::string* file = nullptr;  // the input the text came from
 };
 
 enum class BaselineStatus { kBoth, kNew, kGone };
@@ -35,6 +38,7 @@ enum class BaselineStatus { kBoth, kNew, kGone };
 struct BaselineRow {
   std::string key;
   std::string sql;  // the after set's text where it has the group, else the before set's
+  const std::string* file = nullptr;  // the input that text came from
   std::optional<GroupFigures> before;
   std::optional<GroupFigures> after;
   BaselineStatus status = BaselineStatus::kBoth;
@@ -52,6 +56,21 @@ std::vector<BaselineRow> CompareWithBaseline(const std::vector<BaselineGroup>& b
                                              const std::vector<BaselineGroup>& after);
 
 std::string_view StatusName(BaselineStatus status);  // "both", "new", "gone"
+
+// What one side of the comparison holds in all.
+struct BaselineSide {
+  std::uint64_t statements = 0;
+  std::size_t groups = 0;
+  std::int64_t total_nanoseconds = 0;
+};
+
+// The comparison as text: a heading with both sides' totals, a ranked
+// table, then each row's statement under a comment line with its figures
+// before and after. Every line is an SQL comment but the statements. At
+// most `limit` rows (0: all). `grouping` says how groups were made ("by
+// shape"). Written to `sink` a piece at a time; false when a write failed.
+bool WriteBaselineText(const std::vector<BaselineRow>& rows, const BaselineSide& before, const BaselineSide& after,
+                       std::string_view grouping, std::size_t limit, bool lf, io::OutputSink& sink);
 
 // A row as one line of JSON, ended by a LF: {"group", "sql", "before":
 // {"count", "total", "p95"} or null, "after": the same, "added", "ratio": a

@@ -63,7 +63,8 @@ LogPrinter::LogPrinter(const PrintOptions& options)
     keep_slowest_ = std::max(keep_slowest_, options.slowest != 0 ? options.slowest : kReportSlowest);
   }
   // JSON ends with the groups.
-  summarise_ = options.listing == Listing::kSummary || options.listing == Listing::kJson || options.report;
+  summarise_ = options.listing == Listing::kSummary || options.listing == Listing::kJson || options.report ||
+               options.keep_groups;
   fingerprint_ = options.listing == Listing::kJson || options.report ||
                  (summarise_ && options.group == GroupBy::kFingerprint);
   draw_timeline_ = options.report;  // only the report draws it
@@ -476,9 +477,7 @@ void LogPrinter::Finish(const LogCounts& counts) {
   std::sort(slowest_.begin(), slowest_.end(), Costlier);
   if (options_.listing == Listing::kSummary && options_.summary_json) {
     WriteGroupsJson(options_.slowest);
-    return;
-  }
-  if (options_.listing == Listing::kSummary) {
+  } else if (options_.listing == Listing::kSummary) {
     // Written as it is made: a summary of many distinct statements is far
     // larger than its table.
     io::StandardOutput out;
@@ -490,15 +489,61 @@ void LogPrinter::Finish(const LogCounts& counts) {
         !WriteOutput("-- read as " + encodings_.Describe() + (options_.lf ? "\n" : "\r\n"))) {
       write_failed_ = true;
     }
+  } else {
+    std::string out;
+    if (write_each_ && !print_) {
+      const std::size_t shown = std::min(slowest_.size(), options_.slowest);
+      for (std::size_t k = 0; k < shown; ++k) out += slowest_[k].item.prepared.output;
+    }
+    Write(out);
+    if (options_.listing == Listing::kJson) WriteGroupsJson(0);
+  }
+  if (before_ != nullptr) WriteComparison();
+}
+
+void LogPrinter::CompareWith(LogPrinter& before, const std::vector<std::string>& before_inputs) {
+  const auto groups = [](const LogSummary& summary) {
+    std::vector<BaselineGroup> groups;
+    for (const SummaryRow* row : summary.Ranked()) {
+      groups.push_back({row->key, row->sql,
+                        {row->count(), row->total_nanoseconds(), row->costs.Percentile(95)}, row->file});
+    }
+    return groups;
+  };
+  compared_ = CompareWithBaseline(groups(before.summary_), groups(summary_));
+  before_ = &before;
+  before_inputs_ = before_inputs;
+}
+
+// The comparison with the baseline: JSON lines after JSON, else text.
+void LogPrinter::WriteComparison() {
+  if (write_failed_) return;
+  const bool json = options_.listing == Listing::kJson || options_.summary_json;
+  const std::size_t limit = options_.listing == Listing::kJson ? 0 : options_.slowest;
+  if (!json) {
+    io::StandardOutput out;
+    const auto side = [](const LogSummary& summary) {
+      return BaselineSide{summary.statements(), summary.size(), summary.total_nanoseconds()};
+    };
+    // After a summary, a blank line between the two.
+    if (options_.listing == Listing::kSummary && !WriteOutput(options_.lf ? "\n" : "\r\n")) write_failed_ = true;
+    if (!write_failed_ && !WriteBaselineText(compared_, side(before_->summary_), side(summary_),
+                                             GroupByWords(summary_.by()), limit, options_.lf, out)) {
+      write_failed_ = true;
+    }
     return;
   }
+  const std::size_t shown = limit == 0 ? compared_.size() : std::min(limit, compared_.size());
   std::string out;
-  if (write_each_ && !print_) {
-    const std::size_t shown = std::min(slowest_.size(), options_.slowest);
-    for (std::size_t k = 0; k < shown; ++k) out += slowest_[k].item.prepared.output;
+  for (std::size_t k = 0; k < shown && !write_failed_; ++k) {
+    const BaselineRow& row = compared_[k];
+    Utf8Converter& converter = row.after ? encodings_.For(row.file) : before_->encodings_.For(row.file);
+    AppendBaselineJson(row, converter, out);
+    if (out.size() >= kWriteBytes || k + 1 == shown) {
+      if (!WriteOutput(out)) write_failed_ = true;
+      out.clear();
+    }
   }
-  Write(out);
-  if (options_.listing == Listing::kJson) WriteGroupsJson(0);
 }
 
 // The groups as JSON lines, costliest first: at most `limit` (0: all).

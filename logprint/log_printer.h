@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "io/ordered_pool.h"
+#include "logprint/log_baseline.h"
 #include "logprint/log_encoding.h"
 #include "logprint/log_summary.h"
 #include "logprint/log_timeline.h"
@@ -85,14 +86,16 @@ inline void OwnPrinted(PreparedStatement& prepared) {
   prepared.printed_in_block = std::string_view();
 }
 
-// What standard output shows.
-enum class Listing { kText, kJson, kSummary, kOther, kNone };
+// What standard output shows. kBaseline: only the comparison with a
+// baseline (which the summary and JSON are followed by where one is given).
+enum class Listing { kText, kJson, kSummary, kOther, kBaseline, kNone };
 
 struct PrintOptions {
   Listing listing = Listing::kText;
   std::size_t slowest = 0;  // with a listing: the N costliest only; with the summary: its N costliest rows
   GroupBy group = GroupBy::kFingerprint;  // how the summary, the report and JSON group statements
   bool summary_json = false;  // the summary as JSON group objects, not text
+  bool keep_groups = false;   // groups kept though nothing shows them: a baseline, or compared with one
   bool inline_binds = false;  // bind values put in place of their placeholders
   bool lf = false;            // lines end in LF, not CR LF
   bool report = false;        // a report page is wanted (Report)
@@ -158,6 +161,14 @@ class LogPrinter : public sqllog::LogBlockSink {
   // Then the report's page, of the inputs read. May throw std::bad_alloc.
   std::string Report(const sqllog::LogCounts& counts, const std::vector<std::string>& inputs);
 
+  // The statements' groups, as handed on so far.
+  const LogSummary& summary() const { return summary_; }
+  // After the last input, before Finish: the groups compared with those of
+  // `before` (a baseline read by a printer of its own, which outlives this
+  // one's use of it, read from `before_inputs`). Finish then writes the
+  // comparison and the report shows it. May throw std::bad_alloc.
+  void CompareWith(LogPrinter& before, const std::vector<std::string>& before_inputs);
+
   // Whether some statement handed on cost more than 0 s: where none did,
   // the costliest are merely the first.
   bool any_cost() const { return any_cost_; }
@@ -204,6 +215,7 @@ class LogPrinter : public sqllog::LogBlockSink {
   // What the statement is grouped by; its hash.
   std::string_view GroupKey(const sqllog::LogStatement& statement, const PreparedStatement& prepared) const;
   void WriteGroupsJson(std::size_t limit);
+  void WriteComparison();
   bool PrepareHere(sqllog::LogStatement& statement, PreparedStatement& prepared);
   void Rank(sqllog::LogStatement& statement, PreparedStatement& prepared, int owner, std::uint64_t order);
   void Write(std::string_view bytes);
@@ -242,6 +254,11 @@ class LogPrinter : public sqllog::LogBlockSink {
   std::mutex done_mutex_;
   std::vector<DoneBlock> done_[kOwners];  // handed over to be freed, by owner
   LogSummary summary_;
+  // The comparison with a baseline, once made (CompareWith), and the
+  // printer whose inputs' encodings read the rows only the baseline has.
+  std::vector<BaselineRow> compared_;
+  LogPrinter* before_ = nullptr;
+  std::vector<std::string> before_inputs_;
   // The statements added to the summary last, where a timing may come after
   // one was written (writes_as_it_goes): its group, its cost and its text,
   // for its cost to move within its group. A ring that holds more than a

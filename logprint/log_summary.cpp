@@ -157,15 +157,6 @@ struct SummaryColumns {
   int spread = 10;
 };
 
-int Widest(int width, std::size_t size) { return std::max(width, static_cast<int>(size)); }
-
-// `text` right-aligned in `width` columns, as printf's %*s puts it.
-void AppendRightAligned(std::string& out, std::string_view text, int width) {
-  const auto columns = static_cast<std::size_t>(std::max(width, 0));
-  if (columns > text.size()) out.append(columns - text.size(), ' ');
-  out += text;
-}
-
 // The spread in seconds, rounded as the mean is.
 std::string SpreadText(const SummaryRow& row) {
   return RoundedSecondsText(static_cast<std::int64_t>(std::llround(row.costs.StandardDeviation())));
@@ -263,27 +254,6 @@ void AppendGroupNotes(std::string& out, const SummaryRow& row, GroupBy by, bool 
                lf);
   }
 }
-
-// Text on its way out: written to the sink whenever a piece is full, so
-// that no more than a piece is held, whatever the whole comes to.
-class PieceWriter {
- public:
-  explicit PieceWriter(io::OutputSink& sink) : sink_(sink) {}
-  std::string& text() { return text_; }
-  // Writes the piece when it is full; false once a write failed.
-  bool Pass() { return text_.size() < kPieceBytes || Write(); }
-  bool Write() {
-    if (!failed_ && !text_.empty() && !sink_.Write(text_)) failed_ = true;
-    text_.clear();
-    return !failed_;
-  }
-
- private:
-  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-  io::OutputSink& sink_;
-  std::string text_;
-  bool failed_ = false;
-};
 
 }  // namespace
 

@@ -8,6 +8,12 @@
 
 namespace sqlglean::logprint {
 
+void AppendRightAligned(std::string& out, std::string_view text, int width) {
+  const auto columns = static_cast<std::size_t>(std::max(width, 0));
+  if (columns > text.size()) out.append(columns - text.size(), ' ');
+  out += text;
+}
+
 using sqllog::LogStatement;
 using sqllog::LogTiming;
 

@@ -4,10 +4,13 @@
 #ifndef SQLGLEAN_LOGPRINT_LOG_TEXT_H_
 #define SQLGLEAN_LOGPRINT_LOG_TEXT_H_
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "io/output.h"
 #include "sqllog/log_joiner.h"
 #include "sqllog/log_statement.h"
 
@@ -21,6 +24,33 @@ void AppendSecondsText(std::string& out, std::int64_t nanoseconds);
 // The same rounded for a table: to the millisecond from one millisecond up,
 // else to the microsecond ("0.833", "0.000417").
 std::string RoundedSecondsText(std::int64_t nanoseconds);
+
+// A column as wide as `width`, or wider where `size` needs it.
+inline int Widest(int width, std::size_t size) { return std::max(width, static_cast<int>(size)); }
+
+// `text` right-aligned in `width` columns, as printf's %*s puts it.
+void AppendRightAligned(std::string& out, std::string_view text, int width);
+
+// Text on its way out: written to the sink whenever a piece is full, so
+// that no more than a piece is held, whatever the whole comes to.
+class PieceWriter {
+ public:
+  explicit PieceWriter(io::OutputSink& sink) : sink_(sink) {}
+  std::string& text() { return text_; }
+  // Writes the piece when it is full; false once a write failed.
+  bool Pass() { return text_.size() < kPieceBytes || Write(); }
+  bool Write() {
+    if (!failed_ && !text_.empty() && !sink_.Write(text_)) failed_ = true;
+    text_.clear();
+    return !failed_;
+  }
+
+ private:
+  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  io::OutputSink& sink_;
+  std::string text_;
+  bool failed_ = false;
+};
 
 // Text of the log as a comment line shows it: control bytes (a line break,
 // ESC, a C1 control in UTF-8; not a TAB) escaped as \r, \n or \xNN, so that a

@@ -129,6 +129,57 @@ run summary_json 0 "$sqlglean" log --summary --json --group session "$work/a.log
 python3 -c 'import json,sys; o=[json.loads(l) for l in open(sys.argv[1])]
 assert len(o)==1 and o[0]["group"]=="0003a2f1:0" and o[0]["count"]==2 and o[0]["median"]==0.812, o' "$work/out" ||
   fail "summary json: $(cat "$work/out")"
+
+# --baseline: the groups of two log sets compared, ranked by the cost added.
+before=$root/examples/release/before.log
+after=$root/examples/release/after.log
+run baseline_text 0 "$sqlglean" log --lf --baseline "$before" "$after"
+head -1 "$work/out" | grep -qx -- '-- compared with the baseline, groups by shape: before 10 statements in 3 groups, 0.202 s; after 12 statements in 3 groups, 4.068 s; 1 new, 1 gone; ranked by the cost added' ||
+  fail "baseline text heading: $(head -1 "$work/out")"
+sed -n 3p "$work/out" | grep -qE -- '^-- +1  both +3 +4 +0\.140 +3\.653 +\+3\.513 +0\.052 +1\.020 +26\.09$' ||
+  fail "baseline text, first row: $(sed -n 3p "$work/out")"
+grep -qx -- '-- #4: gone (only in the baseline) | 2 runs | total 0.012 s | p95 0.006 s' "$work/out" ||
+  fail "baseline text, the gone group: $(cat "$work/out")"
+# The comparison agrees with each set's own groups, worked out apart.
+"$sqlglean" log --summary --json "$before" >"$work/before.json"
+"$sqlglean" log --summary --json "$after" >"$work/after.json"
+run baseline_json 0 "$sqlglean" log --summary --json --baseline "$before" "$after"
+python3 - "$work/before.json" "$work/after.json" "$work/out" <<'PY' || fail "baseline json: $(cat "$work/out")"
+import json, sys
+load = lambda p: [json.loads(l) for l in open(p)]
+before = {g["group"]: g for g in load(sys.argv[1])}
+after = {g["group"]: g for g in load(sys.argv[2])}
+lines = load(sys.argv[3])
+groups, rows = lines[:len(after)], lines[len(after):]
+assert [g["group"] for g in groups] == list(after), "the summary's groups come first"
+assert sorted(r["group"] for r in rows) == sorted(set(before) | set(after)), rows
+figures = lambda g: None if g is None else {"count": g["count"], "total": g["total"], "p95": g["p95"]}
+for r in rows:
+    b, a = before.get(r["group"]), after.get(r["group"])
+    assert r["before"] == figures(b) and r["after"] == figures(a), r
+    assert r["status"] == ("both" if a and b else "new" if a else "gone"), r
+    assert abs(r["added"] - ((a or {"total": 0})["total"] - (b or {"total": 0})["total"])) < 1e-9, r
+    assert (r["ratio"] is None) == (not (a and b and b["total"] > 0)), r
+    if r["ratio"] is not None:
+        assert abs(r["ratio"] - a["total"] / b["total"]) < 1e-9, r
+added = [r["added"] for r in rows]
+assert added == sorted(added, reverse=True), added
+assert rows[0]["status"] == "both" and rows[0]["before"]["count"] == 3 and rows[0]["after"]["count"] == 4, rows[0]
+PY
+# A set given as several --baseline paths is one set; --json ends with the rows.
+run baseline_twice 0 "$sqlglean" log --json --baseline "$before" --baseline "$before" "$after"
+python3 -c 'import json,sys; o=[json.loads(l) for l in open(sys.argv[1])]; r=[x for x in o if "status" in x]
+assert len(o)==12+3+4 and all(x["before"] is None or x["before"]["count"] in (6,10,4) for x in r), r' "$work/out" ||
+  fail "baseline twice: $(cat "$work/out")"
+run baseline_summary 0 "$sqlglean" log --summary --lf --baseline "$before" "$after"
+[[ $(grep -c -- '^-- compared with the baseline' "$work/out") -eq 1 && $(head -1 "$work/out") == "-- 12 statements, 3 groups by shape,"* ]] ||
+  fail "baseline after the summary: $(cat "$work/out")"
+run baseline_missing 2 "$sqlglean" log --baseline
+grep -q -- '--baseline needs a log file or a directory of logs' "$work/err" || fail "baseline missing: $(cat "$work/err")"
+run baseline_other 2 "$sqlglean" log --other --baseline "$before" "$after"
+run baseline_unreadable 1 "$sqlglean" log --baseline "$work/no-such.log" "$after"
+grep -q 'no baseline log could be read' "$work/err" || fail "baseline unreadable: $(cat "$work/err")"
+[[ ! -s "$work/out" ]] || fail "baseline unreadable: output $(cat "$work/out")"
 run slowest 0 "$sqlglean" log --slowest 1 --json "$work/a.log" "$work/a.log"
 [[ $(grep -vc '^{"group":' "$work/out") -eq 1 ]] || fail "slowest: $(wc -l <"$work/out") lines"
 
