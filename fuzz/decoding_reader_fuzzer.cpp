@@ -6,11 +6,13 @@
 //
 // Checked for every input:
 //  - the decoded text and its end (a clean end, or the same failure with the
-//    same words, but for its numbers) do not depend on how the bytes arrive or how much a read asks;
+//    same words, but for its numbers) do not depend on how the bytes arrive
+//    or how much a read asks; before a failure, one text starts the other;
 //  - the log read from a file (in blocks) and from a pipe (line by line)
-//    holds the same lines and statements, and fails alike;
+//    fails alike, and without a failure holds the same lines and statements;
 //  - nothing crashes, hangs, leaks or reads out of bounds (ASan, UBSan).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,9 +72,14 @@ Decoded DecodeAll(ByteSource& raw, std::size_t read_size) {
 struct Seen : LogBlockSink {
   std::vector<std::string> texts;
   std::uint64_t others = 0;
-  void Statement(LogStatement&& statement) override {
-    texts.emplace_back(statement.held_text.data() != nullptr ? std::string(statement.held_text) : statement.text);
+  // A block's texts point into it until it goes: owned on the worker.
+  std::unique_ptr<SinkBlock> PrepareBlock(std::vector<LogStatement>& statements, int) override {
+    for (LogStatement& statement : statements) {
+      if (statement.held_text.data() != nullptr) statement.text.assign(statement.held_text);
+    }
+    return nullptr;
   }
+  void Statement(LogStatement&& statement) override { texts.push_back(std::move(statement.text)); }
   void Other(std::string_view, std::uint64_t, OtherLine) override { ++others; }
 };
 
@@ -112,7 +119,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const Decoded at_once = DecodeAll(whole, 1 << 16);
   ScriptedSource pieces(ScriptedSource::Pieces(input, piece, false), true);
   const Decoded in_pieces = DecodeAll(pieces, piece);
-  FUZZ_CHECK(at_once == in_pieces);
+  FUZZ_CHECK(at_once.failed == in_pieces.failed);
+  FUZZ_CHECK(at_once.error == in_pieces.error);
+  if (at_once.failed) {
+    // Where a check at a stream's end fails, how much of the stream was
+    // handed out before it depends on how it arrived (zstd hands out a
+    // frame's last block only once its check passes): one text starts the
+    // other.
+    const std::string& shorter = at_once.text.size() < in_pieces.text.size() ? at_once.text : in_pieces.text;
+    const std::string& longer = at_once.text.size() < in_pieces.text.size() ? in_pieces.text : at_once.text;
+    FUZZ_CHECK(longer.compare(0, shorter.size(), shorter) == 0);
+  } else {
+    FUZZ_CHECK(at_once.text == in_pieces.text);
+  }
 
   LogRead file;
   ScriptedSource file_source({input}, false);
@@ -122,8 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   ReadThrough(pipe_source, pipe);
   FUZZ_CHECK(file.result.failed == pipe.result.failed);
   FUZZ_CHECK(file.error == pipe.error);
-  FUZZ_CHECK(file.result.counts.lines == pipe.result.counts.lines);
-  FUZZ_CHECK(file.seen.texts == pipe.seen.texts);
-  FUZZ_CHECK(file.seen.others == pipe.seen.others);
+  if (!file.result.failed) {
+    FUZZ_CHECK(file.result.counts.lines == pipe.result.counts.lines);
+    FUZZ_CHECK(file.seen.texts == pipe.seen.texts);
+    FUZZ_CHECK(file.seen.others == pipe.seen.others);
+  }
   return 0;
 }

@@ -101,8 +101,24 @@ done
 
 # Streams one after another (gzip members, bzip2 and xz streams, zstd
 # frames), cut inside a line, read on as one text; xz stream padding too.
-big=$work/plain/examples_server.log
-[[ -f $work/plain/generated.log ]] && big=$work/plain/generated.log
+# The generated log, else the example log thirty times over, a record of
+# random text before each statement so that it compresses no better than a
+# real log: several blocks, and several bzip2 blocks.
+big=$work/plain/generated.log
+if [[ ! -f $big ]]; then
+  big=$work/plain/repeated.log
+  python3 -c '
+import random, sys
+lines = open(sys.argv[1], "rb").read().splitlines(keepends=True)
+noise = random.Random(7)
+with open(sys.argv[2], "wb") as out:
+    for _ in range(30):
+        for line in lines:
+            if b"statement with ID" in line:
+                text = "%0300x" % noise.getrandbits(1200)
+                out.write(("SqlLog\tDetail\t4\t0003a2f1:0\t2005-07-14 10:30:00\tnote " + text + "\r\n").encode())
+            out.write(line)' "$work/plain/examples_server.log" "$big"
+fi
 size=$(stat -c %s "$big")
 for format in "${formats[@]}"; do
   mkdir -p "$work/joined_$format"
