@@ -5,7 +5,8 @@
 # stamps (from the file and from a pipe), and takes each run's peak resident
 # memory; and `sqlglean log` over a generated server log (against format on
 # its statements alone); and both commands over one very long line and over
-# a log ending in NUL bytes (against the log's rate).
+# a log ending in NUL bytes (against the log's rate); and log on the log
+# compressed with zstd and gzip (against the tools' decompression alone).
 #
 #   bench/cli-bench.sh [--quick] [--json FILE] [BUILD_DIR]     (default build/release)
 #
@@ -200,6 +201,18 @@ if [[ -x $make_sql_log ]]; then
     "log, a log ending in NUL bytes^$crashed_bytes^$crashed_statements^statements^'$sqlglean' log '$work/crashed.log' > /dev/null^$log_base"
   )
   cases+=("${long_cases[@]}")
+
+  # The same log compressed: read by one thread that decompresses while the
+  # workers tidy, against the decompressing tool alone on the same file
+  # (8 workers).
+  zstd -q -c "$work/server.log" > "$work/server.log.zst"
+  gzip -c "$work/server.log" > "$work/server.log.gz"
+  cases+=(
+    "log, the log as .zst^$log_bytes^$log_statements^statements^'$sqlglean' log --jobs 8 '$work/server.log.zst' > /dev/null^$log_base^8"
+    "zstd -d alone^$log_bytes^$log_statements^statements^zstd -d -c '$work/server.log.zst' > /dev/null^$log_base"
+    "log, the log as .gz^$log_bytes^$log_statements^statements^'$sqlglean' log --jobs 8 '$work/server.log.gz' > /dev/null^$log_base^8"
+    "gzip -d alone^$log_bytes^$log_statements^statements^gzip -d -c '$work/server.log.gz' > /dev/null^$log_base"
+  )
 fi
 
 printf '%-42s %10s %12s %10s %14s %10s %14s\n' command "input MB" items "median s" "MB/s" "peak MB" "RSS over base"
@@ -299,6 +312,12 @@ paired_ratio "format from a pipe over from the file" "cat '$statements' | '$sqlg
 if [[ -x $make_sql_log ]]; then
   paired_ratio "log over format on its statements alone" "'$sqlglean' log '$work/server.log' > /dev/null" \
     "'$sqlglean' format '$work/alone.sql' > /dev/null"
+  paired_ratio "log on the .zst over zstd -d alone" "'$sqlglean' log --jobs 8 '$work/server.log.zst' > /dev/null" \
+    "zstd -d -c '$work/server.log.zst' > /dev/null"
+  paired_ratio "log on the .gz over gzip -d alone" "'$sqlglean' log --jobs 8 '$work/server.log.gz' > /dev/null" \
+    "gzip -d -c '$work/server.log.gz' > /dev/null"
+  paired_ratio "log on the .zst over log on the plain log" \
+    "'$sqlglean' log --jobs 8 '$work/server.log.zst' > /dev/null" "'$sqlglean' log --jobs 8 '$work/server.log' > /dev/null"
 fi
 echo
 

@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/message_text.h"
 #include "io/byte_source.h"
+#include "io/decoding_source.h"
 #include "io/output.h"
 #include "io/text_input.h"
 #include "statements/format_input.h"
@@ -40,7 +41,8 @@ int RunFormat(const std::vector<std::string>& args) {
       status = kExitInputFailed;
       continue;
     }
-    TextInput input(source, codeset);
+    io::DecodingSource decoded(source);  // compressed statements are read as their text
+    TextInput input(decoded, codeset);
     StandardOutput out;
     InputReport report;
     try {

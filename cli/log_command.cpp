@@ -1,6 +1,7 @@
 #include "cli/log_command.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -17,6 +18,7 @@
 #include "cli/message_text.h"
 #include "cli/progress_bar.h"
 #include "io/byte_source.h"
+#include "io/decoding_source.h"
 #include "io/output.h"
 #include "io/text_input.h"
 #include "logprint/log_printer.h"
@@ -86,10 +88,16 @@ ChosenEncoding ChooseEncoding(TextInput& input, const std::string& converted_to,
 }
 
 // Why an input could not be read to its end; `started`: some of it was.
-void ReportLogInputFailure(const TextInput& input, const std::string& name, bool started) {
+// `line`, where not 0: the line of its text reached (told for compressed
+// logs, whose fault lies in no line of the file).
+void ReportLogInputFailure(const TextInput& input, const std::string& name, bool started, std::uint64_t line = 0) {
+  const std::string read_tail =
+      !started  ? ""
+      : line > 0 ? " (read to line " + std::to_string(line) + " of its text; what came before it is shown)"
+                 : " (what came before it is shown)";
   ReportInputFailure("sqlglean: log: ", input, name,
                      started && input.streamed() ? "; what came before it is shown" : "; nothing of it is shown",
-                     started ? " (what came before it is shown)" : "");
+                     read_tail.c_str());
 }
 
 // The inputs read, as messages name them.
@@ -186,8 +194,10 @@ SetReading ReadLogSet(const std::vector<std::string>& paths, const LogOptions& o
       status = kExitInputFailed;
       continue;
     }
-    // The mark, if any, is read first: it says how the text is to be read.
-    TextInput input(source, codeset);
+    // Compression is taken off first (told by the first bytes), then the
+    // mark, if any, is read: it says how the text is to be read.
+    io::DecodingSource decoded(source);
+    TextInput input(decoded, codeset);
     if (input.Start(Wait::kForever) == TextInput::kFailed) {
       ReportLogInputFailure(input, name, false);
       status = kExitInputFailed;
@@ -203,14 +213,21 @@ SetReading ReadLogSet(const std::vector<std::string>& paths, const LogOptions& o
     read_names.push_back(path);
     printer.set_file(&names.back(), encoding.name, encoding.origin);
     const bool converted = IsConverted(input.encoding());
-    // The bar counts text, which is the file's bytes only where nothing is converted.
+    const bool compressed = decoded.compression() != io::Compression::kNone;
+    // The bar counts text, which is the file's bytes only where nothing is
+    // converted; a compressed file's bar counts the compressed bytes taken.
     const std::int64_t progress_size =
-        progress && !converted && !input.streamed() ? ProgressBarSize(source.Size()) : 0;
+        progress && (compressed || !converted) && !input.streamed() ? ProgressBarSize(source.Size()) : 0;
     const std::unique_ptr<ProgressBar> bar = BarFor(name, progress_size);
     LogReadOptions read_options;
     read_options.workers = print.workers;
     read_options.want_other = print.listing == Listing::kOther;
     read_options.progress = BarProgress(bar.get());
+    if (compressed && bar) {
+      read_options.progress = [&bar, &decoded](std::int64_t) {
+        bar->Update(static_cast<std::int64_t>(decoded.compressed_bytes_read()));
+      };
+    }
     // Only a listing written as it comes shows statements before their last
     // timing; the slowest, the summary and the report wait for it.
     read_options.hand_on_at_pause = printer.writes_as_it_goes();
@@ -223,7 +240,7 @@ SetReading ReadLogSet(const std::vector<std::string>& paths, const LogOptions& o
       break;
     }
     counts += read.counts;
-    if (read.failed) ReportLogInputFailure(input, name, true);
+    if (read.failed) ReportLogInputFailure(input, name, true, compressed ? read.counts.lines : 0);
     if (const std::uint64_t line = printer.first_line_not_utf8(); line != 0) {
       std::fprintf(stderr,
                    "sqlglean: log: %s:%llu: bytes that are not UTF-8, in a log read as UTF-8 (its first bytes "

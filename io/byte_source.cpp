@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace sqlglean::io {
 namespace {
@@ -92,6 +93,8 @@ ReadResult FileSource::Read(char* into, std::size_t capacity, Wait wait) {
 ReadResult ByteSource::ReadAt(char*, std::size_t, std::uint64_t) const {
   return {ReadResult::kFailed, 0, ESPIPE};
 }
+
+std::string ByteSource::FailureText(int error) const { return std::strerror(error); }
 
 ReadResult FileSource::ReadAt(char* into, std::size_t capacity, std::uint64_t offset) const {
   if (!size_) return ByteSource::ReadAt(into, capacity, offset);

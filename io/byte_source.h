@@ -29,12 +29,16 @@ inline constexpr std::chrono::milliseconds kBriefWait{20};
 // How long a streamed input must stay silent before it counts as paused.
 inline constexpr std::chrono::milliseconds kDefaultPauseTime{1000};
 
+// ReadResult::error for a failure the source tells in its own words
+// (ByteSource::FailureText), not an errno.
+inline constexpr int kSourceFailure = -1;
+
 struct ReadResult {
   enum Status {
     kData,       // `size` bytes were read
     kNothingYet, // a streamed input had nothing within the wait
     kEnd,        // the input has ended
-    kFailed,     // a read failed; `error` is its errno
+    kFailed,     // a read failed; `error` is its errno, or kSourceFailure
   };
   Status status;
   std::size_t size = 0;
@@ -62,6 +66,8 @@ class ByteSource {
   // (the place reading began, not the current one); kEnd past the end.
   // Only where Size() tells a size.
   virtual ReadResult ReadAt(char* into, std::size_t capacity, std::uint64_t offset) const;
+  // What a failed read's `error` means: strerror's text for an errno.
+  virtual std::string FailureText(int error) const;
 };
 
 // A file descriptor: a named file or standard input.

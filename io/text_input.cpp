@@ -38,7 +38,7 @@ ReadResult TextInput::ReadAt(char* into, std::size_t capacity, std::uint64_t off
   return source_.ReadAt(into, capacity, mark_size_ + offset);
 }
 
-void TextInput::SetReadFailure(int error) { Fail(std::strerror(error)); }
+void TextInput::SetReadFailure(int error) { Fail(source_.FailureText(error)); }
 
 TextInput::Status TextInput::Start(Wait wait) {
   if (encoding_ != InputEncoding::kUndecided) return failed() ? kFailed : kText;
@@ -78,11 +78,17 @@ Utf8Sign TextInput::FindUtf8Sign(std::size_t limit, Wait wait) {
     }
     const std::size_t kept = bytes.size();
     bytes.resize(kept + kRawBlock);
-    std::size_t got = 0;
-    const Status status = ReadRaw(bytes.data() + kept, kRawBlock, got, wait);
-    bytes.resize(kept + got);
-    if (status == kNothingYet || status == kFailed) return Utf8Sign::kNone;
-    at_end = status == kEnd;
+    const ReadResult got = source_.Read(bytes.data() + kept, kRawBlock, wait);
+    bytes.resize(kept + got.size);
+    if (got.status == ReadResult::kNothingYet) return Utf8Sign::kNone;
+    if (got.status == ReadResult::kFailed) {
+      // The text gathered so far is still handed out; the failure comes after it.
+      held_failure_ = source_.FailureText(got.error);
+      ended_ = true;
+      return Utf8Sign::kNone;
+    }
+    at_end = got.status == ReadResult::kEnd;
+    if (at_end) ended_ = true;
   }
 }
 
@@ -91,6 +97,11 @@ TextInput::Status TextInput::Read(std::string& text, std::size_t max_bytes, Wait
     text += ready_;
     ready_.clear();
     return kText;
+  }
+  if (held_failure_) {
+    std::string error = std::move(*held_failure_);
+    held_failure_.reset();
+    return Fail(std::move(error));
   }
   if (ended_) return failed() ? kFailed : kEnd;
   if (encoding_ == InputEncoding::kUndecided) return Sniff(text, max_bytes, wait);
@@ -120,7 +131,7 @@ TextInput::Status TextInput::ReadRaw(char* into, std::size_t capacity, std::size
     case ReadResult::kFailed:
       break;
   }
-  return Fail(std::strerror(got.error));
+  return Fail(source_.FailureText(got.error));
 }
 
 TextInput::Status TextInput::ReadInto(char* into, std::size_t capacity, std::size_t& size, Wait wait) {
@@ -148,7 +159,7 @@ TextInput::Status TextInput::Sniff(std::string& text, std::size_t max_bytes, Wai
     char bytes[4];
     const ReadResult got = source_.Read(bytes, sizeof bytes - head_.size(), wait);
     if (got.status == ReadResult::kNothingYet) return kNothingYet;
-    if (got.status == ReadResult::kFailed) return Fail(std::strerror(got.error));
+    if (got.status == ReadResult::kFailed) return Fail(source_.FailureText(got.error));
     at_end = got.status == ReadResult::kEnd;
     head_.append(bytes, got.size);
     mark = DetectByteOrderMark(head_, at_end);
@@ -185,7 +196,7 @@ bool TextInput::CheckWholeFileConverts() {
     scratch.clear();
     const ReadResult got = source_.Read(raw.data(), raw.size(), Wait::kForever);
     if (got.status == ReadResult::kFailed) {
-      error_ = std::strerror(got.error);
+      error_ = source_.FailureText(got.error);
       return false;
     }
     const bool at_end = got.status == ReadResult::kEnd;
@@ -220,7 +231,7 @@ TextInput::Status TextInput::ReadConverted(std::string& text, std::size_t max_by
     const ReadResult got = source_.Read(raw_.data(), raw_.size(), wait);
     raw_.resize(got.size);
     if (got.status == ReadResult::kNothingYet) return kNothingYet;
-    if (got.status == ReadResult::kFailed) return Fail(std::strerror(got.error));
+    if (got.status == ReadResult::kFailed) return Fail(source_.FailureText(got.error));
     at_end = got.status == ReadResult::kEnd;
   }
   const bool converted = converter_->Convert(raw_, at_end, text);

@@ -46,7 +46,9 @@ class TextInput {
   // A file's bytes are read where they are, and read again after; a streamed
   // input's are kept, and handed out as text after. A streamed input with
   // nothing within `wait` ends the look with kNone, so that a live log is
-  // not held back. kNone too where reading fails (failed() tells it).
+  // not held back. kNone too where reading fails: a file read at offsets
+  // fails now (failed() tells it); other inputs hand out the text read
+  // before the failure first, and fail after it.
   Utf8Sign FindUtf8Sign(std::size_t limit, Wait wait);
 
   // Appends up to about `max_bytes` of text to `text`.
@@ -95,6 +97,9 @@ class TextInput {
   bool ended_ = false;
   bool conversion_failed_ = false;
   std::string error_;
+  // A read that failed while looking ahead (FindUtf8Sign): told once the
+  // text read before it is taken.
+  std::optional<std::string> held_failure_;
 };
 
 // The locale's encoding, as nl_langinfo(CODESET) names it (the program calls

@@ -10,6 +10,9 @@ packages=(cmake ninja-build g++ pkg-config libicu-dev libcli11-dev libgtest-dev 
           man-db time)
 # The log command's JSON output.
 packages+=(nlohmann-json3-dev)
+# Compressed logs: the libraries that read them, and the tools that make the
+# tests' and benchmarks' compressed fixtures.
+packages+=(zlib1g-dev libbz2-dev liblzma-dev libzstd-dev gzip bzip2 xz-utils zstd)
 wine_packages=()
 
 if [[ ${1:-} != --core ]]; then
