@@ -160,19 +160,21 @@ grep -qx "$work/bzh_short.log:1:BZh" "$work/got" || fail "BZh alone: $(cat "$wor
 # prefix_of GOT EXPECTED: GOT's JSON lines, less the last, start EXPECTED.
 # Each is read under the name of the plain log (a link), so that the JSON
 # lines, which name it, compare.
+# Statements only: the group objects that end --json sum what was read.
+statement_lines() { grep '^{' "$1" | grep -v '^{"group":'; }
 prefix_of() {
   local lines
-  lines=$(grep -c '^{' "$1")
+  lines=$(statement_lines "$1" | wc -l)
   ((lines > 20)) || return 1
-  cmp -s <(grep '^{' "$1" | head -n $((lines - 10))) <(grep '^{' "$2" | head -n $((lines - 10)))
+  cmp -s <(statement_lines "$1" | head -n $((lines - 10))) <(statement_lines "$2" | head -n $((lines - 10)))
 }
 # shared_half GOT EXPECTED: GOT's first JSON lines are at least half of
 # EXPECTED's. gzip finds damage only at the member's check, so the text
 # decoded from the damaged bytes comes before the message.
 shared_half() {
   local shared
-  shared=$(cmp <(grep '^{' "$1") <(grep '^{' "$2") 2>/dev/null | sed -n 's/.*line \([0-9]*\).*/\1/p')
-  ((${shared:-0} > $(grep -c '^{' "$2") / 2))
+  shared=$(cmp <(statement_lines "$1") <(statement_lines "$2") 2>/dev/null | sed -n 's/.*line \([0-9]*\).*/\1/p')
+  ((${shared:-0} > $(statement_lines "$2" | wc -l) / 2))
 }
 mkdir -p "$work/damage"
 (cd "$work/plain" && run "$work/expected" "$sqlglean" log --json "$(basename "$big")")
