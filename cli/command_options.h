@@ -30,6 +30,9 @@ struct CommandOptions {
   std::size_t slowest = 0;    // log --slowest; 0: not given
   std::string html;           // log --html (never empty when given)
   std::string encoding;       // log --encoding
+  std::optional<std::string> since;    // log --since, as written
+  std::optional<std::string> until;    // log --until, as written
+  std::optional<std::string> session;  // log --session
   std::vector<std::string> operands;  // FILEs or TEXTs, in order
 };
 

@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,10 +19,13 @@
 #include "io/ordered_pool.h"
 #include "logprint/log_encoding.h"
 #include "logprint/log_summary.h"
+#include "logprint/log_text.h"
 #include "logprint/log_timeline.h"
 #include "sqllog/log_file.h"
 #include "sqllog/log_reader.h"
 #include "sqllog/log_statement.h"
+#include "sqllog/session_table.h"
+#include "sqllog/statement_filter.h"
 
 namespace sqlglean::logprint {
 
@@ -45,6 +50,9 @@ struct PreparedStatement {
   std::uint32_t timing_lines = 0;
   // Whether it still waited for its stamp then (LogStatement::stamp_follows).
   bool stamp_follows = false;
+  // Where one session is listed: the comment line written before it, with
+  // its stamp and the time since the session's previous statement.
+  std::string note;
   // Its texts hold bytes that are not UTF-8, in an input whose UTF-8 was
   // detected (looked at only there).
   bool not_utf8 = false;
@@ -91,6 +99,7 @@ struct PrintOptions {
   bool report = false;        // a report page is wanted (Report)
   std::string encoding = kDefaultLogEncoding;  // of the logs' text, unless a mark says otherwise
   unsigned workers = 1;  // threads that tidy a pipe's statements
+  sqllog::StatementFilter filter;  // the statements kept; the others are counted only
 };
 
 class LogPrinter : public sqllog::LogBlockSink {
@@ -149,6 +158,12 @@ class LogPrinter : public sqllog::LogBlockSink {
   // Then the report's page, of the inputs read. May throw std::bad_alloc.
   std::string Report(const sqllog::LogCounts& counts, const std::vector<std::string>& inputs);
 
+  // What the filter made of the statements handed on (PrintOptions::filter).
+  const sqllog::VerdictCounts& verdicts() const { return verdicts_; }
+  // The sessions of every statement handed on, kept or not: where one is
+  // asked for (filter.session) and for the summary.
+  const sqllog::SessionTable& sessions() const { return sessions_; }
+
   // Whether some statement handed on cost more than 0 s: where none did,
   // the costliest are merely the first.
   bool any_cost() const { return any_cost_; }
@@ -191,10 +206,13 @@ class LogPrinter : public sqllog::LogBlockSink {
   void PrepareInto(sqllog::LogStatement& statement, PreparedStatement& prepared, Utf8Converter* converter,
                    std::string& out) const;
   void Take(Item& item);
-  std::uint64_t Count(const sqllog::LogStatement& statement, const PreparedStatement& prepared);
+  bool Admit(const sqllog::LogStatement& statement);
+  bool LeftOutEarly(const sqllog::LogStatement& statement) const;
+  std::uint64_t Count(const sqllog::LogStatement& statement, PreparedStatement& prepared);
   bool PrepareHere(sqllog::LogStatement& statement, PreparedStatement& prepared);
   void Rank(sqllog::LogStatement& statement, PreparedStatement& prepared, int owner, std::uint64_t order);
   void Write(std::string_view bytes);
+  std::string InputsAndSessions() const;
   void WritePrinted();
   void Discard(Item&& item);
   void DiscardBlock(DoneBlock&& block);
@@ -205,12 +223,16 @@ class LogPrinter : public sqllog::LogBlockSink {
   bool summarise_ = false;        // summary kept
   bool draw_timeline_ = false;    // timeline kept, for the report
   bool tidy_ = false;             // statements are tidied at all
+  bool filter_ = false;           // some statements are left out (PrintOptions::filter)
+  bool count_sessions_ = false;   // sessions_ kept
+  bool session_notes_ = false;    // the listing of one session: each statement's note
   bool write_each_ = false;       // each statement's output is written
   bool sql_in_output_ = false;    // tidied straight into the listing (PreparedStatement::sql_at)
   std::unique_ptr<io::OrderedPoolOf<Batch, Batch>> pool_;
   std::function<void(Batch&)> ready_;
   std::unique_ptr<Utf8Converter> converter_;  // for statements written again on this thread
   const std::string* file_ = nullptr;
+  std::vector<const std::string*> files_;  // every input read, in order
   std::string encoding_;       // the text's encoding of the input being read
   bool check_utf8_ = false;    // whether its UTF-8 was detected, and so is looked at
   std::uint64_t first_line_not_utf8_ = 0;
@@ -228,6 +250,14 @@ class LogPrinter : public sqllog::LogBlockSink {
   std::vector<Item> dying_[kOwners];  // done with, on this thread, by owner
   std::mutex done_mutex_;
   std::vector<DoneBlock> done_[kOwners];  // handed over to be freed, by owner
+  sqllog::VerdictCounts verdicts_;
+  sqllog::SessionTable sessions_;
+  // The statements kept lately, where a timing that comes after its
+  // statement was written (LateTiming) may name one: it reaches no further
+  // back than sqllog::kOpenStatements.
+  std::deque<std::pair<const std::string*, std::uint64_t>> recent_kept_;
+  // The session's previous statement listed, for the next one's note.
+  std::optional<PreviousInSession> previous_;
   LogSummary summary_;
   LogTimeline timeline_;
   std::vector<Ranked> slowest_;  // a heap, cheapest on top, until Finish sorts it
