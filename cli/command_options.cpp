@@ -48,6 +48,9 @@ Parser MakeParser(Command command, CommandOptions& options) {
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--since", options.since)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--until", options.until)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--session", options.session)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   }
   app.add_option("operands", options.operands);
   // Unknown options are gathered instead of thrown, to be named below.
@@ -98,6 +101,10 @@ std::optional<std::string> ParseCommandOptions(Command command, const std::vecto
     if (what.starts_with("--encoding")) {
       return name + ": --encoding needs the name of the log's code page, such as windows-1252";
     }
+    if (what.starts_with("--since") || what.starts_with("--until")) {
+      return name + ": " + what.substr(0, 7) + " needs a time stamp, such as '2005-07-14 10:30'";
+    }
+    if (what.starts_with("--session")) return name + ": --session needs a session id, as the log writes it";
     return name + ": " + what;
   } catch (const CLI::ConversionError& error) {
     // A flag given a value (--wide=banana): CLI11 says it could not convert.

@@ -32,6 +32,9 @@ struct CommandOptions {
   std::string encoding;       // log --encoding
   std::string group;          // log --group
   std::vector<std::string> baseline;  // log --baseline, each time it is given
+  std::optional<std::string> since;    // log --since, as written
+  std::optional<std::string> until;    // log --until, as written
+  std::optional<std::string> session;  // log --session
   std::vector<std::string> operands;  // FILEs or TEXTs, in order
 };
 

@@ -1,7 +1,9 @@
 #include "cli/log_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -19,6 +21,7 @@
 #include "cli/progress_bar.h"
 #include "io/byte_source.h"
 #include "io/decoding_source.h"
+#include "io/folder_files.h"
 #include "io/output.h"
 #include "io/text_input.h"
 #include "logprint/log_printer.h"
@@ -166,11 +169,92 @@ void SayWhatIsMissing(const LogCounts& counts, const PrintOptions& print, bool r
   }
 }
 
+// The inputs with each folder replaced by its files (io::ListFolderFiles);
+// false, said on standard error, when a folder holds none or cannot be
+// listed: the other inputs are still read.
+bool ExpandFolders(const std::vector<std::string>& inputs, std::vector<std::string>& files) {
+  bool listed = true;
+  for (const std::string& path : inputs) {
+    if (io::IsStandardInput(path) || !io::IsFolder(path)) {
+      files.push_back(path);
+      continue;
+    }
+    std::vector<std::string> in_folder;
+    if (const int error = io::ListFolderFiles(path, in_folder); error != 0) {
+      ReportOpenFailure("sqlglean: log: ", InputName(path), error);
+      listed = false;
+    } else if (in_folder.empty()) {
+      std::fprintf(stderr, "sqlglean: log: %s: no log file in this directory\n", InputName(path).c_str());
+      listed = false;
+    }
+    files.insert(files.end(), in_folder.begin(), in_folder.end());
+  }
+  return listed;
+}
+
+// "2005-07-14 10:00:00": seconds since 1970 on the log's wall clock.
+std::string StampText(std::int64_t seconds) {
+  using namespace std::chrono;
+  const sys_seconds time{std::chrono::seconds(seconds)};
+  const sys_days day = floor<days>(time);
+  const year_month_day date(day);
+  const hh_mm_ss<std::chrono::seconds> clock(time - day);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
+  return text;
+}
+
+// What --since, --until and --session left out, so that an empty or short
+// output is not taken for a quiet log. Returns the exit status: a session
+// the log does not have is an error, a window with nothing in it is not.
+int SayWhatWasLeftOut(const LogPrinter& printer, const sqllog::StatementFilter& filter) {
+  const sqllog::VerdictCounts& verdicts = printer.verdicts();
+  if (filter.session && verdicts.in_session() == 0) {
+    const sqllog::SessionTable& sessions = printer.sessions();
+    const std::string wanted = QuoteForMessage(*filter.session);
+    if (sessions.size() == 0) {
+      std::fprintf(stderr,
+                   "sqlglean: log: no statement of session %s: no record read has a session field (the field "
+                   "before the stamp, where a record has four fields or more before it)\n",
+                   wanted.c_str());
+      return kExitInputFailed;
+    }
+    constexpr std::size_t kShown = 10;
+    std::string known;
+    for (std::size_t k = 0; k < std::min(sessions.size(), kShown); ++k) {
+      if (k != 0) known += ", ";
+      known += QuoteForMessage(sessions[k].first) + " (" + std::to_string(sessions[k].second.statements) + ")";
+    }
+    if (sessions.size() > kShown) known += ", and " + std::to_string(sessions.size() - kShown) + " more";
+    std::fprintf(stderr, "sqlglean: log: no statement of session %s; the log's sessions (statements): %s\n",
+                 wanted.c_str(), known.c_str());
+    return kExitInputFailed;
+  }
+  const std::uint64_t outside = verdicts.before + verdicts.after + verdicts.no_stamp;
+  if (filter.window() && (outside != 0 || verdicts.kept == 0) && verdicts.in_session() != 0) {
+    std::string window = filter.since ? "from " + StampText(*filter.since) : std::string();
+    if (filter.until) window += std::string(filter.since ? " " : "") + "up to " + StampText(*filter.until);
+    const std::string of_session = filter.session ? " of session " + QuoteForMessage(*filter.session) : "";
+    const std::string kept =
+        verdicts.kept == 0 ? "no statement" + of_session + " in the window"
+                           : std::to_string(verdicts.kept) + " statement" + (verdicts.kept == 1 ? "" : "s") +
+                                 of_session + " in the window";
+    std::fprintf(stderr, "sqlglean: log: %s %s (%llu before it, %llu after it, %llu without a stamp)\n",
+                 kept.c_str(), window.c_str(), static_cast<unsigned long long>(verdicts.before),
+                 static_cast<unsigned long long>(verdicts.after), static_cast<unsigned long long>(verdicts.no_stamp));
+  }
+  return kExitDone;
+}
+
 }  // namespace
 
 namespace {
 
-// The inputs of one log set, read one after another into `printer`; the
+// The inputs of one log set (a folder stands for its files), read one
+// after another into `printer`; the
 // names read are kept in `names` (which the statements point into) and
 // listed in `read_names`. The exit status so far.
 struct SetReading {
@@ -186,7 +270,9 @@ SetReading ReadLogSet(const std::vector<std::string>& paths, const LogOptions& o
   LogCounts& counts = set.counts;
   std::vector<std::string>& read_names = set.read_names;
   int& status = set.status;
-  for (const std::string& path : paths) {
+  std::vector<std::string> inputs;
+  if (!ExpandFolders(paths, inputs)) status = kExitInputFailed;
+  for (const std::string& path : inputs) {
     const std::string name = InputName(path);
     FileSource source(path);
     if (!source.open()) {
@@ -308,6 +394,9 @@ int RunLog(const std::vector<std::string>& args) {
     before_print.slowest = 0;
     before_print.summary_json = false;
     before_print.keep_groups = true;
+    // The window and the session choose among the logs read; the baseline
+    // is read whole.
+    before_print.filter = {};
     before_printer = std::make_unique<LogPrinter>(before_print);
     SetReading before = ReadLogSet(options.baseline, options, codeset, progress, names, *before_printer);
     status = before.status;
@@ -334,7 +423,10 @@ int RunLog(const std::vector<std::string>& args) {
                  InputNames(read_names).c_str());
     status = kExitInputFailed;
   }
-  if (!read_names.empty()) SayWhatIsMissing(counts, print, !options.html.empty(), printer.tidies() && !printer.any_cost());
+  // Statements the filter left out are no cost of 0: said apart, below.
+  const bool costless = printer.tidies() && !printer.any_cost() && (!print.filter.any() || printer.verdicts().kept != 0);
+  if (!read_names.empty()) SayWhatIsMissing(counts, print, !options.html.empty(), costless);
+  if (counts.statements != 0 && SayWhatWasLeftOut(printer, print.filter) != kExitDone) status = kExitInputFailed;
   if (!options.html.empty() && !WriteReport(printer, counts, read_names, options.html)) status = kExitInputFailed;
   if (printer.TakeOutOfMemory()) {
     std::fprintf(stderr, "sqlglean: log: out of memory ending the output of %s: some statements were left out%s\n",

@@ -1,6 +1,8 @@
 #include "cli/log_options.h"
 
+#include <cstdint>
 #include <string_view>
+#include <tuple>
 
 #include "cli/commands.h"
 #include "cli/message_text.h"
@@ -8,10 +10,34 @@
 #include "io/ordered_pool.h"
 #include "io/output.h"
 #include "logprint/log_html.h"
+#include "sqllog/statement_filter.h"
 
 namespace sqlglean::cli {
 
 using logprint::IsKnownEncoding;
+
+namespace {
+
+// --since or --until read as a stamp; the usage error's message otherwise.
+std::optional<std::string> TakeWindowEnd(const char* option, const std::optional<std::string>& text,
+                                         std::optional<std::int64_t>& seconds) {
+  if (!text) return std::nullopt;
+  std::int64_t read = 0;
+  switch (sqllog::ReadWindowStamp(*text, read)) {
+    case sqllog::WindowStamp::kRead:
+      seconds = read;
+      return std::nullopt;
+    case sqllog::WindowStamp::kTimeAlone:
+      return std::string("log: ") + option + " " + QuoteForMessage(*text) +
+             " is a time without a date; write the date before it: '2005-07-14 10:30'";
+    case sqllog::WindowStamp::kUnreadable:
+      break;
+  }
+  return std::string("log: ") + option + ": cannot read " + QuoteForMessage(*text) +
+         " as a date and time (write year-month-day with '-', then an optional time: 2005-07-14 10:30)";
+}
+
+}  // namespace
 
 std::optional<int> ParseLogOptions(const std::vector<std::string>& args, LogOptions& options) {
   CommandOptions parsed;
@@ -47,6 +73,23 @@ std::optional<int> ParseLogOptions(const std::vector<std::string>& args, LogOpti
   }
   // --summary --json: the summary's groups as JSON.
   print.summary_json = summary && json;
+  sqllog::StatementFilter& filter = print.filter;
+  for (const auto& [option, text, seconds] :
+       {std::tuple{"--since", &parsed.since, &filter.since}, std::tuple{"--until", &parsed.until, &filter.until}}) {
+    if (const std::optional<std::string> error = TakeWindowEnd(option, *text, *seconds)) return UsageError(*error);
+  }
+  if (filter.since && filter.until && *filter.until <= *filter.since) {
+    return UsageError("log: --until " + QuoteForMessage(*parsed.until) + " is not after --since " +
+                      QuoteForMessage(*parsed.since) + ": the window holds no second (--until is exclusive)");
+  }
+  if (parsed.session) {
+    if (parsed.session->empty()) return UsageError("log: --session needs a session id, as the log writes it");
+    filter.session = parsed.session;
+  }
+  if (other && filter.any()) {
+    return UsageError("log: --other shows the lines that are no statement, which have no session or stamp of "
+                      "their own; --since, --until and --session choose statements");
+  }
   if (summary + (json && !summary) + other > 1) {
     return UsageError("log: --summary, --json and --other each choose what standard output shows; give one");
   }

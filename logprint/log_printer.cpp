@@ -69,6 +69,9 @@ LogPrinter::LogPrinter(const PrintOptions& options)
                  (summarise_ && options.group == GroupBy::kFingerprint);
   draw_timeline_ = options.report;  // only the report draws it
   tidy_ = print_ || keep_slowest_ != 0 || summarise_;
+  filter_ = options.filter.any();
+  count_sessions_ = options.filter.session.has_value() || options.listing == Listing::kSummary;
+  session_notes_ = options.filter.session.has_value() && options.listing == Listing::kText;
   write_each_ = listing;
   // Only the plain listing needs a statement's tidied text nowhere but in
   // its printed form: it is tidied straight into it, not copied there.
@@ -91,6 +94,7 @@ void LogPrinter::set_file(const std::string* file, const std::string& encoding, 
   check_utf8_ = origin == EncodingOrigin::kDetected;
   first_line_not_utf8_ = 0;
   encodings_.Set(file, encoding, origin);
+  files_.push_back(file);
 }
 
 std::unique_ptr<Utf8Converter> LogPrinter::NewConverter() const {
@@ -168,7 +172,9 @@ std::unique_ptr<sqllog::SinkBlock> LogPrinter::PrepareBlock(std::vector<LogState
   std::vector<PreparedStatement>& prepared = block->prepared;
   const std::unique_ptr<Utf8Converter> converter = NewConverter();
   if (!print_) {
-    for (std::size_t k = 0; k < statements.size(); ++k) Prepare(statements[k], prepared[k], converter.get());
+    for (std::size_t k = 0; k < statements.size(); ++k) {
+      if (!LeftOutEarly(statements[k])) Prepare(statements[k], prepared[k], converter.get());
+    }
     return block;
   }
   std::string& printed = block->printed;
@@ -182,7 +188,7 @@ std::unique_ptr<sqllog::SinkBlock> LogPrinter::PrepareBlock(std::vector<LogState
   std::vector<std::size_t> starts(statements.size() + 1);
   for (std::size_t k = 0; k < statements.size(); ++k) {
     starts[k] = printed.size();
-    PrepareInto(statements[k], prepared[k], converter.get(), printed);
+    if (!LeftOutEarly(statements[k])) PrepareInto(statements[k], prepared[k], converter.get(), printed);
   }
   starts[statements.size()] = printed.size();
   // Views only once the text has stopped growing.
@@ -192,8 +198,30 @@ std::unique_ptr<sqllog::SinkBlock> LogPrinter::PrepareBlock(std::vector<LogState
   return block;
 }
 
+// On a worker: a statement the filter leaves out whatever comes after it
+// in the log is not tidied. The verdict that counts is Admit's, in order.
+bool LogPrinter::LeftOutEarly(const LogStatement& statement) const {
+  return filter_ && sqllog::VerdictFinal(statement) &&
+         sqllog::Judge(options_.filter, statement) != sqllog::Verdict::kKept;
+}
+
+// In log order, on this thread: whether the statement is kept, its session
+// and the verdict counted.
+bool LogPrinter::Admit(const LogStatement& statement) {
+  if (count_sessions_) sessions_.Add(statement);
+  if (!filter_) return true;
+  const sqllog::Verdict verdict = sqllog::Judge(options_.filter, statement);
+  verdicts_.Add(verdict);
+  if (verdict != sqllog::Verdict::kKept) return false;
+  if (print_) {
+    if (recent_kept_.size() == sqllog::kOpenStatements) recent_kept_.pop_front();
+    recent_kept_.emplace_back(statement.file, statement.line);
+  }
+  return true;
+}
+
 void LogPrinter::Statement(LogStatement&& statement) {
-  if (!tidy_) return;
+  if (!tidy_ || !Admit(statement)) return;
   Item item{std::move(statement), {}, 0};
   if (!Text(item.statement).empty()) {  // from a pipe: tidied in batches
     batch_bytes_ += item.statement.text_size;
@@ -218,6 +246,10 @@ void LogPrinter::Statements(std::vector<LogStatement>&& statements, std::unique_
   for (std::size_t k = 0; k < statements.size(); ++k) {
     LogStatement& statement = statements[k];
     PreparedStatement& prepared = block.prepared[k];
+    if (!Admit(statement)) {
+      ClearPrinted(prepared);
+      continue;
+    }
     if (!PrepareHere(statement, prepared)) {
       ClearPrinted(prepared);  // left out
       continue;
@@ -261,6 +293,10 @@ bool LogPrinter::PrepareHere(LogStatement& statement, PreparedStatement& prepare
 
 void LogPrinter::LateTiming(const sqllog::LogLateTiming& timing) {
   if (!print_) return;
+  if (filter_ && std::find(recent_kept_.begin(), recent_kept_.end(),
+                           std::make_pair(timing.file, timing.statement_line)) == recent_kept_.end()) {
+    return;  // its statement was left out
+  }
   Flush();  // its statement has gone out before it
   // Its cost moves within its group: the latest counted of its header line.
   for (std::size_t k = 1; k <= counted_.size(); ++k) {
@@ -331,8 +367,14 @@ bool LogPrinter::Costlier(const Ranked& a, const Ranked& b) { return CostlierTha
 
 // Adds the statement to the summary and the timeline where they are kept;
 // its place among the statements handed on.
-std::uint64_t LogPrinter::Count(const LogStatement& statement, const PreparedStatement& prepared) {
+std::uint64_t LogPrinter::Count(const LogStatement& statement, PreparedStatement& prepared) {
   const std::uint64_t order = order_++;
+  if (session_notes_) {
+    prepared.note.clear();
+    AppendSessionNote(statement, previous_ ? &*previous_ : nullptr, options_.lf, prepared.note);
+    previous_ = PreviousInSession{!std::string_view(statement.stamp).empty(), statement.seconds,
+                                  statement.cost_nanoseconds};
+  }
   any_cost_ = any_cost_ || statement.cost_nanoseconds > 0;
   if (prepared.not_utf8 && first_line_not_utf8_ == 0) first_line_not_utf8_ = statement.line;
   if (summarise_) {
@@ -443,10 +485,14 @@ void LogPrinter::WritePrinted() {
     };
     for (const DoneBlock& block : printed_blocks_) {
       for (const PreparedStatement& prepared : static_cast<const PreparedBlock&>(*block.made).prepared) {
+        add(prepared.note);
         add(Printed(prepared));
       }
     }
-    for (const Item& item : printed_) add(item.prepared.output);
+    for (const Item& item : printed_) {
+      add(item.prepared.note);
+      add(item.prepared.output);
+    }
     if (!io::WriteOutputPieces(pieces)) write_failed_ = true;
   }
   for (DoneBlock& block : printed_blocks_) DiscardBlock(std::move(block));
@@ -484,6 +530,8 @@ void LogPrinter::Finish(const LogCounts& counts) {
     if (!write_failed_ && !WriteSummaryText(summary_, counts, options_.slowest, options_.lf, out)) {
       write_failed_ = true;
     }
+    const std::string tail = InputsAndSessions();
+    if (!write_failed_ && !tail.empty() && !WriteOutput(tail)) write_failed_ = true;
     // The text is shown as it is: in which encoding, and what settled it.
     if (!write_failed_ && file_ != nullptr &&
         !WriteOutput("-- read as " + encodings_.Describe() + (options_.lf ? "\n" : "\r\n"))) {
@@ -493,7 +541,9 @@ void LogPrinter::Finish(const LogCounts& counts) {
     std::string out;
     if (write_each_ && !print_) {
       const std::size_t shown = std::min(slowest_.size(), options_.slowest);
-      for (std::size_t k = 0; k < shown; ++k) out += slowest_[k].item.prepared.output;
+      for (std::size_t k = 0; k < shown; ++k) {
+        out += slowest_[k].item.prepared.note + slowest_[k].item.prepared.output;
+      }
     }
     Write(out);
     if (options_.listing == Listing::kJson) WriteGroupsJson(0);
@@ -558,6 +608,29 @@ void LogPrinter::WriteGroupsJson(std::size_t limit) {
       out.clear();
     }
   }
+}
+
+// The summary's last lines: the inputs read, where there were several (a
+// folder's files), and how many sessions the log had, where it has them.
+std::string LogPrinter::InputsAndSessions() const {
+  const char* line_end = options_.lf ? "\n" : "\r\n";
+  std::string out;
+  if (files_.size() > 1) {
+    out += "-- inputs: " + std::to_string(files_.size()) + " (";
+    for (std::size_t k = 0; k < files_.size(); ++k) {
+      if (k != 0) out += ", ";
+      AppendCommentText(out, files_[k] != nullptr ? std::string_view(*files_[k]) : std::string_view("-"));
+    }
+    out += std::string(")") + line_end;
+  }
+  if (sessions_.size() != 0) {
+    out += "-- sessions: " + std::to_string(sessions_.size());
+    if (sessions_.without_session() != 0) {
+      out += " (and " + std::to_string(sessions_.without_session()) + " statements without one)";
+    }
+    out += line_end;
+  }
+  return out;
 }
 
 std::string LogPrinter::Report(const LogCounts& counts, const std::vector<std::string>& inputs) {

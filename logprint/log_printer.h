@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,10 +20,13 @@
 #include "logprint/log_baseline.h"
 #include "logprint/log_encoding.h"
 #include "logprint/log_summary.h"
+#include "logprint/log_text.h"
 #include "logprint/log_timeline.h"
 #include "sqllog/log_file.h"
 #include "sqllog/log_reader.h"
 #include "sqllog/log_statement.h"
+#include "sqllog/session_table.h"
+#include "sqllog/statement_filter.h"
 
 namespace sqlglean::logprint {
 
@@ -51,6 +56,9 @@ struct PreparedStatement {
   std::uint32_t timing_lines = 0;
   // Whether it still waited for its stamp then (LogStatement::stamp_follows).
   bool stamp_follows = false;
+  // Where one session is listed: the comment line written before it, with
+  // its stamp and the time since the session's previous statement.
+  std::string note;
   // Its texts hold bytes that are not UTF-8, in an input whose UTF-8 was
   // detected (looked at only there).
   bool not_utf8 = false;
@@ -101,6 +109,7 @@ struct PrintOptions {
   bool report = false;        // a report page is wanted (Report)
   std::string encoding = kDefaultLogEncoding;  // of the logs' text, unless a mark says otherwise
   unsigned workers = 1;  // threads that tidy a pipe's statements
+  sqllog::StatementFilter filter;  // the statements kept; the others are counted only
 };
 
 class LogPrinter : public sqllog::LogBlockSink {
@@ -168,6 +177,11 @@ class LogPrinter : public sqllog::LogBlockSink {
   // one's use of it, read from `before_inputs`). Finish then writes the
   // comparison and the report shows it. May throw std::bad_alloc.
   void CompareWith(LogPrinter& before, const std::vector<std::string>& before_inputs);
+  // What the filter made of the statements handed on (PrintOptions::filter).
+  const sqllog::VerdictCounts& verdicts() const { return verdicts_; }
+  // The sessions of every statement handed on, kept or not: where one is
+  // asked for (filter.session) and for the summary.
+  const sqllog::SessionTable& sessions() const { return sessions_; }
 
   // Whether some statement handed on cost more than 0 s: where none did,
   // the costliest are merely the first.
@@ -211,7 +225,9 @@ class LogPrinter : public sqllog::LogBlockSink {
   void PrepareInto(sqllog::LogStatement& statement, PreparedStatement& prepared, Utf8Converter* converter,
                    std::string& out) const;
   void Take(Item& item);
-  std::uint64_t Count(const sqllog::LogStatement& statement, const PreparedStatement& prepared);
+  bool Admit(const sqllog::LogStatement& statement);
+  bool LeftOutEarly(const sqllog::LogStatement& statement) const;
+  std::uint64_t Count(const sqllog::LogStatement& statement, PreparedStatement& prepared);
   // What the statement is grouped by; its hash.
   std::string_view GroupKey(const sqllog::LogStatement& statement, const PreparedStatement& prepared) const;
   void WriteGroupsJson(std::size_t limit);
@@ -219,6 +235,7 @@ class LogPrinter : public sqllog::LogBlockSink {
   bool PrepareHere(sqllog::LogStatement& statement, PreparedStatement& prepared);
   void Rank(sqllog::LogStatement& statement, PreparedStatement& prepared, int owner, std::uint64_t order);
   void Write(std::string_view bytes);
+  std::string InputsAndSessions() const;
   void WritePrinted();
   void Discard(Item&& item);
   void DiscardBlock(DoneBlock&& block);
@@ -230,12 +247,16 @@ class LogPrinter : public sqllog::LogBlockSink {
   bool fingerprint_ = false;      // each statement's fingerprint worked out
   bool draw_timeline_ = false;    // timeline kept, for the report
   bool tidy_ = false;             // statements are tidied at all
+  bool filter_ = false;           // some statements are left out (PrintOptions::filter)
+  bool count_sessions_ = false;   // sessions_ kept
+  bool session_notes_ = false;    // the listing of one session: each statement's note
   bool write_each_ = false;       // each statement's output is written
   bool sql_in_output_ = false;    // tidied straight into the listing (PreparedStatement::sql_at)
   std::unique_ptr<io::OrderedPoolOf<Batch, Batch>> pool_;
   std::function<void(Batch&)> ready_;
   std::unique_ptr<Utf8Converter> converter_;  // for statements written again on this thread
   const std::string* file_ = nullptr;
+  std::vector<const std::string*> files_;  // every input read, in order
   std::string encoding_;       // the text's encoding of the input being read
   bool check_utf8_ = false;    // whether its UTF-8 was detected, and so is looked at
   std::uint64_t first_line_not_utf8_ = 0;
@@ -253,6 +274,14 @@ class LogPrinter : public sqllog::LogBlockSink {
   std::vector<Item> dying_[kOwners];  // done with, on this thread, by owner
   std::mutex done_mutex_;
   std::vector<DoneBlock> done_[kOwners];  // handed over to be freed, by owner
+  sqllog::VerdictCounts verdicts_;
+  sqllog::SessionTable sessions_;
+  // The statements kept lately, where a timing that comes after its
+  // statement was written (LateTiming) may name one: it reaches no further
+  // back than sqllog::kOpenStatements.
+  std::deque<std::pair<const std::string*, std::uint64_t>> recent_kept_;
+  // The session's previous statement listed, for the next one's note.
+  std::optional<PreviousInSession> previous_;
   LogSummary summary_;
   // The comparison with a baseline, once made (CompareWith), and the
   // printer whose inputs' encodings read the rows only the baseline has.

@@ -259,4 +259,48 @@ void AppendLateTimingText(const sqllog::LogLateTiming& timing, bool lf, std::str
   out += lf ? "\n\n" : "\r\n\r\n";
 }
 
+namespace {
+
+// A gap between two stamps: "5 s", "2 min 5 s", "1 h 0 min 12 s".
+void AppendGap(std::string& out, std::int64_t seconds) {
+  const std::int64_t hours = seconds / 3600, minutes = seconds / 60 % 60;
+  if (hours != 0) out += std::to_string(hours) + " h ";
+  if (hours != 0 || minutes != 0) out += std::to_string(minutes) + " min ";
+  out += std::to_string(seconds % 60) + " s";
+}
+
+}  // namespace
+
+void AppendSessionNote(const LogStatement& statement, const PreviousInSession* previous, bool lf,
+                       std::string& out) {
+  const std::string_view stamp = statement.stamp;
+  out += "-- ";
+  out += stamp.empty() ? std::string_view("(no stamp)") : stamp;
+  out += " | ";
+  if (previous == nullptr) {
+    out += "session ";
+    AppendCommentText(out, statement.session);
+    out += ", its first statement listed";
+  } else {
+    if (!stamp.empty() && previous->stamped) {
+      // Stamps that go back (files given out of order) say so.
+      const std::int64_t gap = statement.seconds - previous->seconds;
+      if (gap < 0) {
+        AppendGap(out, -gap);
+        out += " before the previous";
+      } else {
+        out += '+';
+        AppendGap(out, gap);
+        out += " after the previous";
+      }
+    } else {
+      out += "after the previous";
+    }
+    out += ", which took ";
+    AppendSecondsText(out, previous->cost_nanoseconds);
+    out += " s";
+  }
+  out += lf ? "\n" : "\r\n";
+}
+
 }  // namespace sqlglean::logprint

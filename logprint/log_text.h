@@ -81,6 +81,20 @@ void AppendStatementTextTail(bool sql_ends_line, bool lf, std::string& out);
 //   -- late timing | SELECT 1D4A2F10 | Fetch 1.250 s | server.log:1 | line 40
 void AppendLateTimingText(const sqllog::LogLateTiming& timing, bool lf, std::string& out);
 
+// The statement before, in the listing of one session.
+struct PreviousInSession {
+  bool stamped = false;
+  std::int64_t seconds = 0;
+  std::int64_t cost_nanoseconds = 0;
+};
+
+// The comment line above each statement in the listing of one session, its
+// stamp and how long after the previous one it came (null: none before):
+//   -- 2005-07-14 10:30:05 | +5 s after the previous, which took 0.250 s
+//   -- 2005-07-14 10:30:00 | session 0003a2f1:9, its first statement listed
+void AppendSessionNote(const sqllog::LogStatement& statement, const PreviousInSession* previous, bool lf,
+                       std::string& out);
+
 }  // namespace sqlglean::logprint
 
 #endif  // SQLGLEAN_LOGPRINT_LOG_TEXT_H_

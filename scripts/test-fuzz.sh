@@ -32,7 +32,7 @@ scripts/build.sh fuzz
 
 # target and the longest input it is given
 targets=(format_sieb_sql:8192 str_date_to_system_time:512 split_statements:8192 log_reader:8192
-         fingerprint:16384 decoding_reader:8192)
+         fingerprint:16384 decoding_reader:8192 log_filter:8192)
 
 # ICU collation follows the locale, as in the test suites; the symbolizer
 # gives readable stack traces when llvm is installed.

@@ -17,6 +17,8 @@
 
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/log_options.h"
+#include "sqlglean/sqlglean.hpp"
 
 namespace sqlglean::cli {
 namespace {
@@ -49,6 +51,12 @@ TEST(CommandOptionsTest, BothCommandsReadArgumentsByOneRule) {
       {"jobs_negative", Command::kFormat, {"-j", "-5"}, {}, "--jobs needs a number"},
       {"jobs_too_many", Command::kFormat, {"--jobs=10000"}, {}, "--jobs needs a number"},
       {"jobs_text", Command::kFormat, {"--jobs", "all"}, {}, "--jobs needs a number"},
+      {"window_forms", Command::kLog, {"--since=2005-07-14", "--until", "2005-07-15 3 pm", "a.log"}, {"a.log"}},
+      {"session_forms", Command::kLog, {"--session", "0003a2f1:12", "--session=x y", "logs/"}, {"logs/"}},
+      {"since_missing", Command::kLog, {"--since"}, {}, "log: --since needs a time stamp"},
+      {"until_missing", Command::kLog, {"a.log", "--until"}, {}, "log: --until needs a time stamp"},
+      {"session_missing", Command::kLog, {"--session"}, {}, "log: --session needs a session id"},
+      {"window_not_epoch", Command::kEpoch, {"--since", "2005-07-14"}, {}, "epoch: unknown option '--since'"},
   };
   for (const ParseCase& row : cases) {
     CommandOptions options;
@@ -71,6 +79,53 @@ TEST(CommandOptionsTest, OptionsSetWhatTheySay) {
   CommandOptions epoch;
   ASSERT_FALSE(ParseCommandOptions(Command::kEpoch, {"-p", "--wide", "-h"}, epoch));
   EXPECT_TRUE(epoch.pair && epoch.wide && epoch.help);
+}
+
+// What the log command makes of --since, --until and --session: stamps read
+// as epoch reads them, and a clear usage error (status 2) for all else.
+TEST(LogOptionsTest, WindowAndSessionAreReadOrRefusedWithTheirText) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<std::int64_t> since, until;
+    std::optional<std::string> session;
+    const char* error = nullptr;  // else a part of the usage error
+  };
+  const Case cases[] = {
+      {"date", {"--since", "2005-07-14"}, 1121299200, std::nullopt, std::nullopt},
+      {"hour", {"--since", "2005-07-14 10:00", "--until", "2005-07-14 11:00"}, 1121335200, 1121338800,
+       std::nullopt},
+      {"pm", {"--until", "2005-07-14 3 pm"}, std::nullopt, 1121353200, std::nullopt},
+      {"no_year", {"--since", "07-14 3 pm"}, TryDateTextToSeconds("07-14 3 pm"), std::nullopt, std::nullopt},
+      {"last_counts", {"--since", "2005-07-13", "--since", "2005-07-14"}, 1121299200, std::nullopt, std::nullopt},
+      {"session_as_given", {"--session", " 0003a2f1:12 "}, std::nullopt, std::nullopt, " 0003a2f1:12 "},
+      {"all_three", {"--session", "7", "--since", "2005-07-14", "--json"}, 1121299200, std::nullopt, "7"},
+      {"unreadable", {"--since", "yesterday"}, {}, {}, {},
+       "log: --since: cannot read 'yesterday' as a date and time (write year-month-day"},
+      {"escaped", {"--until", "\x1b[2J"}, {}, {}, {}, "cannot read '\\x1B[2J'"},
+      {"time_alone", {"--until", "10:30"}, {}, {}, {}, "log: --until '10:30' is a time without a date"},
+      {"empty_window", {"--since", "2005-07-14 11:00", "--until", "2005-07-14 11:00"}, {}, {}, {},
+       "is not after --since '2005-07-14 11:00'"},
+      {"reversed_window", {"--since", "2005-07-15", "--until", "2005-07-14"}, {}, {}, {}, "is not after"},
+      {"empty_session", {"--session", ""}, {}, {}, {}, "log: --session needs a session id"},
+      {"other_session", {"--other", "--session", "7"}, {}, {}, {}, "log: --other shows the lines"},
+      {"other_window", {"--other", "--since", "2005-07-14"}, {}, {}, {}, "--since, --until and --session"},
+  };
+  for (const Case& row : cases) {
+    LogOptions options;
+    testing::internal::CaptureStderr();
+    const std::optional<int> status = ParseLogOptions(row.args, options);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (row.error == nullptr) {
+      EXPECT_FALSE(status) << row.name << ": " << said;
+      EXPECT_EQ(options.print.filter.since, row.since) << row.name;
+      EXPECT_EQ(options.print.filter.until, row.until) << row.name;
+      EXPECT_EQ(options.print.filter.session, row.session) << row.name;
+    } else {
+      EXPECT_EQ(status, std::optional<int>(kExitUsage)) << row.name;
+      EXPECT_NE(said.find(row.error), std::string::npos) << row.name << ": " << said;
+    }
+  }
 }
 
 // --- The documents against the parser -------------------------------------

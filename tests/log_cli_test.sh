@@ -527,9 +527,9 @@ grep -qF -- '| SELECT A | cost 4.750 s (Execute 0.500, Fetch 4.250) | -:1' "$wor
 # Each form a real log takes, end to end: every statement, bind and timing
 # counted, nothing said missing, the same from a pipe.
 run forms 0 "$sqlglean" log --summary --lf "$root"/tests/logs/*.log
-grep -qx -- '-- 11 statements, 11 groups by shape, 5.334 s in all, ranked by total cost' "$work/out" ||
+grep -qx -- '-- 19 statements, 18 groups by shape, 7.898 s in all, ranked by total cost' "$work/out" ||
   fail "forms: $(head -1 "$work/out")"
-grep -qx -- '-- lines: 76 (statement text 29, binds 16, echoed binds 2, timings 15, other 14)' "$work/out" ||
+grep -qx -- '-- lines: 145 (statement text 77, binds 27, echoed binds 2, timings 23, other 16)' "$work/out" ||
   fail "forms: $(grep -- '-- lines' "$work/out")"
 [[ ! -s $work/err ]] || fail "forms: $(cat "$work/err")"
 for form in "$root"/tests/logs/*.log; do
