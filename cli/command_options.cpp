@@ -39,6 +39,7 @@ Parser MakeParser(Command command, CommandOptions& options) {
     app.add_flag("--json", options.json);
     app.add_flag("--other", options.other);
     app.add_flag("--inline-binds", options.inline_binds);
+    app.add_flag("--anonymize", options.anonymize);
     app.add_option("--slowest", parser.slowest)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--html", options.html)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--encoding", options.encoding)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);

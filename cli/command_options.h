@@ -27,6 +27,7 @@ struct CommandOptions {
   bool json = false;          // log --json
   bool other = false;         // log --other
   bool inline_binds = false;  // log --inline-binds
+  bool anonymize = false;     // log --anonymize
   std::size_t slowest = 0;    // log --slowest; 0: not given
   std::string html;           // log --html (never empty when given)
   std::string encoding;       // log --encoding

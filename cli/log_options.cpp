@@ -48,6 +48,7 @@ std::optional<int> ParseLogOptions(const std::vector<std::string>& args, LogOpti
   // workers' blocks in order and writes them needs a core too.
   print.workers = io::DefaultWorkers(parsed.jobs, 1);
   print.inline_binds = parsed.inline_binds;
+  print.anonymize = parsed.anonymize;
   options.inputs = parsed.operands;
   options.baseline = parsed.baseline;
   print.keep_groups = !options.baseline.empty();
@@ -92,6 +93,10 @@ std::optional<int> ParseLogOptions(const std::vector<std::string>& args, LogOpti
   }
   if (summary + (json && !summary) + other > 1) {
     return UsageError("log: --summary, --json and --other each choose what standard output shows; give one");
+  }
+  if (other && print.anonymize) {
+    return UsageError("log: --other prints the log's lines as they stand, which --anonymize cannot vouch for; "
+                      "--anonymize goes with the listing, --summary, --json, --baseline and --html");
   }
   if (other && !options.baseline.empty()) {
     return UsageError("log: --other prints the log's lines, which are not compared with a baseline; give "

@@ -18,7 +18,7 @@ constexpr char kOverview[] =
     "  sqlglean format [-j N] [--lf] [FILE...]  tidy the SQL statements in each FILE\n"
     "  sqlglean epoch [--wide] [-p] [TEXT...]   time stamps to seconds since 1970\n"
     "  sqlglean log [--summary|--json|--other] [--slowest N] [--group BY]\n"
-    "               [--baseline PATH] [--inline-binds] [--html FILE]\n"
+    "               [--baseline PATH] [--anonymize] [--inline-binds] [--html FILE]\n"
     "               [--encoding NAME] [-j N] [--since STAMP] [--until STAMP]\n"
     "               [--session ID] [--lf] [FILE...]\n"
     "                                           a whole SQL log: statements, binds,\n"

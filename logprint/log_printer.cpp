@@ -15,6 +15,7 @@
 #include "logprint/log_json.h"
 #include "logprint/log_text.h"
 #include "sqlglean/sqlglean.hpp"
+#include "statements/anonymize.h"
 #include "statements/fingerprint.h"
 
 namespace sqlglean::logprint {
@@ -30,6 +31,16 @@ using io::OrderedPoolOf;
 using io::WriteOutput;
 
 namespace {
+
+// The statement's literals and bind values replaced by placeholders, in place
+// (again where it was already: a placeholder stays one).
+void AnonymizeStatement(LogStatement& statement) {
+  if (!Text(statement).empty()) {
+    statement.text = statements::AnonymizeSql(Text(statement));
+    statement.held_text = std::string_view();
+  }
+  for (sqllog::LogBind& bind : statement.binds) bind.value = statements::AnonymizeValue(bind.value);
+}
 
 constexpr std::size_t kReportSlowest = 25;
 constexpr std::size_t kReportSummaryRows = 100;
@@ -120,6 +131,8 @@ void LogPrinter::Prepare(LogStatement& statement, PreparedStatement& prepared, U
 // tidied when its text is empty.
 void LogPrinter::PrepareInto(LogStatement& statement, PreparedStatement& prepared, Utf8Converter* converter,
                              std::string& out) const {
+  // Before anything is made of it: no output, group or report sees the data.
+  if (options_.anonymize) AnonymizeStatement(statement);
   prepared.timing_lines = statement.timing_lines;
   prepared.stamp_follows = statement.stamp_follows;
   // Again when written again: a bind may have come after.
@@ -644,7 +657,8 @@ std::string LogPrinter::Report(const LogCounts& counts, const std::vector<std::s
   const std::size_t shown = std::min(slowest_.size(), options_.slowest != 0 ? options_.slowest : kReportSlowest);
   std::vector<std::string> inlined(shown);
   for (std::size_t k = 0; k < shown; ++k) {
-    const Item& item = slowest_[k].item;
+    Item& item = slowest_[k].item;
+    if (options_.anonymize) AnonymizeStatement(item.statement);
     std::string_view sql = item.prepared.sql;
     if (options_.inline_binds) {
       inlined[k] = InlineBinds(sql, item.statement);

@@ -105,6 +105,9 @@ struct PrintOptions {
   bool summary_json = false;  // the summary as JSON group objects, not text
   bool keep_groups = false;   // groups kept though nothing shows them: a baseline, or compared with one
   bool inline_binds = false;  // bind values put in place of their placeholders
+  // Every literal of the statements and every bind value replaced by a
+  // placeholder, in every output: logs hold customer data, reports get mailed.
+  bool anonymize = false;
   bool lf = false;            // lines end in LF, not CR LF
   bool report = false;        // a report page is wanted (Report)
   std::string encoding = kDefaultLogEncoding;  // of the logs' text, unless a mark says otherwise

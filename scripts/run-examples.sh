@@ -17,7 +17,7 @@ if [[ -f examples/timestamps.txt ]]; then
   paste -d ' ' <(sed 's/$/  ->/' examples/timestamps.txt) <("$sqlglean" epoch --wide < examples/timestamps.txt)
 fi
 if [[ -f examples/server.log ]]; then
-  echo "==== examples/server.log (sqlglean log --summary: distinct statements by total cost)"
+  echo "==== examples/server.log (sqlglean log --summary: groups of statements by total cost)"
   "$sqlglean" log --summary --lf examples/server.log
 fi
 if [[ -f examples/server_utf8.log ]]; then
@@ -31,4 +31,10 @@ fi
 if [[ -f examples/older_server.log ]]; then
   echo "==== examples/older_server.log (sqlglean log --slowest 2: timings that name no cursor, by session)"
   "$sqlglean" log --slowest 2 --lf examples/older_server.log
+fi
+if [[ -d examples/release ]]; then
+  echo "==== examples/release (sqlglean log --baseline: last week's log against this week's, group by group)"
+  "$sqlglean" log --lf --baseline examples/release/before.log examples/release/after.log
+  echo "==== examples/release/after.log (sqlglean log --anonymize --slowest 1: no literal or value shows)"
+  "$sqlglean" log --anonymize --slowest 1 --lf examples/release/after.log
 fi

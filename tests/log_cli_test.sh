@@ -524,6 +524,57 @@ late_run late_slowest --slowest 1 --lf
 grep -qF -- '| SELECT A | cost 4.750 s (Execute 0.500, Fetch 4.250) | -:1' "$work/late_slowest.out" ||
   fail "late_slowest: $(cat "$work/late_slowest.out")"
 
+# --anonymize: no bind value and no literal of the logs in any output.
+anon_logs=("$root"/examples/server.log "$root"/examples/excerpt.log "$root"/examples/older_server.log
+           "$root"/examples/server_utf8.log "$root"/tests/logs/*.log)
+"$sqlglean" log --json "${anon_logs[@]}" >"$work/plain.json" 2>/dev/null
+python3 - "$work/plain.json" >"$work/secrets" <<'PY'
+import json, re, sys
+secrets = set()
+for line in open(sys.argv[1], encoding="utf-8"):
+    o = json.loads(line)
+    for value in o.get("binds") or []:
+        if value and len(value.strip()) >= 3:
+            secrets.add(value.strip())
+    for literal in re.findall(r"'((?:[^']|'')*)'", o.get("sql") or ""):
+        if len(literal) >= 3:
+            secrets.add(literal)
+# Values that any page shows anyway are not looked for: time stamps (the
+# records' own) and plain numbers (costs, counts).
+for s in sorted(secrets):
+    if re.fullmatch(r"[0-9 :.-]+", s):
+        continue
+    # A line each: a value's first line is enough to find it.
+    print(s.splitlines()[0])
+PY
+[[ $(wc -l <"$work/secrets") -gt 20 ]] || fail "anonymize: too few values to look for ($(wc -l <"$work/secrets"))"
+anon_run() {  # NAME OPTIONS...: the output must hold none of the secrets
+  local name=$1
+  shift
+  run "$name" 0 "$sqlglean" log --anonymize "$@" "${anon_logs[@]}"
+  local found
+  found=$(grep -aFf "$work/secrets" "$work/out" | head -3)
+  [[ -z $found ]] || fail "$name: a value or literal shows: $found"
+}
+anon_run anonymize_text --lf
+anon_run anonymize_inline --inline-binds --lf
+anon_run anonymize_json --json
+anon_run anonymize_summary --summary --group exact
+anon_run anonymize_summary_json --summary --json
+anon_run anonymize_slowest --slowest 5 --inline-binds
+anon_run anonymize_report --html -
+anon_run anonymize_baseline --json --baseline "$root/examples/release/before.log"
+# The shape stays: as many statements, the same groups by shape.
+python3 -c 'import json,sys
+a=[json.loads(l) for l in open(sys.argv[1])]; b=[json.loads(l) for l in open(sys.argv[2])]
+st=lambda o: [x for x in o if "file" in x and "sql" in x]
+assert len(st(a))==len(st(b)), (len(st(a)), len(st(b)))
+assert [x["fingerprint"] for x in st(a)]==[x["fingerprint"] for x in st(b)]
+assert all(v=="?" for x in st(a) for v in x["binds"] if v is not None)' \
+  <("$sqlglean" log --anonymize --json "${anon_logs[@]}" 2>/dev/null) "$work/plain.json" ||
+  fail "anonymize: the statements or their shapes differ"
+run anonymize_other 2 "$sqlglean" log --anonymize --other "$root/examples/server.log"
+
 # Each form a real log takes, end to end: every statement, bind and timing
 # counted, nothing said missing, the same from a pipe.
 run forms 0 "$sqlglean" log --summary --lf "$root"/tests/logs/*.log
