@@ -481,6 +481,25 @@ void LogPrinter::ReleaseOwned(int worker) {
   // Freed here, on the worker, with no lock held.
 }
 
+void LogPrinter::WorkersEnded() {
+  for (int owner = 0; owner < kOwners; ++owner) {
+    std::vector<DoneBlock> done;
+    {
+      std::lock_guard<std::mutex> lock(done_mutex_);
+      done = std::move(done_[owner]);
+    }
+    done.clear();
+    dying_[owner] = std::vector<Item>();
+  }
+}
+
+std::size_t LogPrinter::held_for_workers() {
+  std::size_t held = 0;
+  std::lock_guard<std::mutex> lock(done_mutex_);
+  for (int owner = 0; owner < kOwners; ++owner) held += done_[owner].size() + dying_[owner].size();
+  return held;
+}
+
 void LogPrinter::WritePrinted() {
   if (printed_.empty() && printed_blocks_.empty()) return;
   if (!write_failed_) {

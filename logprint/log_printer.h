@@ -143,6 +143,10 @@ class LogPrinter : public sqllog::LogBlockSink {
   // free: there freeing takes no lock another thread holds. Any thread.
   static constexpr int kOwners = sqllog::kWorkerNumbers;
   void ReleaseOwned(int worker) override;
+  // Every worker has ended: all they were to free is freed here.
+  void WorkersEnded() override;
+  // Blocks and statements held for workers to free: none once they ended.
+  std::size_t held_for_workers();
 
   // The input about to be read, and the encoding JSON and the report read
   // its text in, and what settled it. Only between inputs: everything before

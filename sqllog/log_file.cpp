@@ -307,7 +307,10 @@ LogReadResult ReadStream(TextInput& input, const std::string* file, const LogRea
 
 }  // namespace
 
-LogReadResult ReadLog(TextInput& input, const std::string* file, const LogReadOptions& options, LogBlockSink& sink) {
+namespace {
+
+LogReadResult ReadLogWithWorkers(TextInput& input, const std::string* file, const LogReadOptions& options,
+                                 LogBlockSink& sink) {
   if (input.streamed()) return ReadStream(input, file, options, sink);
   // Each way of reading a file with its own blocks' work.
   auto with_block_work = [&](const LogReadOptions& read_options, auto read_file) {
@@ -338,6 +341,16 @@ LogReadResult ReadLog(TextInput& input, const std::string* file, const LogReadOp
     alone.workers = 1;
     read = with_block_work(alone, in_blocks);
   }
+  return read;
+}
+
+}  // namespace
+
+LogReadResult ReadLog(TextInput& input, const std::string* file, const LogReadOptions& options, LogBlockSink& sink) {
+  LogReadResult read = ReadLogWithWorkers(input, file, options, sink);
+  // The next input's workers are new threads with new numbers: what these
+  // held is freed now, not when their numbers come round again.
+  sink.WorkersEnded();
   return read;
 }
 

@@ -38,6 +38,9 @@ class LogBlockSink : public LogSink {
   virtual std::unique_ptr<SinkBlock> PrepareBlock(std::vector<LogStatement>& /*statements*/, int /*worker*/) {
     return nullptr;
   }
+  // Every worker of the read has ended (ReadLog is returning): what the
+  // sink holds for them to free may be freed now, on the calling thread.
+  virtual void WorkersEnded() {}
   // A pipe has paused or ended: what was handed on may go out now.
   virtual void Pause() {}
   // True once nothing more is wanted (the output failed): a file is read no

@@ -76,6 +76,29 @@ TEST(LogFileTest, WorkersReadingTheirOwnPartsCountAsOneThread) {
   EXPECT_EQ(four.result.counts.other_lines, 0u);
 }
 
+// Each input's workers are new threads: what the printer held for the
+// last input's workers to free is freed when they end, so that a log set of
+// many files is read in the memory one file takes.
+TEST(LogFileTest, NothingIsHeldForWorkersOnceAnInputIsRead) {
+  const std::string log = ThreeLineStatements(20000);
+  PrintOptions options;
+  options.listing = Listing::kSummary;  // nothing written while reading
+  options.slowest = 3;
+  options.workers = 4;
+  LogPrinter printer(options);
+  for (int input_number = 0; input_number < 3; ++input_number) {
+    ScriptedSource source({log}, false);
+    TextInput input(source, "UTF-8");
+    ASSERT_EQ(input.Start(Wait::kForever), TextInput::kText);
+    printer.set_file(&kFile, options.encoding);
+    LogReadOptions read_options;
+    read_options.workers = 4;
+    const LogReadResult read = ReadLog(input, &kFile, read_options, printer);
+    ASSERT_EQ(read.counts.statements, 20000u);
+    EXPECT_EQ(printer.held_for_workers(), 0u) << "after input " << input_number;
+  }
+}
+
 // The listing, as standard output receives it.
 std::string Listing(const std::string& log, unsigned jobs, bool lf) {
   ScriptedSource source({log}, false);
