@@ -391,6 +391,131 @@ void AppendSlowest(std::string& page, const ReportInput& input, InputConverters&
   page += "</section>\n";
 }
 
+// "+3 s", "+2 min 5 s", "+1 h 2 min": the time since the step before.
+std::string GapText(std::int64_t seconds) {
+  if (seconds < 0) return "-" + GapText(-seconds).substr(1);
+  std::string text = "+";
+  if (seconds >= 3600) text += std::to_string(seconds / 3600) + " h ";
+  if (seconds >= 60) text += std::to_string(seconds / 60 % 60) + " min ";
+  return text + std::to_string(seconds % 60) + " s";
+}
+
+// The sessions, costliest first, each opening to its statements in order
+// with the time between them: what one user's clicks made the server do.
+void AppendSessions(std::string& page, const ReportInput& input, InputConverters& converters) {
+  if (input.sessions == nullptr || input.sessions->size() == 0) return;
+  const sqllog::SessionTable& sessions = *input.sessions;
+  std::vector<const sqllog::SessionTable::Entry*> ranked;
+  ranked.reserve(sessions.size());
+  for (std::size_t k = 0; k < sessions.size(); ++k) ranked.push_back(&sessions[k]);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto* a, const auto* b) {
+    return a->second.cost_nanoseconds > b->second.cost_nanoseconds;
+  });
+  constexpr std::size_t kShown = 100;
+  const std::size_t shown = std::min(ranked.size(), kShown);
+  Utf8Converter& names = converters.For(nullptr);
+  page += "<section id=\"sessions\">\n<h2>Sessions</h2>\n<p class=\"note\">Each session's statements, their total "
+          "cost and first and last stamp. Click a session to see what it ran, in order, with the time between its "
+          "statements.";
+  if (shown < ranked.size()) {
+    page += " The " + Number(shown) + " costliest of " + Number(ranked.size()) + " sessions are shown.";
+  }
+  if (input.traces != nullptr && input.traces->untraced() != 0) {
+    page += " The statements of the first " + Number(SessionTraces::kSessions) +
+            " sessions are kept for their traces; " + Number(input.traces->untraced()) + " statements of later " +
+            "sessions are counted only.";
+  }
+  page += "</p>\n<table id=\"sessions-table\" class=\"sortable\">\n<thead><tr>"
+          "<th data-type=\"text\">session</th><th data-type=\"number\">statements</th>"
+          "<th data-type=\"number\">total s</th><th data-type=\"text\">first stamp</th>"
+          "<th data-type=\"text\">last stamp</th></tr></thead>\n<tbody>\n";
+  for (std::size_t k = 0; k < shown; ++k) {
+    const auto& [session, stats] = *ranked[k];
+    const std::string name = names.ToUtf8(session);
+    page += "<tr><td class=\"session\"><details id=\"session-" + std::to_string(k + 1) + "\"><summary>" +
+            Escape(name) + "</summary>";
+    const SessionTrace* trace = input.traces != nullptr ? input.traces->Find(session) : nullptr;
+    if (trace == nullptr) {
+      page += "<p class=\"note\">Its statements were not kept (a later session than the first " +
+              Number(SessionTraces::kSessions) + ").</p>";
+    } else {
+      page += "<ol class=\"trace\">";
+      const TraceStep* previous = nullptr;
+      for (const TraceStep& step : trace->steps) {
+        Utf8Converter& converter = converters.For(step.file);
+        page += "<li><span class=\"when\">" + (step.stamped ? StampFromSeconds(step.seconds) : std::string("-"));
+        if (previous != nullptr && previous->stamped && step.stamped) {
+          page += " (" + GapText(step.seconds - previous->seconds) + ")";
+        }
+        page += "</span> <span class=\"cost\">" + PageSeconds(step.cost_nanoseconds) + " s</span> " +
+                Escape(converter.ToUtf8(step.kind)) + " <span class=\"at\">" +
+                Escape(FileNameUtf8(step.file, converter) + ":" + std::to_string(step.line)) +
+                "</span> <code>" + Escape(converter.ToUtf8(step.text)) + "</code></li>";
+        previous = &step;
+      }
+      page += "</ol>";
+      if (trace->left_out != 0) {
+        page += "<p class=\"note\">and " + Number(trace->left_out) + " statements more.</p>";
+      }
+    }
+    page += "</details></td><td data-value=\"" + std::to_string(stats.statements) + "\">" +
+            Number(stats.statements) + "</td><td>" + PageSeconds(stats.cost_nanoseconds) + "</td><td>" +
+            Escape(names.ToUtf8(stats.first_stamp)) + "</td><td>" + Escape(names.ToUtf8(stats.last_stamp)) +
+            "</td></tr>\n";
+  }
+  page += "</tbody>\n</table>\n</section>\n";
+}
+
+// The groups set against those of a baseline, the most cost added first.
+void AppendComparison(std::string& page, const ReportInput& input, InputConverters& converters) {
+  if (input.compared == nullptr) return;
+  const std::vector<BaselineRow>& rows = *input.compared;
+  constexpr std::size_t kShown = 100;
+  const std::size_t shown = std::min(rows.size(), kShown);
+  page += "<section id=\"baseline\">\n<h2>Compared with the baseline</h2>\n<p class=\"note\">Each group's count, "
+          "total cost and 95th percentile in the baseline (before) and in the logs read (after), the cost added and "
+          "the ratio of the totals; new groups ran only after, gone ones only before. The most cost added first.";
+  if (shown < rows.size()) page += " The first " + Number(shown) + " of " + Number(rows.size()) + " are shown.";
+  page += "</p>\n";
+  if (rows.empty()) page += "<p class=\"note\">Neither set holds a statement.</p>\n";
+  page += "<table id=\"baseline-table\" class=\"sortable\">\n<thead><tr>"
+          "<th data-type=\"number\">#</th><th data-type=\"text\">status</th>"
+          "<th data-type=\"number\">count before</th><th data-type=\"number\">count after</th>"
+          "<th data-type=\"number\">total before s</th><th data-type=\"number\">total after s</th>"
+          "<th data-type=\"number\">added s</th><th data-type=\"number\">p95 before s</th>"
+          "<th data-type=\"number\">p95 after s</th><th data-type=\"number\">ratio</th>"
+          "<th data-type=\"text\">statement</th></tr></thead>\n<tbody>\n";
+  const auto figure = [](const std::optional<GroupFigures>& figures, auto get) {
+    return figures ? get(*figures) : std::string("-");
+  };
+  for (std::size_t k = 0; k < shown; ++k) {
+    const BaselineRow& row = rows[k];
+    Utf8Converter& converter = row.after || input.baseline_converters == nullptr
+                                   ? converters.For(row.file)
+                                   : input.baseline_converters->For(row.file);
+    const std::string sql = converter.ToUtf8(row.sql);
+    const std::int64_t added = row.added_nanoseconds;
+    char ratio[32] = "-";
+    if (row.ratio) std::snprintf(ratio, sizeof ratio, "%.2f", *row.ratio);
+    page += "<tr class=\"" + std::string(StatusName(row.status)) + "\"><td>" + Number(k + 1) + "</td><td>" +
+            std::string(StatusName(row.status)) + "</td><td>" +
+            figure(row.before, [](const GroupFigures& f) { return Number(f.count); }) + "</td><td>" +
+            figure(row.after, [](const GroupFigures& f) { return Number(f.count); }) + "</td><td>" +
+            figure(row.before, [](const GroupFigures& f) { return PageSeconds(f.total_nanoseconds); }) +
+            "</td><td>" +
+            figure(row.after, [](const GroupFigures& f) { return PageSeconds(f.total_nanoseconds); }) +
+            "</td><td data-value=\"" + std::to_string(sqllog::Seconds(added)) + "\">" +
+            (added < 0 ? "-" + PageSeconds(added == INT64_MIN ? INT64_MAX : -added)
+                       : (added > 0 ? "+" : "") + PageSeconds(added)) +
+            "</td><td>" +
+            figure(row.before, [](const GroupFigures& f) { return PageSeconds(f.p95_nanoseconds); }) + "</td><td>" +
+            figure(row.after, [](const GroupFigures& f) { return PageSeconds(f.p95_nanoseconds); }) + "</td><td>" +
+            ratio + "</td><td class=\"sql\"><details><summary>" + Escape(OneLine(sql, 140)) +
+            "</summary><pre>" + Escape(sql) + "</pre></details></td></tr>\n";
+  }
+  page += "</tbody>\n</table>\n</section>\n";
+}
+
 void AppendCounts(std::string& page, const LogCounts& counts) {
   const auto& other = counts.other_by_kind;
   auto row = [&page](const std::string& name, std::uint64_t n) {
@@ -437,7 +562,27 @@ std::string HtmlReport(const ReportInput& input, InputConverters& converters) {
   page += kReportStyle;
   page += "</style>\n</head>\n<body data-report=\"loading\">\n";
   page += "<header>\n<h1>SQL log report</h1>\n<p class=\"inputs\">" + Escape(names) + " &middot; read as " +
-          Escape(input.encoding) + " &middot; sqlglean " + Escape(Version()) + "</p>\n</header>\n";
+          Escape(input.encoding) + " &middot; sqlglean " + Escape(Version()) + "</p>\n";
+  // What was chosen of the logs, and what they were compared with.
+  std::string chosen;
+  if (input.filter.since) chosen += "from " + StampFromSeconds(*input.filter.since);
+  if (input.filter.until) chosen += std::string(chosen.empty() ? "" : " ") + "up to " + StampFromSeconds(*input.filter.until);
+  if (!chosen.empty()) chosen = "statements stamped " + chosen;
+  if (input.filter.session) {
+    chosen += std::string(chosen.empty() ? "" : " &middot; ") + "session " +
+              Escape(converters.For(nullptr).ToUtf8(*input.filter.session));
+  }
+  if (!chosen.empty()) page += "<p class=\"window\">" + chosen + "</p>\n";
+  if (input.compared != nullptr) {
+    std::string baseline;
+    for (const std::string& name : input.baseline_inputs) {
+      if (!baseline.empty()) baseline += ", ";
+      baseline += io::IsStandardInput(name) ? std::string(io::kStandardInputName)
+                                            : FileNameUtf8(&name, converters.For(nullptr));
+    }
+    page += "<p class=\"baseline-inputs\">compared with " + Escape(baseline) + "</p>\n";
+  }
+  page += "</header>\n";
 
   page += "<section class=\"tiles\">\n";
   AppendTile(page, Number(summary.statements()), "statements");
@@ -464,6 +609,8 @@ std::string HtmlReport(const ReportInput& input, InputConverters& converters) {
           "<noscript><p class=\"note\">The timeline is drawn by the page's script.</p></noscript>\n</section>\n";
 
   AppendSummaryTable(page, input, rows, converters);
+  AppendComparison(page, input, converters);
+  AppendSessions(page, input, converters);
   AppendSlowest(page, input, converters);
   AppendCounts(page, *input.counts);
 

@@ -9,7 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "logprint/log_baseline.h"
 #include "logprint/log_encoding.h"
+#include "logprint/session_traces.h"
+#include "sqllog/session_table.h"
+#include "sqllog/statement_filter.h"
 #include "logprint/log_summary.h"
 #include "logprint/log_timeline.h"
 #include "sqllog/log_reader.h"
@@ -32,6 +36,14 @@ struct ReportInput {
   std::size_t summary_rows = 0;  // the most rows shown (0: all)
   std::vector<ReportStatement> slowest;  // costliest first
   const LogTimeline* timeline = nullptr;
+  const sqllog::SessionTable* sessions = nullptr;  // its sessions, with their traces
+  const SessionTraces* traces = nullptr;
+  // The comparison with a baseline, where one was read, its inputs, and
+  // the converters of the texts only the baseline has.
+  const std::vector<BaselineRow>* compared = nullptr;
+  std::vector<std::string> baseline_inputs;
+  InputConverters* baseline_converters = nullptr;
+  sqllog::StatementFilter filter;  // the window and session asked for
 };
 
 // The page. Texts from the log are converted to UTF-8 by the converter of

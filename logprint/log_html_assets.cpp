@@ -326,6 +326,7 @@ const char kReportScript[] = R"js(
   });
 
   function makeSortable(table) {
+    if (!table) return;  // a section this page does not have
     var heads = table.querySelectorAll('thead th');
     heads.forEach(function (head, column) {
       if (head.getAttribute('data-type') === 'none') { head.style.cursor = 'default'; return; }
@@ -353,6 +354,15 @@ const char kReportScript[] = R"js(
 
   drawTimeline();
   makeSortable(document.getElementById('summary-table'));
+  makeSortable(document.getElementById('baseline-table'));
+  makeSortable(document.getElementById('sessions-table'));
+  // A link to a session (#session-3) opens its trace.
+  function openFromHash() {
+    var target = location.hash ? document.getElementById(location.hash.slice(1)) : null;
+    if (target && target.tagName === 'DETAILS') { target.open = true; target.scrollIntoView(); }
+  }
+  openFromHash();
+  window.addEventListener('hashchange', openFromHash);
   var redraw = null;
   window.addEventListener('resize', function () {
     clearTimeout(redraw);

@@ -81,7 +81,8 @@ LogPrinter::LogPrinter(const PrintOptions& options)
   draw_timeline_ = options.report;  // only the report draws it
   tidy_ = print_ || keep_slowest_ != 0 || summarise_;
   filter_ = options.filter.any();
-  count_sessions_ = options.filter.session.has_value() || options.listing == Listing::kSummary;
+  count_sessions_ =
+      options.filter.session.has_value() || options.listing == Listing::kSummary || options.report;
   session_notes_ = options.filter.session.has_value() && options.listing == Listing::kText;
   write_each_ = listing;
   // Only the plain listing needs a statement's tidied text nowhere but in
@@ -405,7 +406,10 @@ std::uint64_t LogPrinter::Count(const LogStatement& statement, PreparedStatement
       counted.sql.assign(prepared.sql);  // into the room it had
     }
   }
-  if (draw_timeline_) timeline_.Add(statement, order);
+  if (draw_timeline_) {
+    timeline_.Add(statement, order);
+    traces_.Add(statement, prepared.sql);
+  }
   return order;
 }
 
@@ -685,6 +689,14 @@ std::string LogPrinter::Report(const LogCounts& counts, const std::vector<std::s
     }
     input.slowest.push_back({&item.statement, sql, item.prepared.fingerprint});
   }
+  input.sessions = &sessions_;
+  input.traces = &traces_;
+  if (before_ != nullptr) {
+    input.compared = &compared_;
+    input.baseline_inputs = before_inputs_;
+    input.baseline_converters = &before_->encodings_;
+  }
+  input.filter = options_.filter;
   return HtmlReport(input, encodings_);
 }
 

@@ -22,6 +22,7 @@
 #include "logprint/log_summary.h"
 #include "logprint/log_text.h"
 #include "logprint/log_timeline.h"
+#include "logprint/session_traces.h"
 #include "sqllog/log_file.h"
 #include "sqllog/log_reader.h"
 #include "sqllog/log_statement.h"
@@ -290,6 +291,7 @@ class LogPrinter : public sqllog::LogBlockSink {
   // The session's previous statement listed, for the next one's note.
   std::optional<PreviousInSession> previous_;
   LogSummary summary_;
+  SessionTraces traces_;  // for the report
   // The comparison with a baseline, once made (CompareWith), and the
   // printer whose inputs' encodings read the rows only the baseline has.
   std::vector<BaselineRow> compared_;

@@ -28,6 +28,13 @@ struct SessionStats {
   std::int64_t last_seconds = 0;
 };
 
+// Sessions looked up by a statement's view of its session, no string made
+// for it.
+struct SessionHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
 class SessionTable {
  public:
   using Entry = std::pair<const std::string, SessionStats>;
@@ -44,12 +51,7 @@ class SessionTable {
   std::uint64_t without_session() const { return without_session_; }
 
  private:
-  // Looked up by a statement's view of its session, no string made for it.
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-  };
-  std::unordered_map<std::string, SessionStats, Hash, std::equal_to<>> sessions_;
+  std::unordered_map<std::string, SessionStats, SessionHash, std::equal_to<>> sessions_;
   std::vector<Entry*> order_;  // the map's nodes stay where they are
   std::uint64_t without_session_ = 0;
 };

@@ -60,6 +60,23 @@ run_browser --window-size=390,844 --dump-dom "file://$work/report.html" >"$work/
 grep -q '<body data-report="ready"' "$work/phone-dom.html" || fail "phone width: the page's script did not finish"
 [[ $(grep -o '<html[^>]*>' "$work/phone-dom.html" | head -1) != *data-report-error* ]] || fail "phone width: script error"
 
+# A report with a baseline and sessions: their tables, no script error, and
+# a link to a session (#session-1) opens its trace.
+"$sqlglean" log --html "$work/compared.html" --baseline "$root/examples/release/before.log" \
+  "$root/examples/release/after.log" >/dev/null 2>&1 ||
+  fail "sqlglean log --html --baseline exited with $?"
+for size in 1280,1000 390,844; do
+  run_browser --window-size=$size --dump-dom "file://$work/compared.html#session-1" >"$work/compared-dom.html"
+  grep -q '<body data-report="ready"' "$work/compared-dom.html" || fail "baseline page at $size: the script did not finish"
+  [[ $(grep -o '<html[^>]*>' "$work/compared-dom.html" | head -1) != *data-report-error* ]] ||
+    fail "baseline page at $size: script error"
+  rows=$(sed -n '/id="baseline-table"/,/<\/table>/p' "$work/compared-dom.html" | grep -c '<tr class=')
+  ((rows == 4)) || fail "baseline page at $size: $rows rows compared, not 4"
+  grep -q '<details id="session-1" open' "$work/compared-dom.html" ||
+    fail "baseline page at $size: #session-1 did not open its trace"
+  sed -n '/<details id="session-1" open/,/<\/details>/p' "$work/compared-dom.html" | grep -q '<ol class="trace"><li>' ||
+    fail "baseline page at $size: the opened session shows no statement"
+done
 run_browser --window-size=1280,1000 --screenshot="$work/shot.png" "file://$work/report.html" >/dev/null
 if [[ ! -s $work/shot.png ]]; then
   fail "no screenshot"
