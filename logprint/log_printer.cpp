@@ -584,7 +584,9 @@ void LogPrinter::Finish(const LogCounts& counts) {
     Write(out);
     if (options_.listing == Listing::kJson) WriteGroupsJson(0);
   }
-  if (before_ != nullptr) WriteComparison();
+  // Where standard output shows nothing (the report alone), the report
+  // holds the comparison.
+  if (before_ != nullptr && options_.listing != Listing::kNone) WriteComparison();
 }
 
 void LogPrinter::CompareWith(LogPrinter& before, const std::vector<std::string>& before_inputs) {

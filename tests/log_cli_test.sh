@@ -174,6 +174,10 @@ assert len(o)==12+3+4 and all(x["before"] is None or x["before"]["count"] in (6,
 run baseline_summary 0 "$sqlglean" log --summary --lf --baseline "$before" "$after"
 [[ $(grep -c -- '^-- compared with the baseline' "$work/out") -eq 1 && $(head -1 "$work/out") == "-- 12 statements, 3 groups by shape,"* ]] ||
   fail "baseline after the summary: $(cat "$work/out")"
+# "--html -": standard output is the page alone, which holds the comparison.
+run baseline_html_stdout 0 "$sqlglean" log --html - --baseline "$before" "$after"
+head -c 15 "$work/out" | grep -q '^<!DOCTYPE html>' || fail "baseline --html -: $(head -c 200 "$work/out")"
+grep -q 'id="baseline-table"' "$work/out" || fail "baseline --html -: no comparison on the page"
 run baseline_missing 2 "$sqlglean" log --baseline
 grep -q -- '--baseline needs a log file or a directory of logs' "$work/err" || fail "baseline missing: $(cat "$work/err")"
 run baseline_other 2 "$sqlglean" log --other --baseline "$before" "$after"
