@@ -162,9 +162,12 @@ if [[ -n $make_sql_log ]]; then
 import json, sys
 for line in open(sys.argv[1]):
     o = json.loads(line)
+    if "group" in o:  # the groups that end --json
+        continue
     if o["stamp"] and 1121340600 <= o["seconds"] < 1121344200:  # 11:30 to 12:30
         print(o["line"])
 PY
+  (($? == 0)) || fail "blocks: the statements' JSON could not be read"
   [[ -s $work/expected.lines ]] || fail "blocks: the generated log has no statement from 11:30 to 12:30"
   for jobs in 1 8; do
     "$sqlglean" log --json -j $jobs --since '2005-07-14 11:30' --until '2005-07-14 12:30' "$work/big.log" 2>/dev/null |
@@ -182,6 +185,55 @@ PY
   unsessioned=$("$sqlglean" log --summary --lf "$work/big.log" | sed -n 's/^-- sessions: 2 (and \([0-9]*\) statements without one)/\1/p')
   [[ -n $unsessioned && $((total + unsessioned)) -eq $(wc -l <"$work/all.loc") ]] ||
     fail "blocks: sessions $total + without $unsessioned != $(wc -l <"$work/all.loc")"
+fi
+
+# Two generated log sets compared: each row of --baseline against a model
+# worked out here from the statements' own JSON (fingerprint and cost), not
+# from the command's groups: count, total and nearest-rank p95 on each side,
+# the status, the cost added, and the ranking.
+if [[ -n $make_sql_log ]]; then
+  mkdir -p "$work/week1" "$work/week2"
+  "$make_sql_log" --megabytes 2 --seed 11 >"$work/week1/a.log"
+  "$make_sql_log" --megabytes 2 --seed 12 >"$work/week1/b.log"
+  "$make_sql_log" --megabytes 3 --seed 11 >"$work/week2/a.log"  # the same shapes, and more
+  "$make_sql_log" --megabytes 1 --seed 13 >"$work/week2/c.log"
+  "$sqlglean" log --json "$work/week1" 2>/dev/null | grep -v '^{"group":' >"$work/week1.json"
+  "$sqlglean" log --json "$work/week2" 2>/dev/null | grep -v '^{"group":' >"$work/week2.json"
+  "$sqlglean" log --summary --json --baseline "$work/week1" "$work/week2" 2>/dev/null | grep '"status":' >"$work/compared.json"
+  python3 - "$work/week1.json" "$work/week2.json" "$work/compared.json" <<'PY' || fail "baseline on generated sets differs from the model"
+import json, math, sys
+def groups(path):
+    costs = {}
+    for line in open(path):
+        o = json.loads(line)
+        costs.setdefault(o["fingerprint"], []).append(round(o["cost"] * 1e9))
+    out = {}
+    for key, values in costs.items():
+        values.sort()
+        p95 = values[max(1, math.ceil(0.95 * len(values))) - 1]
+        out[key] = (len(values), sum(values), p95)
+    return out
+before, after = groups(sys.argv[1]), groups(sys.argv[2])
+rows = [json.loads(line) for line in open(sys.argv[3])]
+assert len(rows) == len(set(before) | set(after)), (len(rows), len(set(before) | set(after)))
+previous = None
+for r in rows:
+    b, a = before.get(r["group"]), after.get(r["group"])
+    assert r["status"] == ("both" if a and b else "new" if a else "gone"), r
+    for side, model in (("before", b), ("after", a)):
+        if model is None:
+            assert r[side] is None, r
+            continue
+        got = r[side]
+        assert got["count"] == model[0], (r["group"], side, got, model)
+        assert abs(got["total"] * 1e9 - model[1]) < 1e3, (r["group"], side, got, model)
+        assert abs(got["p95"] * 1e9 - model[2]) < 1e3, (r["group"], side, got, model)
+    added = (a[1] if a else 0) - (b[1] if b else 0)
+    assert abs(r["added"] * 1e9 - added) < 1e3, (r, added)
+    assert previous is None or previous >= added - 1e3, "not ranked by the cost added"
+    previous = added
+print("compared", len(rows), "groups:", sum(r["status"] == "both" for r in rows), "in both")
+PY
 fi
 
 if ((failures > 0)); then
