@@ -99,15 +99,15 @@ std::string RowHeading(std::size_t rank, const BaselineRow& row) {
               SecondsText(row.after->p95_nanoseconds) + " s";
       break;
     case BaselineStatus::kNew:
-      line += " (not in the baseline) | " + runs(row.after->count) + " | total " +
-              SecondsText(row.after->total_nanoseconds) + " s | p95 " + SecondsText(row.after->p95_nanoseconds) +
-              " s";
+    case BaselineStatus::kGone: {
+      // One side only: its figures alone.
+      const bool is_new = row.status == BaselineStatus::kNew;
+      const GroupFigures& figures = is_new ? *row.after : *row.before;
+      line += std::string(is_new ? " (not in the baseline)" : " (only in the baseline)") + " | " +
+              runs(figures.count) + " | total " + SecondsText(figures.total_nanoseconds) + " s | p95 " +
+              SecondsText(figures.p95_nanoseconds) + " s";
       break;
-    case BaselineStatus::kGone:
-      line += " (only in the baseline) | " + runs(row.before->count) + " | total " +
-              SecondsText(row.before->total_nanoseconds) + " s | p95 " + SecondsText(row.before->p95_nanoseconds) +
-              " s";
-      break;
+    }
   }
   return line;
 }
@@ -120,31 +120,25 @@ std::vector<BaselineRow> CompareWithBaseline(const std::vector<BaselineGroup>& b
   rows.reserve(before.size() + after.size());
   std::unordered_map<std::string_view, std::size_t> by_key;
   by_key.reserve(before.size() + after.size());
-  for (const BaselineGroup& group : after) {
-    if (!by_key.emplace(group.key, rows.size()).second) continue;  // a key is one group
-    BaselineRow& row = rows.emplace_back();
-    row.key = group.key;
-    row.sql = group.sql;
-    row.file = group.file;
-    row.after = group.figures;
-    row.status = BaselineStatus::kNew;
-  }
-  for (const BaselineGroup& group : before) {
-    const auto [found, added] = by_key.emplace(group.key, rows.size());
-    if (added) {
-      BaselineRow& row = rows.emplace_back();
-      row.key = group.key;
-      row.sql = group.sql;
-      row.file = group.file;
-      row.before = group.figures;
-      row.status = BaselineStatus::kGone;
-    } else if (!rows[found->second].before) {
+  // A key is one group: its first figures in each set hold, and its text
+  // is the after set's where that set has it.
+  const auto add = [&](const std::vector<BaselineGroup>& groups, std::optional<GroupFigures> BaselineRow::*side) {
+    for (const BaselineGroup& group : groups) {
+      const auto [found, added] = by_key.emplace(group.key, rows.size());
+      if (added) {
+        BaselineRow& row = rows.emplace_back();
+        row.key = group.key;
+        row.sql = group.sql;
+        row.file = group.file;
+      }
       BaselineRow& row = rows[found->second];
-      row.before = group.figures;
-      row.status = BaselineStatus::kBoth;
+      if (!(row.*side)) row.*side = group.figures;
     }
-  }
+  };
+  add(after, &BaselineRow::after);
+  add(before, &BaselineRow::before);
   for (BaselineRow& row : rows) {
+    row.status = !row.before ? BaselineStatus::kNew : !row.after ? BaselineStatus::kGone : BaselineStatus::kBoth;
     row.added_nanoseconds = Added(TotalOf(row.before), TotalOf(row.after));
     if (row.before && row.after && row.before->total_nanoseconds > 0) {
       row.ratio = static_cast<double>(row.after->total_nanoseconds) /

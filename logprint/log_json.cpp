@@ -93,6 +93,20 @@ std::string_view FileNameUtf8View(std::string_view name, Utf8Converter& converte
   return scratch;
 }
 
+// The fields that name a statement, first in its line and in a late
+// timing's: {"file", "line", "id", "kind" (the object left open).
+void AppendStatementNames(const std::string* file, std::uint64_t line, std::string_view id, std::string_view kind,
+                          Utf8Converter& converter, std::string& scratch, std::string& out) {
+  out += "{\"file\":";
+  AppendJsonString(file != nullptr ? FileNameUtf8View(*file, converter, scratch) : "-", out);
+  out += ",\"line\":";
+  AppendJsonInteger(line, out);
+  out += ",\"id\":";
+  AppendText(id, converter, scratch, out);
+  out += ",\"kind\":";
+  AppendText(kind, converter, scratch, out);
+}
+
 }  // namespace
 
 // `utf8` as a JSON string, byte for byte as the serializer writes it: runs
@@ -156,14 +170,7 @@ void AppendStatementJson(const LogStatement& statement, std::string_view sql, st
   thread_local std::string scratch;
   thread_local std::vector<std::pair<std::string, double>> times;
   out.reserve(out.size() + sql.size() + sql.size() / 4 + 256);  // a CR LF TAB for every line or so
-  out += "{\"file\":";
-  AppendJsonString(statement.file != nullptr ? FileNameUtf8View(*statement.file, converter, scratch) : "-", out);
-  out += ",\"line\":";
-  AppendJsonInteger(statement.line, out);
-  out += ",\"id\":";
-  AppendText(statement.id, converter, scratch, out);
-  out += ",\"kind\":";
-  AppendText(statement.kind, converter, scratch, out);
+  AppendStatementNames(statement.file, statement.line, statement.id, statement.kind, converter, scratch, out);
   out += ",\"stamp\":";
   AppendText(statement.stamp, converter, scratch, out);
   out += ",\"seconds\":";
@@ -287,14 +294,7 @@ void AppendGroupJson(const SummaryRow& row, bool lf, Utf8Converter& converter, s
 
 void AppendLateTimingJson(const sqllog::LogLateTiming& timing, Utf8Converter& converter, std::string& out) {
   std::string scratch;
-  out += "{\"file\":";
-  AppendJsonString(timing.file != nullptr ? FileNameUtf8View(*timing.file, converter, scratch) : "-", out);
-  out += ",\"line\":";
-  AppendJsonInteger(timing.statement_line, out);
-  out += ",\"id\":";
-  AppendText(timing.id, converter, scratch, out);
-  out += ",\"kind\":";
-  AppendText(timing.kind, converter, scratch, out);
+  AppendStatementNames(timing.file, timing.statement_line, timing.id, timing.kind, converter, scratch, out);
   out += ",\"late_timing\":{\"phase\":";
   AppendText(timing.phase, converter, scratch, out);
   out += ",\"seconds\":";

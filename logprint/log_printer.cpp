@@ -621,13 +621,20 @@ void LogPrinter::WriteComparison() {
     }
     return;
   }
-  const std::size_t shown = limit == 0 ? compared_.size() : std::min(limit, compared_.size());
+  WriteJsonLines(limit == 0 ? compared_.size() : std::min(limit, compared_.size()),
+                 [this](std::size_t k, std::string& out) {
+                   const BaselineRow& row = compared_[k];
+                   AppendBaselineJson(
+                       row, row.after ? encodings_.For(row.file) : before_->encodings_.For(row.file), out);
+                 });
+}
+
+// `count` JSON lines, each appended by `append`, written a piece at a time.
+void LogPrinter::WriteJsonLines(std::size_t count, const std::function<void(std::size_t, std::string&)>& append) {
   std::string out;
-  for (std::size_t k = 0; k < shown && !write_failed_; ++k) {
-    const BaselineRow& row = compared_[k];
-    Utf8Converter& converter = row.after ? encodings_.For(row.file) : before_->encodings_.For(row.file);
-    AppendBaselineJson(row, converter, out);
-    if (out.size() >= kWriteBytes || k + 1 == shown) {
+  for (std::size_t k = 0; k < count && !write_failed_; ++k) {
+    append(k, out);
+    if (out.size() >= kWriteBytes || k + 1 == count) {
       if (!WriteOutput(out)) write_failed_ = true;
       out.clear();
     }
@@ -637,15 +644,10 @@ void LogPrinter::WriteComparison() {
 // The groups as JSON lines, costliest first: at most `limit` (0: all).
 void LogPrinter::WriteGroupsJson(std::size_t limit) {
   const std::vector<const SummaryRow*> ranked = summary_.Ranked();
-  const std::size_t shown = limit == 0 ? ranked.size() : std::min(limit, ranked.size());
-  std::string out;
-  for (std::size_t k = 0; k < shown && !write_failed_; ++k) {
-    AppendGroupJson(*ranked[k], options_.lf, encodings_.For(ranked[k]->file), out);
-    if (out.size() >= kWriteBytes || k + 1 == shown) {
-      if (!WriteOutput(out)) write_failed_ = true;
-      out.clear();
-    }
-  }
+  WriteJsonLines(limit == 0 ? ranked.size() : std::min(limit, ranked.size()),
+                 [this, &ranked](std::size_t k, std::string& out) {
+                   AppendGroupJson(*ranked[k], options_.lf, encodings_.For(ranked[k]->file), out);
+                 });
 }
 
 // The summary's last lines: the inputs read, where there were several (a

@@ -240,6 +240,7 @@ class LogPrinter : public sqllog::LogBlockSink {
   std::string_view GroupKey(const sqllog::LogStatement& statement, const PreparedStatement& prepared) const;
   void WriteGroupsJson(std::size_t limit);
   void WriteComparison();
+  void WriteJsonLines(std::size_t count, const std::function<void(std::size_t, std::string&)>& append);
   bool PrepareHere(sqllog::LogStatement& statement, PreparedStatement& prepared);
   void Rank(sqllog::LogStatement& statement, PreparedStatement& prepared, int owner, std::uint64_t order);
   void Write(std::string_view bytes);
