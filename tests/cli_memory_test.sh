@@ -10,14 +10,8 @@
 # limit (tests/CMakeLists.txt registers it only for the others).
 set -uo pipefail
 sqlglean=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
+# shellcheck source=tests/script_support.sh
+source "$(dirname "$0")/script_support.sh"
 limit_kib=150000  # far above what the program needs, far below what the inputs need
 
 # check NAME EXPECTED_MESSAGE [MUST_NOT_MATCH] -- COMMAND... (run under the limit; input from $input)
@@ -131,8 +125,4 @@ for limit in 58000 62000 66000; do
   fi
 done
 
-if ((failures > 0)); then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "cli memory tests passed"
+finish "cli memory tests passed"

@@ -4,14 +4,8 @@
 set -uo pipefail
 sqlglean=$1
 root=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/script_support.sh
+source "$(dirname "$0")/script_support.sh"
 
 # expect_output NAME EXPECTED_STATUS EXPECTED_STDOUT_FILE -- command...
 expect() {
@@ -252,8 +246,4 @@ for file in "$root"/examples/*.sql "$work/two.sql" "$work/both"; do
   cmp -s "$work/file.out" "$work/pipe.out" || fail "pipe and file differ for $file"
 done
 
-if ((failures > 0)); then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "cli tests passed"
+finish "cli tests passed"

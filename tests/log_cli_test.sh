@@ -5,23 +5,8 @@
 set -uo pipefail
 sqlglean=$1
 root=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# run NAME EXPECTED_STATUS command...: output in $work/out, messages in $work/err.
-run() {
-  local name=$1 status=$2
-  shift 2
-  "$@" >"$work/out" 2>"$work/err"
-  local got=$?
-  [[ $got -eq $status ]] || fail "$name: exit status $got, expected $status ($(head -c 300 "$work/err"))"
-}
+# shellcheck source=tests/script_support.sh
+source "$(dirname "$0")/script_support.sh"
 
 T=$'\t'
 record() { printf 'SqlLog\tDetail\t4\t0003a2f1:0\t%s\t%s\r\n' "$1" "$2"; }
@@ -604,8 +589,4 @@ python3 -c 'import json,sys; o=[json.loads(l) for l in open(sys.argv[1]) if not 
 assert len(o)==5 and o[2]["binds"][3]=="Θεσσαλονίκη" and o[1]["binds"][0]=="Иванова" and "«Стандарт»" in o[4]["sql"], o' \
   "$work/out" || fail "utf8 example: $(head -c 600 "$work/out")"
 
-if ((failures > 0)); then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "log command line: all checks passed"
+finish "log command line: all checks passed"

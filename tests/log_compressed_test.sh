@@ -10,14 +10,8 @@ set -uo pipefail
 sqlglean=$(realpath "$1")
 root=$(realpath "$2")
 make_sql_log=${3:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/script_support.sh
+source "$(dirname "$0")/script_support.sh"
 
 for tool in gzip bzip2 xz zstd; do
   if ! command -v "$tool" >/dev/null; then
@@ -50,8 +44,8 @@ if [[ -n $make_sql_log && -x $make_sql_log ]]; then
   "$make_sql_log" --statements 0 --megabytes 1 >"$work/plain/generated.log"
 fi
 
-# run OUT COMMAND...: stdout, then stderr, then the status, into OUT.
-run() {
+# run_into OUT COMMAND...: stdout, then stderr, then the status, into OUT.
+run_into() {
   local out=$1
   shift
   "$@" >"$out" 2>"$out.err"
@@ -78,21 +72,21 @@ for log in "$work"/plain/*.log; do
   log_modes=("")
   [[ " ${main_logs[*]} " == *" $name "* ]] && log_modes=("${modes[@]}")
   for mode in "${log_modes[@]}"; do
-    (cd "$work/plain" && run "$work/expected.stdin" "$sqlglean" log $mode - <"$name")
+    (cd "$work/plain" && run_into "$work/expected.stdin" "$sqlglean" log $mode - <"$name")
     for jobs in 1 4; do
-      (cd "$work/plain" && run "$work/expected" "$sqlglean" log $mode --jobs $jobs "$name")
+      (cd "$work/plain" && run_into "$work/expected" "$sqlglean" log $mode --jobs $jobs "$name")
       for format in "${formats[@]}"; do
-        (cd "$work/$format" && run "$work/got" "$sqlglean" log $mode --jobs $jobs "$name")
+        (cd "$work/$format" && run_into "$work/got" "$sqlglean" log $mode --jobs $jobs "$name")
         cmp -s "$work/got" "$work/expected" ||
           fail "$format $name '$mode' --jobs $jobs, file: $(diff "$work/got" "$work/expected" | head -5)"
       done
     done
     for format in "${formats[@]}"; do
-      (cd "$work/$format" && run "$work/got" "$sqlglean" log $mode - <"$name")
+      (cd "$work/$format" && run_into "$work/got" "$sqlglean" log $mode - <"$name")
       cmp -s "$work/got" "$work/expected.stdin" ||
         fail "$format $name '$mode', standard input: $(diff "$work/got" "$work/expected.stdin" | head -5)"
       [[ $mode == "" || $mode == --json ]] || continue
-      (cd "$work/$format" && run "$work/got" bash -c "cat '$name' | '$sqlglean' log $mode -")
+      (cd "$work/$format" && run_into "$work/got" bash -c "cat '$name' | '$sqlglean' log $mode -")
       cmp -s "$work/got" "$work/expected.stdin" ||
         fail "$format $name '$mode', pipe: $(diff "$work/got" "$work/expected.stdin" | head -5)"
     done
@@ -129,28 +123,28 @@ for format in "${formats[@]}"; do
     [[ $format == xz ]] && printf '\0\0\0\0'
   } >"$work/joined_$format/$(basename "$big")"
   for jobs in 1 4; do
-    (cd "$work/plain" && run "$work/expected" "$sqlglean" log --json --jobs $jobs "$(basename "$big")")
-    (cd "$work/joined_$format" && run "$work/got" "$sqlglean" log --json --jobs $jobs "$(basename "$big")")
+    (cd "$work/plain" && run_into "$work/expected" "$sqlglean" log --json --jobs $jobs "$(basename "$big")")
+    (cd "$work/joined_$format" && run_into "$work/got" "$sqlglean" log --json --jobs $jobs "$(basename "$big")")
     cmp -s "$work/got" "$work/expected" || fail "$format, three streams, --jobs $jobs: $(tail -2 "$work/got")"
   done
 done
 
 # An empty compressed log is an empty log, as an empty file is.
 : >"$work/empty.log"
-run "$work/expected" "$sqlglean" log --summary "$work/empty.log"
+run_into "$work/expected" "$sqlglean" log --summary "$work/empty.log"
 for format in "${formats[@]}"; do
   compress "$format" </dev/null >"$work/empty.log"
-  run "$work/got" "$sqlglean" log --summary "$work/empty.log"
+  run_into "$work/got" "$sqlglean" log --summary "$work/empty.log"
   cmp -s "$work/got" "$work/expected" || fail "$format, empty: $(cat "$work/got")"
 done
 
 # A plain log that starts with "BZh" and a digit is plain: the bzip2 magic
 # that would follow is not there.
 { printf 'BZh91 notes before the log\r\n'; cat "$root/examples/server.log"; } >"$work/bzh.log"
-run "$work/got" "$sqlglean" log --lf --other "$work/bzh.log"
+run_into "$work/got" "$sqlglean" log --lf --other "$work/bzh.log"
 grep -q "bzh.log:1:BZh91 notes before the log" "$work/got" || fail "BZh text: $(head -3 "$work/got")"
 printf 'BZh' >"$work/bzh_short.log"
-run "$work/got" "$sqlglean" log --lf --other "$work/bzh_short.log"
+run_into "$work/got" "$sqlglean" log --lf --other "$work/bzh_short.log"
 grep -qx "$work/bzh_short.log:1:BZh" "$work/got" || fail "BZh alone: $(cat "$work/got")"
 
 # Damage: what is wrong is told, naming the file, with how far it was read;
@@ -177,7 +171,7 @@ shared_half() {
   ((${shared:-0} > $(statement_lines "$2" | wc -l) / 2))
 }
 mkdir -p "$work/damage"
-(cd "$work/plain" && run "$work/expected" "$sqlglean" log --json "$(basename "$big")")
+(cd "$work/plain" && run_into "$work/expected" "$sqlglean" log --json "$(basename "$big")")
 csize() { stat -c %s "$1"; }
 name=$(basename "$big")
 name=${name//./\\.}  # a pattern for grep
@@ -186,7 +180,7 @@ read_as() {
   local file=$1
   shift
   cp "$file" "$work/damage/$(basename "$big")"
-  (cd "$work/damage" && run "$work/got" "$sqlglean" log "$@" "$(basename "$big")")
+  (cd "$work/damage" && run_into "$work/got" "$sqlglean" log "$@" "$(basename "$big")")
 }
 for format in "${formats[@]}"; do
   compress "$format" <"$big" >"$work/whole.$format"
@@ -227,8 +221,8 @@ open(sys.argv[2], "wb").write(data)' "$work/whole.$format" "$work/damaged.$forma
   done
   # From a pipe the same is told, the text before shown as it came.
   cp "$work/cut.$format" "$work/damage/cut"
-  (cd "$work/plain" && run "$work/expected.stdin" "$sqlglean" log --json - <"$(basename "$big")")
-  run "$work/got" bash -c "cat '$work/damage/cut' | '$sqlglean' log --json -"
+  (cd "$work/plain" && run_into "$work/expected.stdin" "$sqlglean" log --json - <"$(basename "$big")")
+  run_into "$work/got" bash -c "cat '$work/damage/cut' | '$sqlglean' log --json -"
   grep -q "^sqlglean: log: cannot read standard input: $kind data ends early (unexpected end of data), after $((whole * 3 / 4)) of its bytes (read to line [0-9]* of its text; what came before it is shown)$" "$work/got" ||
     fail "$format cut off, pipe: $(grep sqlglean: "$work/got")"
   prefix_of "$work/got" "$work/expected.stdin" || fail "$format cut off, pipe: the text before is not shown"
@@ -236,12 +230,8 @@ done
 
 # format reads compressed statements too.
 compress gz <"$root/examples/account_query.sql" >"$work/account_query.sql.gz"
-run "$work/expected" "$sqlglean" format "$root/examples/account_query.sql"
-run "$work/got" "$sqlglean" format "$work/account_query.sql.gz"
+run_into "$work/expected" "$sqlglean" format "$root/examples/account_query.sql"
+run_into "$work/got" "$sqlglean" format "$work/account_query.sql.gz"
 cmp -s "$work/got" "$work/expected" || fail "format, gzip: $(head -3 "$work/got")"
 
-if ((failures > 0)); then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "log_compressed_test: all passed"
+finish "log_compressed_test: all passed"

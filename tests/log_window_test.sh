@@ -7,23 +7,8 @@ set -uo pipefail
 sqlglean=$1
 root=$2
 make_sql_log=${3:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# run NAME EXPECTED_STATUS command...: output in $work/out, messages in $work/err.
-run() {
-  local name=$1 status=$2
-  shift 2
-  "$@" >"$work/out" 2>"$work/err"
-  local got=$?
-  [[ $got -eq $status ]] || fail "$name: exit status $got, expected $status ($(head -c 300 "$work/err"))"
-}
+# shellcheck source=tests/script_support.sh
+source "$(dirname "$0")/script_support.sh"
 
 # The FILE:LINE of each statement of a listing, one a line.
 locations() { grep -a '^-- [0-9].* | .* | ' "$1" | sed 's/.* | //' | tr -d '\r'; }
@@ -236,8 +221,4 @@ print("compared", len(rows), "groups:", sum(r["status"] == "both" for r in rows)
 PY
 fi
 
-if ((failures > 0)); then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "log window: all passed"
+finish "log window: all passed"
