@@ -4,6 +4,7 @@
 // Statement formatting. Positions are 0-based indices into the statement
 // text; kNotFound means none. Texts are bytes in the ANSI code page.
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -36,7 +37,16 @@ std::size_t Search(std::string_view text, std::string_view pattern, std::size_t 
 
 // Bytes that join "FROM", DISTINCT and the like into a longer word: letters,
 // digits, '_', '$', '#' and bytes of 128 and above.
-bool IsWordByte(char c);
+// A table, so that the scanners' inner loops inline it whole.
+inline constexpr auto kWordBytes = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    table[b] = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_' || b == '$' ||
+               b == '#' || b >= 128;
+  }
+  return table;
+}();
+inline bool IsWordByte(char c) { return kWordBytes[static_cast<unsigned char>(c)]; }
 
 // Whether `text` is `word` (capitals) in any letter case.
 bool SameLettersIgnoringCase(std::string_view text, std::string_view word);

@@ -2,12 +2,6 @@
 
 namespace sqlglean::ssqlutils {
 
-bool IsWordByte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-         b == '_' || b == '$' || b == '#' || b >= 128;
-}
-
 bool SameLettersIgnoringCase(std::string_view text, std::string_view word) {
   if (text.size() != word.size()) return false;
   for (std::size_t k = 0; k < word.size(); ++k) {

@@ -100,22 +100,36 @@ class ShapeWriter {
 
   // `call_name`: a "(" right behind the token opens a function's arguments.
   void Add(std::string_view text, Kind kind, bool call_name = false) {
-    if (SpaceBetween(kind)) out_ += ' ';
+    Space(kind);
     out_ += text;
     last_ = kind;
-    last_call_name_ = call_name;
+    last_call_ = call_name ? Call::kYes : Call::kNo;
+  }
+
+  // A word, in capitals: whether it names a call is asked only when a "("
+  // follows it, as most words are followed by something else.
+  void AddWord(std::string_view word) {
+    Space(Kind::kWordLike);
+    last_word_at_ = out_.size();
+    out_.resize(out_.size() + word.size());
+    char* to = out_.data() + last_word_at_;
+    for (const char c : word) *to++ = (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+    last_ = Kind::kWordLike;
+    last_call_ = Call::kAskWord;
   }
 
   void AddPunct(std::string_view text) {
     Kind kind = Kind::kOperator;
-    if (text == "(") {
-      kind = Kind::kOpen;
-    } else if (text == ")") {
-      kind = Kind::kClose;
-    } else if (text == "," || text == ";") {
-      kind = Kind::kComma;
-    } else if (text == "." || text == "@") {
-      kind = Kind::kDot;
+    if (text.size() == 1) {
+      switch (text[0]) {
+        case '(': kind = Kind::kOpen; break;
+        case ')': kind = Kind::kClose; break;
+        case ',':
+        case ';': kind = Kind::kComma; break;
+        case '.':
+        case '@': kind = Kind::kDot; break;
+        default: break;
+      }
     }
     Add(text, kind);
   }
@@ -123,16 +137,28 @@ class ShapeWriter {
   std::string Take() { return std::move(out_); }
 
  private:
+  enum class Call { kNo, kYes, kAskWord };
+
+  void Space(Kind next) {
+    if (SpaceBetween(next)) out_ += ' ';
+  }
+
   bool SpaceBetween(Kind next) const {
     if (last_ == Kind::kNothing || last_ == Kind::kOpen || last_ == Kind::kDot) return false;
     if (next == Kind::kClose || next == Kind::kComma || next == Kind::kDot) return false;
-    if (next == Kind::kOpen) return !(last_ == Kind::kWordLike && last_call_name_);
+    if (next == Kind::kOpen) return !(last_ == Kind::kWordLike && LastNamesCall());
     return true;
+  }
+
+  bool LastNamesCall() const {
+    if (last_call_ != Call::kAskWord) return last_call_ == Call::kYes;
+    return !IsKeywordBeforeParenthesis(std::string_view(out_).substr(last_word_at_));
   }
 
   std::string out_;
   Kind last_ = Kind::kNothing;
-  bool last_call_name_ = false;
+  Call last_call_ = Call::kNo;
+  std::size_t last_word_at_ = 0;
 };
 
 // The name that starts with `first` (a word or a quoted name): its parts
@@ -172,11 +198,10 @@ std::string Fingerprint(std::string_view sql) {
       case SqlTokenKind::kBind:
         shape.Add(UpperOutsideDoubleQuotes(text), Kind::kWordLike);
         break;
-      case SqlTokenKind::kWord: {
-        const std::string word = UpperOutsideDoubleQuotes(text);
-        if (word == "IN") {
+      case SqlTokenKind::kWord:
+        if (SameLettersIgnoringCase(text, "IN")) {
           if (const std::size_t list_end = SkipValueList(sql, at); list_end != 0) {
-            shape.Add(word, Kind::kWordLike);
+            shape.Add("IN", Kind::kWordLike);
             shape.Add("(", Kind::kOpen);
             shape.Add("?", Kind::kWordLike);
             shape.Add(")", Kind::kClose);
@@ -184,9 +209,8 @@ std::string Fingerprint(std::string_view sql) {
             break;
           }
         }
-        shape.Add(word, Kind::kWordLike, !IsKeywordBeforeParenthesis(word));
+        shape.AddWord(text);
         break;
-      }
       case SqlTokenKind::kPunct:
         shape.AddPunct(text);
         break;
