@@ -63,7 +63,10 @@ std::string StampFromSeconds(std::int64_t seconds) {
   return text;
 }
 
-// A statement on one line, cut to `limit` bytes: how a table row names it.
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// A statement (UTF-8) on one line, cut to `limit` bytes with an ellipsis
+// where more follows: how a table row and a trace step name it.
 std::string OneLine(std::string_view sql, std::size_t limit) {
   std::string line;
   bool space = false;
@@ -72,16 +75,18 @@ std::string OneLine(std::string_view sql, std::size_t limit) {
       space = !line.empty();
       continue;
     }
-    if (space) line += ' ';
-    space = false;
-    line += c;
     if (line.size() >= limit) {
-      // Not in the middle of a UTF-8 sequence.
-      while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
-      if (!line.empty() && static_cast<unsigned char>(line.back()) >= 0xC0) line.pop_back();
+      // Not in the middle of a UTF-8 sequence: one that goes on is dropped.
+      if (IsContinuationByte(c)) {
+        while (!line.empty() && IsContinuationByte(line.back())) line.pop_back();
+        if (!line.empty()) line.pop_back();
+      }
       line += "\u2026";
       break;
     }
+    if (space) line += ' ';
+    space = false;
+    line += c;
   }
   return line;
 }
@@ -450,7 +455,8 @@ void AppendSessions(std::string& page, const ReportInput& input, InputConverters
         page += "</span> <span class=\"cost\">" + PageSeconds(step.cost_nanoseconds) + " s</span> " +
                 Escape(converter.ToUtf8(step.kind)) + " <span class=\"at\">" +
                 Escape(FileNameUtf8(step.file, converter) + ":" + std::to_string(step.line)) +
-                "</span> <code>" + Escape(converter.ToUtf8(step.text)) + "</code></li>";
+                "</span> <code>" + Escape(OneLine(converter.ToUtf8(step.text), SessionTraces::kTextBytes)) +
+                "</code></li>";
         previous = &step;
       }
       page += "</ol>";

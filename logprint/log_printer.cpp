@@ -123,15 +123,34 @@ struct LogPrinter::PreparedBlock : sqllog::SinkBlock {
   int owner = 0;  // the worker whose memory the block's texts took
 };
 
-void LogPrinter::Prepare(LogStatement& statement, PreparedStatement& prepared, Utf8Converter* converter) const {
+void LogPrinter::Prepare(LogStatement& statement, PreparedStatement& prepared, Utf8Converter* converter,
+                         ShapeMemo* memo) const {
   ClearPrinted(prepared);
-  PrepareInto(statement, prepared, converter, prepared.output);
+  PrepareInto(statement, prepared, converter, prepared.output, memo);
 }
 
 // The statement's text is tidied once and then let go: the statement is
 // tidied when its text is empty.
+void LogPrinter::Tidy(std::string_view text, PreparedStatement& prepared, ShapeMemo* memo) const {
+  prepared.sql = FormatStatement(text);
+  const bool table = summarise_ && options_.group == GroupBy::kTable;
+  if (!fingerprint_ && !table) return;
+  if (memo != nullptr) {
+    if (const Shape* known = memo->Find(prepared.sql)) {
+      prepared.fingerprint = known->fingerprint;
+      prepared.table = known->table;
+      return;
+    }
+  }
+  // Of the tidied text: statements whose select lists differ only in order
+  // or repeats are tidied alike, and so share a shape.
+  if (fingerprint_) prepared.fingerprint = statements::Fingerprint(prepared.sql);
+  if (table) prepared.table = statements::FirstTable(prepared.sql);
+  if (memo != nullptr) memo->Keep(prepared.sql, Shape{prepared.fingerprint, prepared.table});
+}
+
 void LogPrinter::PrepareInto(LogStatement& statement, PreparedStatement& prepared, Utf8Converter* converter,
-                             std::string& out) const {
+                             std::string& out, ShapeMemo* memo) const {
   // Before anything is made of it: no output, group or report sees the data.
   if (options_.anonymize) AnonymizeStatement(statement);
   prepared.timing_lines = statement.timing_lines;
@@ -152,13 +171,9 @@ void LogPrinter::PrepareInto(LogStatement& statement, PreparedStatement& prepare
     return;
   }
   if (!Text(statement).empty()) {
-    prepared.sql = FormatStatement(Text(statement));
+    Tidy(Text(statement), prepared, memo);
     statement.text = std::string();
     statement.held_text = std::string_view();
-    // Of the tidied text: statements whose select lists differ only in
-    // order or repeats are tidied alike, and so share a shape.
-    if (fingerprint_) prepared.fingerprint = statements::Fingerprint(prepared.sql);
-    if (summarise_ && options_.group == GroupBy::kTable) prepared.table = statements::FirstTable(prepared.sql);
   }
   if (summarise_ && options_.group != GroupBy::kSession) prepared.key_hash = SummaryHash(GroupKey(statement, prepared));
   if (!write_each_) return;
@@ -185,9 +200,12 @@ std::unique_ptr<sqllog::SinkBlock> LogPrinter::PrepareBlock(std::vector<LogState
   block->prepared.resize(statements.size());
   std::vector<PreparedStatement>& prepared = block->prepared;
   const std::unique_ptr<Utf8Converter> converter = NewConverter();
+  WorkerMemo& worker_memo = memos_[static_cast<std::size_t>(worker % kOwners)];
+  const std::lock_guard<std::mutex> memo_lock(worker_memo.mutex);
+  ShapeMemo& memo = worker_memo.memo;
   if (!print_) {
     for (std::size_t k = 0; k < statements.size(); ++k) {
-      if (!LeftOutEarly(statements[k])) Prepare(statements[k], prepared[k], converter.get());
+      if (!LeftOutEarly(statements[k])) Prepare(statements[k], prepared[k], converter.get(), &memo);
     }
     return block;
   }
@@ -202,7 +220,7 @@ std::unique_ptr<sqllog::SinkBlock> LogPrinter::PrepareBlock(std::vector<LogState
   std::vector<std::size_t> starts(statements.size() + 1);
   for (std::size_t k = 0; k < statements.size(); ++k) {
     starts[k] = printed.size();
-    if (!LeftOutEarly(statements[k])) PrepareInto(statements[k], prepared[k], converter.get(), printed);
+    if (!LeftOutEarly(statements[k])) PrepareInto(statements[k], prepared[k], converter.get(), printed, &memo);
   }
   starts[statements.size()] = printed.size();
   // Views only once the text has stopped growing.
@@ -364,7 +382,8 @@ void LogPrinter::Submit() {
 LogPrinter::Batch LogPrinter::Work(Batch& batch) const {
   try {
     const std::unique_ptr<Utf8Converter> converter = NewConverter();
-    for (Item& item : batch.items) Prepare(item.statement, item.prepared, converter.get());
+    ShapeMemo memo;
+    for (Item& item : batch.items) Prepare(item.statement, item.prepared, converter.get(), &memo);
   } catch (const std::bad_alloc&) {
     batch.items.clear();
     batch.out_of_memory = true;
@@ -494,6 +513,8 @@ void LogPrinter::WorkersEnded() {
     }
     done.clear();
     dying_[owner] = std::vector<Item>();
+    const std::lock_guard<std::mutex> memo_lock(memos_[static_cast<std::size_t>(owner)].mutex);
+    memos_[static_cast<std::size_t>(owner)].memo.Clear();
   }
 }
 

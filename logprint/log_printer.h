@@ -23,6 +23,7 @@
 #include "logprint/log_text.h"
 #include "logprint/log_timeline.h"
 #include "logprint/session_traces.h"
+#include "logprint/shape_memo.h"
 #include "sqllog/log_file.h"
 #include "sqllog/log_reader.h"
 #include "sqllog/log_statement.h"
@@ -131,7 +132,10 @@ class LogPrinter : public sqllog::LogBlockSink {
 
   // On any thread: tidies the statement and writes its output as the options
   // ask. `converter` comes from NewConverter() and serves one thread.
-  void Prepare(sqllog::LogStatement& statement, PreparedStatement& prepared, Utf8Converter* converter) const;
+  // `memo`, where given, serves one thread and keeps the shapes of texts
+  // seen before.
+  void Prepare(sqllog::LogStatement& statement, PreparedStatement& prepared, Utf8Converter* converter,
+               ShapeMemo* memo = nullptr) const;
   std::unique_ptr<Utf8Converter> NewConverter() const;
   // The same for a block's statements, on worker `worker`, which read them.
   // Where they are printed as they come, they are printed one after the
@@ -231,7 +235,9 @@ class LogPrinter : public sqllog::LogBlockSink {
   Batch Work(Batch& batch) const;
   // Prepare's work, the printed form appended to `out`.
   void PrepareInto(sqllog::LogStatement& statement, PreparedStatement& prepared, Utf8Converter* converter,
-                   std::string& out) const;
+                   std::string& out, ShapeMemo* memo) const;
+  // The tidied text, and the fingerprint and table where wanted, into `prepared`.
+  void Tidy(std::string_view text, PreparedStatement& prepared, ShapeMemo* memo) const;
   void Take(Item& item);
   bool Admit(const sqllog::LogStatement& statement);
   bool LeftOutEarly(const sqllog::LogStatement& statement) const;
@@ -283,6 +289,14 @@ class LogPrinter : public sqllog::LogBlockSink {
   std::vector<Item> dying_[kOwners];  // done with, on this thread, by owner
   std::mutex done_mutex_;
   std::vector<DoneBlock> done_[kOwners];  // handed over to be freed, by owner
+  // The shapes of the texts each worker tidied lately, by worker: a block's worker
+  // holds its lock while it prepares the block (a number is another
+  // thread's only once its thread has ended).
+  struct WorkerMemo {
+    std::mutex mutex;
+    ShapeMemo memo;
+  };
+  std::unique_ptr<WorkerMemo[]> memos_ = std::make_unique<WorkerMemo[]>(kOwners);
   sqllog::VerdictCounts verdicts_;
   sqllog::SessionTable sessions_;
   // The statements kept lately, where a timing that comes after its

@@ -24,14 +24,15 @@ void SessionTraces::Add(const sqllog::LogStatement& statement, std::string_view 
   step.kind = statement.kind;
   step.file = statement.file;
   step.line = statement.line;
-  // One line: runs of blanks and line ends as one space.
+  // One line: runs of blanks and line ends as one space. A few bytes past
+  // the length shown, so that the last character shown is whole in any
+  // encoding; the page cuts it to characters once it is UTF-8.
   for (char c : sql) {
-    if (step.text.size() >= kTextBytes) break;
+    if (step.text.size() >= kKeptBytes) break;
     const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
     if (blank && (step.text.empty() || step.text.back() == ' ')) continue;
     step.text += blank ? ' ' : c;
   }
-  if (sql.size() > step.text.size() && step.text.size() >= kTextBytes) step.text += "...";
 }
 
 const SessionTrace* SessionTraces::Find(std::string_view session) const {

@@ -24,7 +24,7 @@ struct TraceStep {
   std::string kind;
   const std::string* file = nullptr;
   std::uint64_t line = 0;
-  std::string text;  // the tidied text's first kTextBytes, on one line
+  std::string text;  // the tidied text's first kKeptBytes, on one line
 };
 
 struct SessionTrace {
@@ -36,7 +36,8 @@ class SessionTraces {
  public:
   static constexpr std::size_t kSessions = 1000;
   static constexpr std::size_t kSteps = 200;
-  static constexpr std::size_t kTextBytes = 160;
+  static constexpr std::size_t kTextBytes = 160;  // shown of a step's text, in UTF-8
+  static constexpr std::size_t kKeptBytes = kTextBytes + 8;
 
   // The statement as a step of its session's trace (none for a statement
   // without a session). May throw std::bad_alloc.

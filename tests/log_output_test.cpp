@@ -19,8 +19,11 @@
 #include "logprint/log_summary.h"
 #include "logprint/log_text.h"
 #include "logprint/log_timeline.h"
+#include "logprint/session_traces.h"
+#include "logprint/shape_memo.h"
 #include "sqlglean/sqlglean.hpp"
 #include "sqllog/log_id_table.h"
+#include "sqllog/session_table.h"
 #include "tests/log_test_support.h"
 
 namespace sqlglean::cli {
@@ -441,6 +444,76 @@ std::string ReportOf(std::vector<LogStatement>& statements, const LogCounts& cou
   return HtmlReport(input, converters);
 }
 
+// A session trace step shows the first characters of its statement on one
+// line: cut between characters in the file's own encoding, never inside
+// one (which would show as U+FFFD), with an ellipsis only where more follows.
+TEST(LogReportTest, TraceStepsAreCutBetweenCharacters) {
+  struct Case {
+    const char* name;
+    const char* encoding;
+    std::string sql;
+    std::string shown;  // the step's text on the page
+  };
+  const std::string ascii_head = "SELECT A FROM CRMAPP.T WHERE XY = '";  // 160 - 35 cuts a euro sign
+  const std::string euro = "\xE2\x82\xAC";  // three bytes in UTF-8
+  std::string utf8_long = ascii_head;
+  while (utf8_long.size() < 200) utf8_long += euro;
+  std::string utf8_shown = ascii_head;
+  while (utf8_shown.size() + euro.size() <= logprint::SessionTraces::kTextBytes) utf8_shown += euro;
+  std::string cp1252_long = ascii_head + std::string(200, '\xE9');
+  std::string cp1252_shown = ascii_head;
+  while (cp1252_shown.size() + 2 <= logprint::SessionTraces::kTextBytes) cp1252_shown += "\xC3\xA9";
+  const std::vector<Case> cases = {
+      {"utf8 cut", "UTF-8", utf8_long, utf8_shown + "\u2026"},
+      {"cp1252 grows", "windows-1252", cp1252_long, cp1252_shown + "\u2026"},
+      {"short", "UTF-8", "SELECT  A\n   FROM T", "SELECT A FROM T"},
+      {"exactly the length", "UTF-8", std::string(logprint::SessionTraces::kTextBytes, 'A'),
+       std::string(logprint::SessionTraces::kTextBytes, 'A')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = "a.log";
+    InputConverters converters(kDefaultLogEncoding);
+    converters.Set(&file, c.encoding);
+    LogStatement statement;
+    statement.session = "S1";
+    statement.kind = "SELECT";
+    statement.file = &file;
+    statement.line = 3;
+    sqllog::SessionTable sessions;
+    sessions.Add(statement);
+    logprint::SessionTraces traces;
+    traces.Add(statement, c.sql);
+    const LogCounts counts;
+    LogSummary summary;
+    LogTimeline timeline;
+    ReportInput input;
+    input.inputs = {file};
+    input.encoding = converters.Describe();
+    input.counts = &counts;
+    input.summary = &summary;
+    input.timeline = &timeline;
+    input.sessions = &sessions;
+    input.traces = &traces;
+    const std::string page = HtmlReport(input, converters);
+    const std::size_t trace = page.find("<ol class=\"trace\">");
+    ASSERT_NE(trace, std::string::npos);
+    const std::size_t code = page.find("<code>", trace) + 6;
+    std::string shown = page.substr(code, page.find("</code>", code) - code);
+    std::string unescaped;
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+      if (shown.compare(at, 6, "&#39;") == 0 || shown.compare(at, 5, "&#39;") == 0) {
+        unescaped += '\'';
+        at = shown.find(';', at);
+      } else {
+        unescaped += shown[at];
+      }
+    }
+    EXPECT_EQ(unescaped, c.shown);
+    EXPECT_TRUE(IsValidUtf8(shown));
+  }
+}
+
 std::string SlowestHeadingOf(const std::string& page) {
   const std::size_t section = page.find("<section id=\"slowest\">\n<h2>");
   if (section == std::string::npos) return "(no slowest section)";
@@ -816,6 +889,25 @@ namespace {
 
 // The id table against std::unordered_map, over many ids that share slots,
 // added, replaced and taken out in a scrambled order.
+// The shapes of tidied texts are kept within their room: past it the memo
+// starts again, and a text larger than the room is never kept.
+TEST(ShapeMemoTest, KeepsWithinItsRoomAndStartsAgainPastIt) {
+  logprint::ShapeMemo memo(10);
+  memo.Keep("ABCD", {"A ?", "T1"});
+  memo.Keep("EFGH", {"E ?", ""});
+  ASSERT_NE(memo.Find("ABCD"), nullptr);
+  EXPECT_EQ(memo.Find("ABCD")->fingerprint, "A ?");
+  EXPECT_EQ(memo.Find("ABCD")->table, "T1");
+  EXPECT_EQ(memo.Find("abcd"), nullptr);  // texts are compared byte for byte
+  memo.Keep("IJKL", {"I ?", ""});          // 12 bytes: starts again with it
+  EXPECT_EQ(memo.size(), 1u);
+  EXPECT_EQ(memo.Find("ABCD"), nullptr);
+  ASSERT_NE(memo.Find("IJKL"), nullptr);
+  memo.Keep("ELEVEN BYTE", {"?", ""});
+  EXPECT_EQ(memo.Find("ELEVEN BYTE"), nullptr);
+  EXPECT_NE(memo.Find("IJKL"), nullptr);
+}
+
 TEST(IdTableTest, AgreesWithAPlainMap) {
   std::vector<std::string> ids;  // index to id
   IdTable table([&ids](std::uint64_t index) { return std::string_view(ids[index]); });
