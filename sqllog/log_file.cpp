@@ -311,7 +311,11 @@ namespace {
 
 LogReadResult ReadLogWithWorkers(TextInput& input, const std::string* file, const LogReadOptions& options,
                                  LogBlockSink& sink) {
-  if (input.streamed()) return ReadStream(input, file, options, sink);
+  // A pause in a pipe matters only where what is done is written at once
+  // (`tail -f`): elsewhere a pipe is read in blocks like a file, on every
+  // worker, and its pauses only wait.
+  const bool line_by_line = input.streamed() && options.hand_on_at_pause;
+  if (line_by_line) return ReadStream(input, file, options, sink);
   // Each way of reading a file with its own blocks' work.
   auto with_block_work = [&](const LogReadOptions& read_options, auto read_file) {
     LogReadResult read;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "io/text_input.h"
 #include "logprint/log_printer.h"
@@ -45,8 +46,10 @@ struct FileRead {
   std::string error;
 };
 
-FileRead Read(const std::string& log, unsigned jobs, std::uint64_t fail_at = 0) {
-  ScriptedSource source({log}, false);
+FileRead Read(const std::string& log, unsigned jobs, std::uint64_t fail_at = 0,
+              std::vector<std::string> pipe_pieces = {}) {
+  const bool pipe = !pipe_pieces.empty();
+  ScriptedSource source(pipe ? std::move(pipe_pieces) : std::vector<std::string>{log}, pipe);
   if (fail_at != 0) source.FailReadsReaching(fail_at);
   TextInput input(source, "UTF-8");
   EXPECT_EQ(input.Start(Wait::kForever), TextInput::kText);
@@ -74,6 +77,27 @@ TEST(LogFileTest, WorkersReadingTheirOwnPartsCountAsOneThread) {
   EXPECT_EQ(four.result.counts.timing_lines, 20000u);  // every timing reaches its statement, across parts too
   EXPECT_EQ(four.result.counts.statement_lines, one.result.counts.statement_lines);
   EXPECT_EQ(four.result.counts.other_lines, 0u);
+}
+
+// Where nothing is written until the end (the summary, the slowest, the
+// report), a pipe is read in blocks on the workers like a file: its pauses
+// only wait, and every statement gets every timing, however the pieces and
+// pauses fall, the same as from the file.
+TEST(LogFileTest, APipeReadForTheEndCountsAsTheFile) {
+  const std::string log = ThreeLineStatements(20000);
+  const FileRead file = Read(log, 1);
+  for (const std::size_t piece : {std::size_t{1000}, std::size_t{70000}, log.size()}) {
+    for (const unsigned jobs : {1u, 4u}) {
+      SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes, " + std::to_string(jobs) + " jobs");
+      const FileRead pipe = Read(log, jobs, 0, ScriptedSource::Pieces(log, piece, true));
+      ASSERT_FALSE(pipe.result.failed);
+      EXPECT_EQ(pipe.result.counts.lines, file.result.counts.lines);
+      EXPECT_EQ(pipe.result.counts.statements, 20000u);
+      EXPECT_EQ(pipe.result.counts.timing_lines, 20000u);
+      EXPECT_EQ(pipe.result.counts.statement_lines, file.result.counts.statement_lines);
+      EXPECT_EQ(pipe.result.counts.other_lines, 0u);
+    }
+  }
 }
 
 // Each input's workers are new threads: what the printer held for the
