@@ -155,8 +155,11 @@ template <typename Work, typename NextBlock, typename TakeSpare>
 bool ReadWithReader(TextInput& input, const LogReadOptions& options, unsigned workers, Work& work,
                     NextBlock& next_block, TakeSpare& take_spare, LogBlockJoiner& joiner, LogReadResult& read) {
   std::optional<OrderedPoolOf<FileBlock, LogBlockResult>> pool;
+  // The reader decompresses or converts all the while: it takes one of the
+  // cores given, or it waits for the workers it feeds.
+  const unsigned pool_workers = workers > 2 ? workers - 1 : workers;
   try {
-    pool.emplace(workers, kBlocksPerWorker * workers, work);
+    pool.emplace(pool_workers, kBlocksPerWorker * pool_workers, work);
   } catch (const std::bad_alloc&) {
     return false;
   }
