@@ -83,6 +83,23 @@ RunStream::Event RunStream::Next(TextBlock& run) {
   }
 }
 
+std::size_t RunStream::WholeLinesEnd(std::string_view text) {
+  const std::size_t lf = text.rfind('\n');
+  const std::size_t cr = text.rfind('\r');
+  if (cr != std::string_view::npos && (lf == std::string_view::npos || cr > lf) && cr + 1 < text.size()) {
+    return cr + 1;
+  }
+  return lf == std::string_view::npos ? 0 : lf + 1;
+}
+
+bool RunStream::HandOutWholeLines(TextBlock& run) {
+  const std::size_t cut = WholeLinesEnd(View(pending_));
+  if (cut == 0) return false;
+  run.clear();
+  HandOut(cut, run);
+  return true;
+}
+
 std::size_t RunStream::LeastRead() const { return std::min(block_size_, kLeastRead); }
 
 RunStream::Event RunStream::HandOut(std::size_t cut, TextBlock& run) {

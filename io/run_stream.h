@@ -55,6 +55,13 @@ class RunStream {
 
   // The text of the statement still being read (from its start).
   std::string_view OpenText() const { return View(pending_); }
+  // At a pause: the whole lines of the open text handed out as a run (true),
+  // the rest kept for the text that follows; false when no line has ended.
+  bool HandOutWholeLines(TextBlock& run);
+  // Where the whole lines of `text` end (behind the last line end); 0 when
+  // none has ended. A CR at the very end may still get its LF: the line it
+  // ends is not yet whole.
+  static std::size_t WholeLinesEnd(std::string_view text);
 
   // The bytes of text read so far.
   std::uint64_t bytes_read() const { return bytes_read_; }

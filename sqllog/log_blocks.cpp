@@ -150,6 +150,11 @@ LogBlockResult ReadLogBlock(std::string_view block, const std::string* file, boo
   return result;
 }
 
+bool LastStatementHasTiming(std::string_view text) {
+  const LogBlockResult read = ReadLogBlock(text, nullptr, false, false);
+  return !read.statements.empty() && !read.statements.back().times.empty();
+}
+
 void ShiftLines(LogBlockResult& block, std::uint64_t lines_before) {
   for (LogStatement& statement : block.statements) statement.line += lines_before;
   for (LogTimingLine& timing : block.timings) timing.line += lines_before;
@@ -209,6 +214,7 @@ void LogBlockJoiner::Receive(std::size_t until) {
     // reaches back to index + 1 - kOpenStatements at most.
     while (oldest_ < received_ && !InReach(oldest_, index + 1)) HandOnOldest();
     while (held_bytes_ > kOpenBytes && received_ - oldest_ > 1) HandOnOldest();
+    gone_.Started(received_);
   }
 }
 
@@ -228,6 +234,7 @@ void LogBlockJoiner::Timing(const LogTimingLine& timing, bool newest_is_current)
   // The block the timing is in has no statement with its id before it: the
   // latest held with the id is in a block before.
   LogStatement* target = nullptr;
+  bool named = false;  // by a statement held
   auto block = held_.end();
   if (newest_is_current) --block;
   while (block != held_.begin()) {
@@ -236,11 +243,26 @@ void LogBlockJoiner::Timing(const LogTimingLine& timing, bool newest_is_current)
                                                   : block->ids.Find(timing.id, IdsOf(block->statements));
     if (found == IdSlots::kNone) continue;
     const std::uint64_t index = block->first + found;
+    named = index >= oldest_;
     // Not handed on, and in reach.
     if (index >= oldest_ && InReach(index, timing.statements_before)) target = &block->statements[found];
     break;
   }
+  // One handed on at a pause, with no later one held that it names.
+  if (target == nullptr && !named && gone_.Late(timing, sink_, counts_, observer_)) return;
   DecideTiming(timing, target, counts_, observer_, want_other_, sink_);
+}
+
+void LogBlockJoiner::Pause() {
+  for (std::uint64_t index = oldest_; index < received_; ++index) {
+    for (const Held& block : held_) {
+      if (index >= block.first && index < block.first + block.statements.size()) {
+        gone_.Remember(index, block.statements[index - block.first]);
+        break;
+      }
+    }
+  }
+  Finish();
 }
 
 void LogBlockJoiner::Finish() {

@@ -72,7 +72,15 @@ struct LogBlockResult {
   std::vector<LogBlockOther> others;  // when other lines are wanted
   std::vector<std::pair<std::uint64_t, LineUse>> uses;  // when they are observed
   LogCounts counts;
+  // No block: the place where a pipe paused, so that what came before goes
+  // on (LogBlockJoiner::Pause).
+  bool pause = false;
 };
+
+// Whether the last statement that starts in `text` (whole lines of a log,
+// from a statement's header record) has a timing: at a pause it is whole,
+// as LogReader::Pause has it.
+bool LastStatementHasTiming(std::string_view text);
 
 // Reads one block (on any thread).
 LogBlockResult ReadLogBlock(std::string_view block, const std::string* file, bool want_other, bool observe);
@@ -93,6 +101,10 @@ class LogBlockJoiner {
   LogBlockJoiner& operator=(const LogBlockJoiner&) = delete;
 
   void Add(LogBlockResult& block);
+  // Everything held goes on: the input has paused. A timing that would
+  // have reached one of them still reaches it, as a late timing
+  // (LogSink::LateTiming).
+  void Pause();
   // Everything held goes on: the input has ended.
   void Finish();
 
@@ -123,6 +135,7 @@ class LogBlockJoiner {
   std::size_t held_bytes_ = 0;  // text of the statements held
   LogCounts counts_;
   std::function<void(std::uint64_t, LineUse)> observer_;
+  GoneStatements gone_;
 };
 
 }  // namespace sqlglean::sqllog

@@ -21,7 +21,6 @@
 #include "io/text_block.h"
 #include "sqllog/log_blocks.h"
 #include "sqllog/log_input.h"
-#include "sqllog/log_stream.h"
 
 namespace sqlglean::sqllog {
 
@@ -137,10 +136,12 @@ class BlockWork {
   std::atomic<bool> out_of_memory_{false};
 };
 
-// A block of a file read by one thread, and its place in the file.
+// A block of a file read by one thread, and its place in the file; or,
+// with no text, the place where a pipe paused.
 struct FileBlock {
   io::TextBlock text;
   std::uint64_t sequence = 0;
+  bool pause = false;
 };
 
 // Thrown into ReadLogBlocks to end it once nothing more is joined.
@@ -151,9 +152,10 @@ struct ReadingStopped {};
 // or no worker could start: the caller reads on its own thread instead. A
 // failure on any of them stops the others, and is rethrown here once every
 // thread is done with what it uses.
-template <typename Work, typename NextBlock, typename TakeSpare>
+template <typename Work, typename NextBlock, typename NextPause, typename TakeSpare, typename Join>
 bool ReadWithReader(TextInput& input, const LogReadOptions& options, unsigned workers, Work& work,
-                    NextBlock& next_block, TakeSpare& take_spare, LogBlockJoiner& joiner, LogReadResult& read) {
+                    NextBlock& next_block, NextPause& next_pause, TakeSpare& take_spare, Join& join,
+                    LogReadResult& read) {
   std::optional<OrderedPoolOf<FileBlock, LogBlockResult>> pool;
   // The reader decompresses or converts all the while: it takes one of the
   // cores given, or it waits for the workers it feeds.
@@ -172,13 +174,20 @@ bool ReadWithReader(TextInput& input, const LogReadOptions& options, unsigned wo
   try {
     reader = std::thread([&] {
       try {
+        std::function<void()> paused;
+        if (options.hand_on_at_pause) {
+          paused = [&] {
+            if (stop) throw ReadingStopped{};
+            pool->Put(next_pause());
+          };
+        }
         failed = !ReadLogBlocks(
             input, io::kBlockBytes,
             [&](io::TextBlock text) {
               if (stop) throw ReadingStopped{};
               pool->Put(next_block(std::move(text)));
             },
-            take_spare, options.progress);
+            take_spare, options.progress, paused);
       } catch (const ReadingStopped&) {
       } catch (const std::bad_alloc&) {
         out_of_memory = true;  // what was read before is joined
@@ -197,7 +206,7 @@ bool ReadWithReader(TextInput& input, const LogReadOptions& options, unsigned wo
     try {
       std::optional<LogBlockResult> result = pool->Next();
       if (!result) break;
-      if (!join_failure) joiner.Add(*result);
+      if (!join_failure) join(*result);
     } catch (...) {
       if (!join_failure) join_failure = std::current_exception();
       stop = true;
@@ -212,37 +221,57 @@ bool ReadWithReader(TextInput& input, const LogReadOptions& options, unsigned wo
   return true;
 }
 
-// A file read by one thread in blocks, each but the first cut at a
-// statement's header record, handed to the workers. For text converted as it
-// is read, and for one worker (which reads for itself).
+// A file or a pipe read by one thread in blocks, each but the first cut at a
+// statement's header record, handed to the workers. For text that cannot be
+// read in parts (compressed, converted, a pipe), and for one worker (which
+// reads for itself). Where a pipe's pauses hand on what is done, a pause
+// goes through the workers in its place, and what came before it is joined
+// and handed on when it comes out.
 LogReadResult ReadInBlocks(TextInput& input, const LogReadOptions& options, LogBlockSink& sink,
                            BlockWork& block_work) {
   const unsigned workers = std::max(options.workers, 1u);
   // Blocks' memory, back from the workers for the next blocks.
   io::SpareBlocks spares(kSpareBlocks, 2 * io::kBlockBytes);
   auto work = [&](FileBlock& block) {
+    if (block.pause) {
+      block_work.Skip(block.sequence);  // no lines
+      LogBlockResult result;
+      result.pause = true;
+      return result;
+    }
     LogBlockResult result = block_work.Read(io::View(block.text), block.sequence);
     spares.Put(std::move(block.text));
     return result;
   };
   auto take_spare = [&spares] { return spares.Take(); };
   LogBlockJoiner joiner(sink, options.want_other);
+  auto join = [&](LogBlockResult& result) {
+    if (!result.pause) {
+      joiner.Add(result);
+      return;
+    }
+    joiner.Pause();
+    sink.Pause();
+  };
   std::uint64_t blocks = 0;
-  auto next_block = [&blocks](io::TextBlock text) { return FileBlock{std::move(text), blocks++}; };
+  auto next_block = [&blocks](io::TextBlock text) { return FileBlock{std::move(text), blocks++, false}; };
+  auto next_pause = [&blocks] { return FileBlock{io::TextBlock(), blocks++, true}; };
   LogReadResult read;
   // Reads and joins every block on this thread.
   auto read_here = [&] {
+    auto here = [&](FileBlock block) {
+      LogBlockResult result = work(block);
+      join(result);
+    };
+    std::function<void()> paused;
+    if (options.hand_on_at_pause) paused = [&] { here(next_pause()); };
     read.failed = !ReadLogBlocks(
-        input, io::kBlockBytes,
-        [&](io::TextBlock text) {
-          FileBlock block = next_block(std::move(text));
-          LogBlockResult result = work(block);
-          joiner.Add(result);
-        },
-        take_spare, options.progress);
+        input, io::kBlockBytes, [&](io::TextBlock text) { here(next_block(std::move(text))); }, take_spare,
+        options.progress, paused);
   };
   try {
-    if (workers == 1 || !ReadWithReader(input, options, workers, work, next_block, take_spare, joiner, read)) {
+    if (workers == 1 ||
+        !ReadWithReader(input, options, workers, work, next_block, next_pause, take_spare, join, read)) {
       read_here();  // one worker, or no thread could start: the same blocks, read here
     }
     joiner.Finish();
@@ -281,44 +310,12 @@ LogReadResult ReadInParts(TextInput& input, std::uint64_t size, const LogReadOpt
   return read;
 }
 
-// A pipe or terminal: line by line as it arrives; a pause hands on what is done.
-LogReadResult ReadStream(TextInput& input, const std::string* file, const LogReadOptions& options,
-                         LogBlockSink& sink) {
-  LogLineStream stream(file, sink, options.want_other);
-  LogInputEvents events;
-  events.line = [&stream](std::string_view line, std::uint64_t number) { stream.Line(line, number); };
-  events.pause = [&stream, &sink, &options] {
-    if (options.hand_on_at_pause) stream.Pause();
-    sink.Pause();
-  };
-  LogReadResult read;
-  try {
-    read.failed = !ReadLogInput(input, events);
-    stream.Finish();
-  } catch (const std::bad_alloc&) {
-    read.ended_out_of_memory = true;
-  }
-  read.counts = stream.counts();
-  // What was handed on goes out, as far as memory lasts.
-  try {
-    sink.Pause();
-  } catch (const std::bad_alloc&) {
-    read.out_of_memory = true;
-  }
-  return read;
-}
-
 }  // namespace
 
 namespace {
 
 LogReadResult ReadLogWithWorkers(TextInput& input, const std::string* file, const LogReadOptions& options,
                                  LogBlockSink& sink) {
-  // A pause in a pipe matters only where what is done is written at once
-  // (`tail -f`): elsewhere a pipe is read in blocks like a file, on every
-  // worker, and its pauses only wait.
-  const bool line_by_line = input.streamed() && options.hand_on_at_pause;
-  if (line_by_line) return ReadStream(input, file, options, sink);
   // Each way of reading a file with its own blocks' work.
   auto with_block_work = [&](const LogReadOptions& read_options, auto read_file) {
     LogReadResult read;

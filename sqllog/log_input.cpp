@@ -13,12 +13,23 @@ using io::TextInput;
 using io::Wait;
 
 bool ReadLogBlocks(TextInput& input, std::size_t block_bytes, const std::function<void(io::TextBlock block)>& block,
-                   const std::function<io::TextBlock()>& spare, const ReadProgress& progress) {
+                   const std::function<io::TextBlock()>& spare, const ReadProgress& progress,
+                   const std::function<void()>& paused) {
   io::RunStream stream(input, kLogBlockCut, block_bytes);
   io::TextBlock run = spare();
   while (true) {
     const io::RunStream::Event event = stream.Next(run);
     if (event == io::RunStream::kEnd) break;
+    if (event == io::RunStream::kPaused && paused) {
+      const std::string_view open = stream.OpenText();
+      const std::size_t whole = io::RunStream::WholeLinesEnd(open);
+      if (whole > 0 && LastStatementHasTiming(open.substr(0, whole)) && stream.HandOutWholeLines(run)) {
+        block(std::move(run));
+        run = spare();
+      }
+      paused();
+      continue;
+    }
     if (event != io::RunStream::kStatements) continue;  // a file never waits
     if (progress) progress(static_cast<std::int64_t>(stream.bytes_read()));
     block(std::move(run));

@@ -32,14 +32,19 @@ using ReadProgress = std::function<void(std::int64_t done)>;
 // on.
 bool ReadLogInput(io::TextInput& input, const LogInputEvents& events, const ReadProgress& progress = {});
 
-// Reads a regular file to its end in blocks of about `block_bytes` or more,
+// Reads a file or a pipe to its end in blocks of about `block_bytes` or more,
 // each but the first starting at a statement's header record (LastBlockStart),
 // and hands each on. `spare` gives memory to read the next block into (an
 // empty block when there is none), so that a block's memory, once read, is
 // used again rather than taken anew. False when reading or converting failed
 // (see input.error()); the blocks read before are handed on.
+//
+// With `paused`, a pipe or terminal that stays silent for the pause time
+// hands on what it has: the open statement's lines too where it has a timing
+// (then whole, as LogReader::Pause has it), and then `paused` is called.
 bool ReadLogBlocks(io::TextInput& input, std::size_t block_bytes, const std::function<void(io::TextBlock block)>& block,
-                   const std::function<io::TextBlock()>& spare, const ReadProgress& progress = {});
+                   const std::function<io::TextBlock()>& spare, const ReadProgress& progress = {},
+                   const std::function<void()>& paused = {});
 
 }  // namespace sqlglean::sqllog
 

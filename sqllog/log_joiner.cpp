@@ -20,7 +20,7 @@ void LogJoiner::Statement(LogStatement&& statement) {
   // reaches back to index + 1 - kOpenStatements at most.
   while (oldest_ < received_ && !InReach(oldest_, index + 1)) HandOnOldest();
   while (held_bytes_ > kOpenBytes && received_ - oldest_ > 1) HandOnOldest();
-  std::erase_if(gone_, [&](const Gone& gone) { return !InReach(gone.index, index + 1); });
+  gone_.Started(index + 1);
 }
 
 void LogJoiner::HandOnOldest() {
@@ -56,17 +56,28 @@ std::uint64_t LogJoiner::FindHeld(const LogTimingLine& timing) {
   return IdTable::kNone;
 }
 
+void GoneStatements::Remember(std::uint64_t index, const LogStatement& statement) {
+  gone_.push_back(Gone{index, statement.file, statement.line, statement.kind, statement.id, statement.session});
+}
+
+void GoneStatements::Started(std::uint64_t started) {
+  std::size_t out = 0;
+  while (out < gone_.size() && !InReach(gone_[out].index, started)) ++out;
+  if (out > 0) gone_.erase(gone_.begin(), gone_.begin() + static_cast<std::ptrdiff_t>(out));
+}
+
 // A timing for a statement handed on at a pause goes to the sink as such.
-bool LogJoiner::Late(const LogTimingLine& timing) {
+bool GoneStatements::Late(const LogTimingLine& timing, LogSink& sink, LogCounts& counts,
+                          const std::function<void(std::uint64_t, LineUse)>& observer) {
   for (auto gone = gone_.rbegin(); gone != gone_.rend(); ++gone) {
     if (!InReach(gone->index, timing.statements_before)) break;
     const bool names_it = timing.by_session ? timing.id.empty() || gone->session == timing.id : gone->id == timing.id;
     if (!names_it) continue;
-    sink_.LateTiming(LogLateTiming{gone->file, gone->line, gone->kind, gone->id, timing.phase, timing.nanoseconds,
-                                   timing.line});
-    ++counts_.timing_lines;
-    if (timing.record) ++counts_.timing_records;
-    if (observer_) observer_(timing.line, LineUse::kTiming);
+    sink.LateTiming(LogLateTiming{gone->file, gone->line, gone->kind, gone->id, timing.phase, timing.nanoseconds,
+                                  timing.line});
+    ++counts.timing_lines;
+    if (timing.record) ++counts.timing_records;
+    if (observer) observer(timing.line, LineUse::kTiming);
     return true;
   }
   return false;
@@ -76,16 +87,13 @@ void LogJoiner::Timing(const LogTimingLine& timing) {
   const std::uint64_t latest = FindHeld(timing);
   const bool in_reach = latest != IdTable::kNone && InReach(latest, timing.statements_before);
   // A later statement with its id or session is held: the gone one is not the latest.
-  if (!in_reach && latest == IdTable::kNone && Late(timing)) return;
+  if (!in_reach && latest == IdTable::kNone && gone_.Late(timing, sink_, counts_, observer_)) return;
   DecideTiming(timing, in_reach ? &Held(latest) : nullptr, counts_, observer_, want_other_, sink_);
 }
 
 void LogJoiner::HandOnAll(bool remember) {
   while (oldest_ < received_) {
-    if (remember) {
-      const LogStatement& statement = Held(oldest_);
-      gone_.push_back(Gone{oldest_, statement.file, statement.line, statement.kind, statement.id, statement.session});
-    }
+    if (remember) gone_.Remember(oldest_, Held(oldest_));
     HandOnOldest();
   }
 }

@@ -77,6 +77,32 @@ inline constexpr std::size_t kOpenBytes = std::size_t{64} << 20;
 // be handed on.
 inline bool InReach(std::uint64_t index, std::uint64_t started) { return index + kOpenStatements >= started; }
 
+// Statements handed on at a pause, while a timing may still reach them: a
+// timing that names one goes to the sink as a late timing
+// (LogSink::LateTiming). Both joiners keep them so.
+class GoneStatements {
+ public:
+  // The statement numbered `index` in the input has been handed on.
+  void Remember(std::uint64_t index, const LogStatement& statement);
+  // Statement `started` - 1 has started: those out of reach are let go.
+  void Started(std::uint64_t started);
+  // Whether the timing names one of them; if so, the sink has it and it is
+  // counted.
+  bool Late(const LogTimingLine& timing, LogSink& sink, LogCounts& counts,
+            const std::function<void(std::uint64_t, LineUse)>& observer);
+
+ private:
+  struct Gone {
+    std::uint64_t index = 0;
+    const std::string* file = nullptr;
+    std::uint64_t line = 0;
+    std::string kind;
+    std::string id;
+    std::string session;
+  };
+  std::vector<Gone> gone_;  // in input order
+};
+
 class LogJoiner {
  public:
   explicit LogJoiner(LogSink& sink, bool want_other = false);
@@ -105,7 +131,6 @@ class LogJoiner {
  private:
   void HandOnOldest();
   std::uint64_t FindHeld(const LogTimingLine& timing);
-  bool Late(const LogTimingLine& timing);
   // The held statement of that index (oldest_ to received_ - 1).
   LogStatement& Held(std::uint64_t index) { return held_[index % held_.size()]; }
 
@@ -120,16 +145,7 @@ class LogJoiner {
   std::size_t held_bytes_ = 0;
   LogCounts counts_;
   std::function<void(std::uint64_t, LineUse)> observer_;
-  // Statements handed on at a pause, while a timing may still reach them.
-  struct Gone {
-    std::uint64_t index = 0;
-    const std::string* file = nullptr;
-    std::uint64_t line = 0;
-    std::string kind;
-    std::string id;
-    std::string session;
-  };
-  std::vector<Gone> gone_;
+  GoneStatements gone_;
 };
 
 }  // namespace sqlglean::sqllog

@@ -47,7 +47,7 @@ struct FileRead {
 };
 
 FileRead Read(const std::string& log, unsigned jobs, std::uint64_t fail_at = 0,
-              std::vector<std::string> pipe_pieces = {}) {
+              std::vector<std::string> pipe_pieces = {}, bool hand_on_at_pause = false) {
   const bool pipe = !pipe_pieces.empty();
   ScriptedSource source(pipe ? std::move(pipe_pieces) : std::vector<std::string>{log}, pipe);
   if (fail_at != 0) source.FailReadsReaching(fail_at);
@@ -60,6 +60,7 @@ FileRead Read(const std::string& log, unsigned jobs, std::uint64_t fail_at = 0,
   printer.set_file(&kFile, options.encoding);
   LogReadOptions read_options;
   read_options.workers = jobs;
+  read_options.hand_on_at_pause = hand_on_at_pause;
   FileRead read;
   read.result = ReadLog(input, &kFile, read_options, printer);
   read.input_failed = input.failed();
@@ -79,23 +80,28 @@ TEST(LogFileTest, WorkersReadingTheirOwnPartsCountAsOneThread) {
   EXPECT_EQ(four.result.counts.other_lines, 0u);
 }
 
-// Where nothing is written until the end (the summary, the slowest, the
-// report), a pipe is read in blocks on the workers like a file: its pauses
-// only wait, and every statement gets every timing, however the pieces and
-// pauses fall, the same as from the file.
-TEST(LogFileTest, APipeReadForTheEndCountsAsTheFile) {
+// A pipe is read in blocks on the workers like a file. Where nothing is
+// written until the end (the summary, the slowest, the report) its pauses
+// only wait; where what is done is written at once, a pause hands it on and
+// a timing that comes after reaches its statement as a late one. Either way
+// every statement gets every timing, however the pieces and pauses fall, as
+// from the file.
+TEST(LogFileTest, APipeCountsAsTheFileHoweverItPauses) {
   const std::string log = ThreeLineStatements(20000);
   const FileRead file = Read(log, 1);
   for (const std::size_t piece : {std::size_t{1000}, std::size_t{70000}, log.size()}) {
     for (const unsigned jobs : {1u, 4u}) {
-      SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes, " + std::to_string(jobs) + " jobs");
-      const FileRead pipe = Read(log, jobs, 0, ScriptedSource::Pieces(log, piece, true));
-      ASSERT_FALSE(pipe.result.failed);
-      EXPECT_EQ(pipe.result.counts.lines, file.result.counts.lines);
-      EXPECT_EQ(pipe.result.counts.statements, 20000u);
-      EXPECT_EQ(pipe.result.counts.timing_lines, 20000u);
-      EXPECT_EQ(pipe.result.counts.statement_lines, file.result.counts.statement_lines);
-      EXPECT_EQ(pipe.result.counts.other_lines, 0u);
+      for (const bool hand_on : {false, true}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes, " + std::to_string(jobs) + " jobs" +
+                     (hand_on ? ", handed on at pauses" : ""));
+        const FileRead pipe = Read(log, jobs, 0, ScriptedSource::Pieces(log, piece, true), hand_on);
+        ASSERT_FALSE(pipe.result.failed);
+        EXPECT_EQ(pipe.result.counts.lines, file.result.counts.lines);
+        EXPECT_EQ(pipe.result.counts.statements, 20000u);
+        EXPECT_EQ(pipe.result.counts.timing_lines, 20000u);
+        EXPECT_EQ(pipe.result.counts.statement_lines, file.result.counts.statement_lines);
+        EXPECT_EQ(pipe.result.counts.other_lines, 0u);
+      }
     }
   }
 }

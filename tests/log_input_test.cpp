@@ -187,5 +187,52 @@ TEST(LogInputTest, BlocksOfLongLinesAreFoundLookingAtEachByteAFewTimes) {
   }
 }
 
+// Where the whole lines of an open text end: a CR at the very end may still
+// get its LF, so the line it ends waits.
+TEST(LogInputTest, WholeLinesEndBehindTheLastLineEnd) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"", 0},          {"a", 0},           {"a\r\n", 3},     {"a\r\nb", 3},
+      {"a\nb\n", 4},    {"a\rb", 2},         {"a\r", 0},        {"a\r\nb\r", 3},
+      {"a\rb\r\nc", 5}, {"a\n\rb", 3},
+  };
+  for (const auto& [text, end] : cases) {
+    EXPECT_EQ(io::RunStream::WholeLinesEnd(text), end) << testing::PrintToString(text);
+  }
+}
+
+// From a pipe that pauses, with pauses handed on: the blocks join back into
+// the text; at each pause the open statement goes too where it has a timing
+// (its lines up to the last line end), never one without.
+TEST(LogInputTest, APauseHandsOnTheOpenStatementOnlyWithItsTiming) {
+  const std::string record = "SqlLog\tDetail\t4\t1:0\t2005-07-14 10:30:00\t";
+  const std::string timed = record + "SELECT statement with ID: 1\r\nSELECT A FROM T\r\n" + record +
+                            "***** SQL Statement Execute Time for SQL Cursor with ID 1: 0.5 seconds *****\r\n";
+  const std::string untimed = record + "SELECT statement with ID: 2\r\nSELECT B FROM T\r\n";
+  const std::string late = record + "***** SQL Statement Fetch Time for SQL Cursor with ID 1: 1 seconds *****\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::string handed_on;  // the blocks' texts one after the other, "|" for a pause
+  };
+  const std::string pause = ScriptedSource::kPause;
+  const std::vector<Case> cases = {
+      {"timed, then paused", {timed, pause, untimed}, timed + "|" + untimed},
+      {"untimed waits", {untimed, pause, late}, "|" + untimed + late},
+      {"a line cut by the pause", {timed + "SqlLog\tDet", pause, "ail\n" + untimed},
+       timed + "|SqlLog\tDetail\n" + untimed},
+      {"timed behind another", {untimed + timed, pause, late + untimed}, untimed + timed + "|" + late + untimed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSource source(c.pieces, true);
+    TextInput input(source, "UTF-8");
+    std::string handed_on;
+    ReadLogBlocks(
+        input, io::kBlockBytes, [&](io::TextBlock block) { handed_on += io::View(block); },
+        [] { return io::TextBlock(); }, {}, [&] { handed_on += '|'; });
+    EXPECT_EQ(handed_on, c.handed_on);
+  }
+}
+
 }  // namespace
 }  // namespace sqlglean::cli
