@@ -339,11 +339,16 @@ const char kReportScript[] = R"js(
         var rows = Array.prototype.slice.call(body.rows);
         function value(row) {
           var c = row.cells[column];
-          var v = c.getAttribute('data-value') || c.textContent;
+          // A cell that opens (a session, a statement) sorts by what it
+          // shows closed, not by the trace or text it opens to.
+          var v = c.getAttribute('data-value') || (c.querySelector('summary') || c).textContent;
           return numeric ? parseFloat(v.replace(/,/g, '')) : v;
         }
         rows.sort(function (a, b) {
           var va = value(a), vb = value(b);
+          // A figure a side of the comparison lacks ("-") is no number: it
+          // goes last either way, and the numbers keep their order.
+          if (numeric && (isNaN(va) || isNaN(vb))) return isNaN(va) - isNaN(vb);
           var d = numeric ? va - vb : (va < vb ? -1 : va > vb ? 1 : 0);
           return descending ? -d : d;
         });

@@ -40,8 +40,9 @@ if [[ ${1:-} != --core ]]; then
   fi
   # The fuzz targets: clang's libFuzzer and sanitizer run times, and the symbolizer.
   packages+=(clang libclang-rt-14-dev llvm)
-  # The log report is opened in headless Chromium by its test.
-  packages+=(chromium)
+  # The log report is opened in headless Chromium by its tests, and driven
+  # (its headings and sessions clicked) through chromedriver.
+  packages+=(chromium chromium-driver)
 fi
 
 missing=()

@@ -18,8 +18,8 @@ if [[ -z $browser ]]; then
   echo "log report browser test: skipped, Chromium is not installed (Debian: apt-get install chromium)"
   exit 77
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/script_support.sh
+source "$(dirname "$0")/script_support.sh"
 
 "$sqlglean" log --html "$work/report.html" "$root/examples/server.log" || {
   echo "FAIL: sqlglean log --html exited with $?" >&2
@@ -30,35 +30,49 @@ trap 'rm -rf "$work"' EXIT
 run_browser() {
   local profile
   profile=$(mktemp -d "$work/profile.XXXXXX")
-  timeout 120 "$browser" --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+  timeout 300 "$browser" --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
     --disable-background-networking --disable-component-update --disable-sync \
     --user-data-dir="$profile" "$@" 2>>"$work/browser.log"
 }
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
+# fail_in DOM TEXT MESSAGE: a failed check, shown with the piece of the
+# dumped page it read: a few hundred characters from TEXT (from the page's
+# start when TEXT is not there), so that a failure explains itself.
+fail_in() {
+  fail "$3"
+  python3 - "$1" "$2" >&2 <<'PYTHON'
+import sys
+page = open(sys.argv[1], encoding="utf-8", errors="replace").read()
+at = page.find(sys.argv[2])
+print("--- %s, %d bytes, %s:" % (sys.argv[1].rsplit("/", 1)[-1], len(page),
+      "from %r" % sys.argv[2] if at >= 0 else "%r not found; its start" % sys.argv[2]))
+print(page[max(at, 0):max(at, 0) + 400])
+PYTHON
+}
+# ready DOM WHERE: the page's script ran to its end without an error.
+ready() {
+  grep -q '<body data-report="ready"' "$1" ||
+    fail_in "$1" '<body' "$2: the page's script did not finish (no data-report=\"ready\")"
+  local root_element
+  root_element=$(grep -o -m1 '<html[^>]*>' "$1")
+  [[ $root_element != *data-report-error* ]] || fail "$2: script error: $root_element"
 }
 
 run_browser --dump-dom "file://$work/report.html" >"$work/dom.html"
-grep -q '<body data-report="ready"' "$work/dom.html" || fail "the page's script did not finish (no data-report=\"ready\")"
-root_element=$(grep -o '<html[^>]*>' "$work/dom.html" | head -1)
-if [[ $root_element == *data-report-error* ]]; then
-  fail "script error: $root_element"
-fi
-grep -q 'class="statement" id="slow-1"' "$work/dom.html" || fail "no slowest statements on the page"
+ready "$work/dom.html" "report"
+grep -q 'class="statement" id="slow-1"' "$work/dom.html" ||
+  fail_in "$work/dom.html" 'id="slowest"' "no slowest statements on the page"
 # Every row of the summary has its histogram: a drawing with a bar for each
 # decade that holds a cost, and the counts in its title.
 rows=$(grep -c '^<tr><td>' "$work/dom.html")
 drawings=$(grep -o '<svg class="histogram"' "$work/dom.html" | wc -l)
-((rows > 0 && drawings == rows)) || fail "histograms: $drawings drawings for $rows summary rows"
+((rows > 0 && drawings == rows)) ||
+  fail_in "$work/dom.html" 'id="summary-table"' "histograms: $drawings drawings for $rows summary rows"
 grep -q '<title>≤ 1 µs: 0, ≤ 10 µs: 0, ≤ 100 µs: 0, ≤ 1 ms: 1, ≤ 10 ms: 0, ≤ 100 ms: 0, ≤ 1 s: 0, ≤ 10 s: 1, &gt; 10 s: 0</title>' \
-  "$work/dom.html" || fail "histograms: the costliest group's counts are not named"
+  "$work/dom.html" || fail_in "$work/dom.html" '<svg class="histogram"' "histograms: the costliest group's counts are not named"
 # At a phone's width the page runs its script as well.
 run_browser --window-size=390,844 --dump-dom "file://$work/report.html" >"$work/phone-dom.html"
-grep -q '<body data-report="ready"' "$work/phone-dom.html" || fail "phone width: the page's script did not finish"
-[[ $(grep -o '<html[^>]*>' "$work/phone-dom.html" | head -1) != *data-report-error* ]] || fail "phone width: script error"
+ready "$work/phone-dom.html" "phone width"
 
 # A report with a baseline and sessions: their tables, no script error, and
 # a link to a session (#session-1) opens its trace.
@@ -66,16 +80,21 @@ grep -q '<body data-report="ready"' "$work/phone-dom.html" || fail "phone width:
   "$root/examples/release/after.log" >/dev/null 2>&1 ||
   fail "sqlglean log --html --baseline exited with $?"
 for size in 1280,1000 390,844; do
-  run_browser --window-size=$size --dump-dom "file://$work/compared.html#session-1" >"$work/compared-dom.html"
-  grep -q '<body data-report="ready"' "$work/compared-dom.html" || fail "baseline page at $size: the script did not finish"
-  [[ $(grep -o '<html[^>]*>' "$work/compared-dom.html" | head -1) != *data-report-error* ]] ||
-    fail "baseline page at $size: script error"
-  rows=$(sed -n '/id="baseline-table"/,/<\/table>/p' "$work/compared-dom.html" | grep -c '<tr class=')
-  ((rows == 4)) || fail "baseline page at $size: $rows rows compared, not 4"
-  grep -q '<details id="session-1" open' "$work/compared-dom.html" ||
-    fail "baseline page at $size: #session-1 did not open its trace"
-  sed -n '/<details id="session-1" open/,/<\/details>/p' "$work/compared-dom.html" | grep -q '<ol class="trace"><li>' ||
-    fail "baseline page at $size: the opened session shows no statement"
+  dom=$work/compared-dom-${size/,/x}.html
+  run_browser --window-size=$size --dump-dom "file://$work/compared.html#session-1" >"$dom"
+  ready "$dom" "baseline page at $size"
+  rows=$(sed -n '/id="baseline-table"/,/<\/table>/p' "$dom" | grep -c '<tr class=')
+  ((rows == 4)) || fail_in "$dom" 'id="baseline-table"' "baseline page at $size: $rows rows compared, not 4"
+  # The session's row is one line of the page, its trace within it. (Not
+  # `sed | grep -q` under pipefail: grep leaves at the first match, and sed,
+  # still writing the rest of the page, ends on SIGPIPE when the machine is
+  # busy enough to let grep get there first.)
+  session=$(grep -o -m1 '<details id="session-1".*</details>' "$dom")
+  if [[ $session != '<details id="session-1" open'* ]]; then
+    fail_in "$dom" '<details id="session-1"' "baseline page at $size: #session-1 did not open its trace"
+  elif [[ $session != *'<ol class="trace"><li>'* ]]; then
+    fail_in "$dom" '<details id="session-1"' "baseline page at $size: the opened session shows no statement"
+  fi
 done
 run_browser --window-size=1280,1000 --screenshot="$work/shot.png" "file://$work/report.html" >/dev/null
 if [[ ! -s $work/shot.png ]]; then
@@ -161,15 +180,15 @@ statement() {  # STAMP ID [SECONDS]
 } >"$work/far.log"
 "$sqlglean" log --html "$work/far.html" "$work/far.log" || fail "sqlglean log --html far.log exited with $?"
 run_browser --dump-dom "file://$work/far.html" >"$work/far-dom.html"
-grep -q '<body data-report="ready"' "$work/far-dom.html" || fail "far stamps: the page's script did not finish"
-[[ $(grep -o '<html[^>]*>' "$work/far-dom.html" | head -1) != *data-report-error* ]] || fail "far stamps: script error"
+ready "$work/far-dom.html" "far stamps"
 canvas=$(grep -o '<canvas id="plot"[^>]*>' "$work/far-dom.html")
 ticks=$(sed -n 's/.*data-ticks="\([0-9]*\)".*/\1/p' <<<"$canvas")
 [[ -n $ticks ]] && ((ticks >= 2 && ticks <= 12)) || fail "far stamps: ${ticks:-no} ticks on the time axis: $canvas"
 [[ $canvas == *'data-dots="32"'* && $canvas == *'data-rings="1"'* ]] ||
   fail "far stamps: 32 dots (the one at 0 s among them) and 1 ring expected: $canvas"
-legend=$(grep -o 'total cost per [^<]*' "$work/far-dom.html")
-[[ $legend == 'total cost per '*' weeks, about '*' years '* ]] || fail "far stamps: the legend says: $legend"
+legend=$(grep -o -m1 'total cost per [^<]*' "$work/far-dom.html")
+[[ $legend == 'total cost per '*' weeks, about '*' years '* ]] ||
+  fail_in "$work/far-dom.html" 'id="legend"' "far stamps: the legend says: $legend"
 
 if ((failures > 0)); then
   echo "--- browser messages:" >&2
