@@ -92,13 +92,7 @@ std::size_t RunStream::WholeLinesEnd(std::string_view text) {
   return lf == std::string_view::npos ? 0 : lf + 1;
 }
 
-bool RunStream::HandOutWholeLines(TextBlock& run) {
-  const std::size_t cut = WholeLinesEnd(View(pending_));
-  if (cut == 0) return false;
-  run.clear();
-  HandOut(cut, run);
-  return true;
-}
+void RunStream::HandOutOpenText(std::size_t end, TextBlock& run) { HandOut(end, run); }
 
 std::size_t RunStream::LeastRead() const { return std::min(block_size_, kLeastRead); }
 

@@ -55,9 +55,10 @@ class RunStream {
 
   // The text of the statement still being read (from its start).
   std::string_view OpenText() const { return View(pending_); }
-  // At a pause: the whole lines of the open text handed out as a run (true),
-  // the rest kept for the text that follows; false when no line has ended.
-  bool HandOutWholeLines(TextBlock& run);
+  // At a pause: the open text up to `end` (behind a line end,
+  // WholeLinesEnd) handed out as a run, the rest kept for the text that
+  // follows.
+  void HandOutOpenText(std::size_t end, TextBlock& run);
   // Where the whole lines of `text` end (behind the last line end); 0 when
   // none has ended. A CR at the very end may still get its LF: the line it
   // ends is not yet whole.

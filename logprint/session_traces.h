@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "sqllog/log_statement.h"
-#include "sqllog/session_table.h"
+#include "sqllog/text_hash.h"
 
 namespace sqlglean::logprint {
 
@@ -48,7 +48,7 @@ class SessionTraces {
   std::uint64_t untraced() const { return untraced_; }
 
  private:
-  std::unordered_map<std::string, SessionTrace, sqllog::SessionHash, std::equal_to<>> traces_;
+  std::unordered_map<std::string, SessionTrace, sqllog::TextHash, std::equal_to<>> traces_;
   std::uint64_t untraced_ = 0;
 };
 

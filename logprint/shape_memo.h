@@ -12,6 +12,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "sqllog/text_hash.h"
+
 namespace sqlglean::logprint {
 
 struct Shape {
@@ -50,11 +52,7 @@ class ShapeMemo {
   static constexpr std::size_t kDefaultKeyBytes = std::size_t{512} << 10;
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-  };
-  std::unordered_map<std::string, Shape, Hash, std::equal_to<>> kept_;
+  std::unordered_map<std::string, Shape, sqllog::TextHash, std::equal_to<>> kept_;
   std::size_t key_bytes_;
   std::size_t room_;
 };

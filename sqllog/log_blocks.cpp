@@ -254,12 +254,10 @@ void LogBlockJoiner::Timing(const LogTimingLine& timing, bool newest_is_current)
 }
 
 void LogBlockJoiner::Pause() {
-  for (std::uint64_t index = oldest_; index < received_; ++index) {
-    for (const Held& block : held_) {
-      if (index >= block.first && index < block.first + block.statements.size()) {
-        gone_.Remember(index, block.statements[index - block.first]);
-        break;
-      }
+  // Those of the oldest block before oldest_ are out of reach already.
+  for (const Held& block : held_) {
+    for (std::uint64_t index = std::max(block.first, oldest_); index < block.first + block.statements.size(); ++index) {
+      gone_.Remember(index, block.statements[index - block.first]);
     }
   }
   Finish();

@@ -23,7 +23,8 @@ bool ReadLogBlocks(TextInput& input, std::size_t block_bytes, const std::functio
     if (event == io::RunStream::kPaused && paused) {
       const std::string_view open = stream.OpenText();
       const std::size_t whole = io::RunStream::WholeLinesEnd(open);
-      if (whole > 0 && LastStatementHasTiming(open.substr(0, whole)) && stream.HandOutWholeLines(run)) {
+      if (whole > 0 && LastStatementHasTiming(open.substr(0, whole))) {
+        stream.HandOutOpenText(whole, run);
         block(std::move(run));
         run = spare();
       }

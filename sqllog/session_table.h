@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sqllog/log_statement.h"
+#include "sqllog/text_hash.h"
 
 namespace sqlglean::sqllog {
 
@@ -26,13 +27,6 @@ struct SessionStats {
   StampText last_stamp;
   std::int64_t first_seconds = 0;
   std::int64_t last_seconds = 0;
-};
-
-// Sessions looked up by a statement's view of its session, no string made
-// for it.
-struct SessionHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
 };
 
 class SessionTable {
@@ -51,7 +45,8 @@ class SessionTable {
   std::uint64_t without_session() const { return without_session_; }
 
  private:
-  std::unordered_map<std::string, SessionStats, SessionHash, std::equal_to<>> sessions_;
+  // Looked up by a statement's view of its session.
+  std::unordered_map<std::string, SessionStats, TextHash, std::equal_to<>> sessions_;
   std::vector<Entry*> order_;  // the map's nodes stay where they are
   std::uint64_t without_session_ = 0;
 };
