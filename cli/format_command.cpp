@@ -10,9 +10,11 @@
 #include "cli/commands.h"
 #include "cli/message_text.h"
 #include "io/byte_source.h"
+#include "io/decoder.h"
 #include "io/decoding_source.h"
 #include "io/output.h"
 #include "io/text_input.h"
+#include "io/worker_threads.h"
 #include "statements/format_input.h"
 
 namespace sqlglean::cli {
@@ -33,6 +35,10 @@ int RunFormat(const std::vector<std::string>& args) {
 
   const std::string codeset = LocaleCodeset();
   int status = kExitDone;
+  // Kept from one input to the next: the threads, and the decoders with
+  // their windows.
+  io::WorkerThreads threads;
+  io::DecoderShelf decoders;
   for (const std::string& path : inputs) {
     const std::string name = InputName(path);
     FileSource source(path);
@@ -41,12 +47,12 @@ int RunFormat(const std::vector<std::string>& args) {
       status = kExitInputFailed;
       continue;
     }
-    io::DecodingSource decoded(source);  // compressed statements are read as their text
+    io::DecodingSource decoded(source, &decoders);  // compressed statements are read as their text
     TextInput input(decoded, codeset);
     StandardOutput out;
     InputReport report;
     try {
-      report = FormatInput(input, options.lf, options.jobs, out);
+      report = FormatInput(input, options.lf, options.jobs, out, &threads);
     } catch (const std::bad_alloc&) {  // where the formatting could not go on
       std::fprintf(stderr, "sqlglean: out of memory reading %s: the rest of it was left out\n", name.c_str());
       status = kExitInputFailed;

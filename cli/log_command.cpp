@@ -20,10 +20,12 @@
 #include "cli/message_text.h"
 #include "cli/progress_bar.h"
 #include "io/byte_source.h"
+#include "io/decoder.h"
 #include "io/decoding_source.h"
 #include "io/folder_files.h"
 #include "io/output.h"
 #include "io/text_input.h"
+#include "io/worker_threads.h"
 #include "logprint/log_printer.h"
 #include "sqllog/log_file.h"
 
@@ -264,7 +266,8 @@ struct SetReading {
 };
 
 SetReading ReadLogSet(const std::vector<std::string>& paths, const LogOptions& options, const std::string& codeset,
-                      bool progress, std::deque<std::string>& names, LogPrinter& printer) {
+                      bool progress, std::deque<std::string>& names, LogPrinter& printer,
+                      io::DecoderShelf& decoders) {
   const PrintOptions& print = options.print;
   SetReading set;
   LogCounts& counts = set.counts;
@@ -282,7 +285,7 @@ SetReading ReadLogSet(const std::vector<std::string>& paths, const LogOptions& o
     }
     // Compression is taken off first (told by the first bytes), then the
     // mark, if any, is read: it says how the text is to be read.
-    io::DecodingSource decoded(source);
+    io::DecodingSource decoded(source, &decoders);
     TextInput input(decoded, codeset);
     if (input.Start(Wait::kForever) == TextInput::kFailed) {
       ReportLogInputFailure(input, name, false);
@@ -307,6 +310,7 @@ SetReading ReadLogSet(const std::vector<std::string>& paths, const LogOptions& o
     const std::unique_ptr<ProgressBar> bar = BarFor(name, progress_size);
     LogReadOptions read_options;
     read_options.workers = print.workers;
+    read_options.threads = print.threads;
     read_options.want_other = print.listing == Listing::kOther;
     read_options.progress = BarProgress(bar.get());
     if (compressed && bar) {
@@ -361,6 +365,11 @@ SetReading ReadLogSet(const std::vector<std::string>& paths, const LogOptions& o
 int RunLog(const std::vector<std::string>& args) {
   LogOptions options;
   if (const std::optional<int> status = ParseLogOptions(args, options)) return *status;
+  // The run's threads: started with the first input, kept for every other
+  // one (the baseline's too), ended after the printers that borrow them.
+  io::WorkerThreads threads;
+  options.print.threads = &threads;
+  io::DecoderShelf decoders;  // likewise the decoders, with their windows
 
   const PrintOptions& print = options.print;
   const bool prints_as_it_goes =
@@ -398,7 +407,7 @@ int RunLog(const std::vector<std::string>& args) {
     // is read whole.
     before_print.filter = {};
     before_printer = std::make_unique<LogPrinter>(before_print);
-    SetReading before = ReadLogSet(options.baseline, options, codeset, progress, names, *before_printer);
+    SetReading before = ReadLogSet(options.baseline, options, codeset, progress, names, *before_printer, decoders);
     status = before.status;
     before_printer->Finish(before.counts);
     if (before.status == kExitInputFailed && before.read_names.empty()) {
@@ -411,7 +420,7 @@ int RunLog(const std::vector<std::string>& args) {
     }
     before_names = std::move(before.read_names);
   }
-  SetReading after = ReadLogSet(options.inputs, options, codeset, progress, names, printer);
+  SetReading after = ReadLogSet(options.inputs, options, codeset, progress, names, printer, decoders);
   if (after.status != kExitDone) status = after.status;
   LogCounts& counts = after.counts;
   std::vector<std::string>& read_names = after.read_names;

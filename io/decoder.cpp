@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace sqlglean::io {
 namespace {
@@ -350,6 +351,23 @@ std::unique_ptr<Decoder> MakeDecoder(Compression compression, std::string& error
   }
   error = "not compressed";
   return nullptr;
+}
+
+std::unique_ptr<Decoder> DecoderShelf::Take(Compression compression, std::string& error) {
+  std::unique_ptr<Decoder> kept;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    kept = std::move(kept_[static_cast<std::size_t>(compression)]);
+  }
+  if (kept && kept->Restart(error)) return kept;
+  return MakeDecoder(compression, error);
+}
+
+void DecoderShelf::Put(Compression compression, std::unique_ptr<Decoder> decoder) {
+  if (compression == Compression::kNone || !decoder) return;
+  std::unique_ptr<Decoder> replaced;  // freed with the lock let go
+  const std::lock_guard<std::mutex> lock(mutex_);
+  replaced = std::exchange(kept_[static_cast<std::size_t>(compression)], std::move(decoder));
 }
 
 }  // namespace sqlglean::io

@@ -3,8 +3,10 @@
 #ifndef SQLGLEAN_IO_DECODER_H_
 #define SQLGLEAN_IO_DECODER_H_
 
+#include <array>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +52,23 @@ class Decoder {
 // A decoder for `compression` (not kNone); nothing, with `error` set, where
 // the library cannot start one (out of memory).
 std::unique_ptr<Decoder> MakeDecoder(Compression compression, std::string& error);
+
+// Decoders kept from one input to the next, one of each kind. A library's
+// state and its window (zstd's takes megabytes) are then made once in a
+// run of many compressed files, not mapped anew, page by page, for each.
+class DecoderShelf {
+ public:
+  // A kept decoder for `compression`, started again; else a new one
+  // (MakeDecoder). Any thread.
+  std::unique_ptr<Decoder> Take(Compression compression, std::string& error);
+  // Keeps `decoder`, of `compression`, which ended well (no failed step):
+  // one that failed is not trusted with the next input.
+  void Put(Compression compression, std::unique_ptr<Decoder> decoder);
+
+ private:
+  std::mutex mutex_;
+  std::array<std::unique_ptr<Decoder>, 5> kept_;  // by Compression
+};
 
 }  // namespace sqlglean::io
 

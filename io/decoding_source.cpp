@@ -14,6 +14,10 @@ constexpr std::size_t kInBytes = std::size_t{128} << 10;
 
 }  // namespace
 
+DecodingSource::~DecodingSource() {
+  if (shelf_ != nullptr && phase_ != Phase::kFailed) shelf_->Put(compression_, std::move(decoder_));
+}
+
 ReadResult DecodingSource::Fail(std::string what) {
   failure_ = std::move(what);
   phase_ = Phase::kFailed;
@@ -62,7 +66,7 @@ ReadResult DecodingSource::Sniff(Wait wait) {
     return {ReadResult::kData, 0};
   }
   std::string error;
-  decoder_ = MakeDecoder(compression_, error);
+  decoder_ = shelf_ != nullptr ? shelf_->Take(compression_, error) : MakeDecoder(compression_, error);
   if (!decoder_) return Fail(std::string(CompressionName(compression_)) + " data cannot be read: " + error);
   phase_ = Phase::kInStream;
   return {ReadResult::kData, 0};

@@ -25,8 +25,10 @@ namespace sqlglean::io {
 // the text decoded before was handed out.
 class DecodingSource final : public ByteSource {
  public:
-  // `raw` outlives this source.
-  explicit DecodingSource(ByteSource& raw) : raw_(raw) {}
+  // `raw` outlives this source, and `shelf` (may be null), which its
+  // decoder comes from and goes back to, kept for the next input.
+  explicit DecodingSource(ByteSource& raw, DecoderShelf* shelf = nullptr) : raw_(raw), shelf_(shelf) {}
+  ~DecodingSource() override;
   DecodingSource(const DecodingSource&) = delete;
   DecodingSource& operator=(const DecodingSource&) = delete;
 
@@ -59,6 +61,7 @@ class DecodingSource final : public ByteSource {
   void Consume(std::size_t size);
 
   ByteSource& raw_;
+  DecoderShelf* shelf_;
   Phase phase_ = Phase::kSniff;
   Compression compression_ = Compression::kNone;
   std::unique_ptr<Decoder> decoder_;

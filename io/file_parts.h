@@ -14,6 +14,7 @@
 #include "io/spare_blocks.h"
 #include "io/text_block.h"
 #include "io/text_input.h"
+#include "io/worker_threads.h"
 
 namespace sqlglean::io {
 
@@ -57,6 +58,7 @@ struct PartsPlan {
   std::size_t part_size = kBlockBytes;
   std::size_t parts_per_worker = 2;  // queued or waiting their turn: one slow part holds no worker idle
   RunStartRule rule;
+  WorkerThreads* threads = nullptr;  // the run's, kept across inputs; none: threads of the read's own
 };
 
 struct PartsReport {
@@ -132,7 +134,7 @@ PartsReport ReadInParts(TextInput& input, std::uint64_t size, const PartsPlan& p
   };
   std::optional<OrderedPoolOf<Part, Outcome>> pool;
   try {
-    pool.emplace(workers, plan.parts_per_worker * workers, read_part);
+    pool.emplace(workers, plan.parts_per_worker * workers, read_part, plan.threads);
   } catch (const std::bad_alloc&) {
     report.out_of_memory = true;  // nothing was read
     return report;

@@ -6,20 +6,22 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "io/text_block.h"
+#include "io/worker_threads.h"
 
 namespace sqlglean::io {
 
-// A fixed set of worker threads that turn inputs into outputs, handed back in
-// the order the inputs came. At most `window` inputs are queued or done but
+// A fixed set of workers that turn inputs into outputs, handed back in the
+// order the inputs came. Its workers are threads borrowed from the run's
+// WorkerThreads, or from threads of its own when it is given none. At most `window` inputs are queued or done but
 // not yet taken, so memory stays bounded however long the input is.
 //
 // Nothing here ends the program: the slots for the window are reserved up
@@ -44,13 +46,14 @@ class OrderedPoolOf {
   using Work = std::function<Output(Input& input)>;
   using Ready = std::function<void(Output&)>;
 
-  OrderedPoolOf(unsigned workers, std::size_t window, Work work);
+  // `threads` (may be null) outlives the pool.
+  OrderedPoolOf(unsigned workers, std::size_t window, Work work, WorkerThreads* threads = nullptr);
   ~OrderedPoolOf();
   OrderedPoolOf(const OrderedPoolOf&) = delete;
   OrderedPoolOf& operator=(const OrderedPoolOf&) = delete;
 
   // The threads that did start.
-  unsigned workers() const { return static_cast<unsigned>(threads_.size()); }
+  unsigned workers() const { return loan_.threads(); }
 
   // Queues an input. Blocks while the window is full, calling `ready` with
   // each output that can be taken meanwhile, oldest first.
@@ -85,6 +88,7 @@ class OrderedPoolOf {
   void TakeDone(std::unique_lock<std::mutex>& lock, bool wait, const Ready& ready);
   Slot& SlotOf(std::uint64_t number) { return slots_[number % slots_.size()]; }
 
+  std::unique_ptr<WorkerThreads> own_threads_;  // where none were given; ends last
   Work work_;
   std::mutex mutex_;
   std::condition_variable work_ready_;
@@ -96,7 +100,7 @@ class OrderedPoolOf {
   std::uint64_t next_output_ = 0;  // the oldest output not yet handed back
   bool stopping_ = false;
   bool closed_ = false;
-  std::vector<std::thread> threads_;
+  WorkerThreads::Loan loan_;  // the workers, running WorkerLoop
 };
 
 using OrderedPool = OrderedPoolOf<TextBlock>;
@@ -113,16 +117,17 @@ inline unsigned DefaultWorkers(unsigned jobs, unsigned busy) {
 
 
 template <typename Input, typename Output>
-OrderedPoolOf<Input, Output>::OrderedPoolOf(unsigned workers, std::size_t window, Work work)
+OrderedPoolOf<Input, Output>::OrderedPoolOf(unsigned workers, std::size_t window, Work work,
+                                            WorkerThreads* threads)
     : work_(std::move(work)), slots_(window == 0 ? 1 : window) {
-  threads_.reserve(workers);
-  for (unsigned k = 0; k < workers; ++k) {
-    try {
-      threads_.emplace_back([this] { WorkerLoop(); });
-    } catch (const std::system_error&) {
-      break;  // no room for another thread's stack: go on with those running
-    }
+  if (workers == 0) return;
+  if (threads == nullptr) {
+    own_threads_ = std::make_unique<WorkerThreads>();
+    threads = own_threads_.get();
   }
+  // Where fewer threads can start (no room for their stacks), the pool goes
+  // on with those it has.
+  loan_ = threads->Lend(workers, [this] { WorkerLoop(); });
 }
 
 template <typename Input, typename Output>
@@ -132,7 +137,7 @@ OrderedPoolOf<Input, Output>::~OrderedPoolOf() {
     stopping_ = true;
   }
   work_ready_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  loan_.Wait();
 }
 
 template <typename Input, typename Output>
@@ -189,7 +194,7 @@ void OrderedPoolOf<Input, Output>::TakeDone(std::unique_lock<std::mutex>& lock, 
 template <typename Input, typename Output>
 void OrderedPoolOf<Input, Output>::Submit(Input input, const Ready& ready) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (threads_.empty()) {
+  if (workers() == 0) {
     // No thread could start: the work is done here, in order.
     lock.unlock();
     Output output = work_(input);
@@ -216,7 +221,7 @@ void OrderedPoolOf<Input, Output>::Put(Input input) {
   std::unique_lock<std::mutex> lock(mutex_);
   space_ready_.wait(lock, [this] { return next_input_ - next_output_ < slots_.size(); });
   const std::uint64_t number = next_input_++;
-  if (threads_.empty()) {
+  if (workers() == 0) {
     // No thread could start: the work is done here, and Next hands it out.
     RunWork(lock, number, input);
     return;

@@ -368,8 +368,8 @@ void LogPrinter::Submit() {
   // already, and threads that would wait idle cost their start.
   const unsigned workers = options_.workers;
   if (!pool_ && workers > 1) {
-    pool_ = std::make_unique<OrderedPoolOf<Batch, Batch>>(workers, 2 * std::size_t{workers},
-                                                            [this](Batch& batch) { return Work(batch); });
+    pool_ = std::make_unique<OrderedPoolOf<Batch, Batch>>(
+        workers, 2 * std::size_t{workers}, [this](Batch& batch) { return Work(batch); }, options_.threads);
   }
   if (pool_) {
     pool_->Submit(std::move(batch), ready_);
@@ -504,7 +504,7 @@ void LogPrinter::ReleaseOwned(int worker) {
   // Freed here, on the worker, with no lock held.
 }
 
-void LogPrinter::WorkersEnded() {
+void LogPrinter::WorkersEnded(bool threads_kept) {
   for (int owner = 0; owner < kOwners; ++owner) {
     std::vector<DoneBlock> done;
     {
@@ -513,6 +513,9 @@ void LogPrinter::WorkersEnded() {
     }
     done.clear();
     dying_[owner] = std::vector<Item>();
+    // A kept thread keeps its number, and finds the shapes it saw in the
+    // next input; a new thread's number is a new one.
+    if (threads_kept) continue;
     const std::lock_guard<std::mutex> memo_lock(memos_[static_cast<std::size_t>(owner)].mutex);
     memos_[static_cast<std::size_t>(owner)].memo.Clear();
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "io/ordered_pool.h"
+#include "io/worker_threads.h"
 #include "logprint/log_baseline.h"
 #include "logprint/log_encoding.h"
 #include "logprint/log_summary.h"
@@ -114,6 +115,7 @@ struct PrintOptions {
   bool report = false;        // a report page is wanted (Report)
   std::string encoding = kDefaultLogEncoding;  // of the logs' text, unless a mark says otherwise
   unsigned workers = 1;  // threads that tidy a pipe's statements
+  io::WorkerThreads* threads = nullptr;  // the run's, which they are borrowed from (may be null)
   sqllog::StatementFilter filter;  // the statements kept; the others are counted only
 };
 
@@ -148,8 +150,9 @@ class LogPrinter : public sqllog::LogBlockSink {
   // free: there freeing takes no lock another thread holds. Any thread.
   static constexpr int kOwners = sqllog::kWorkerNumbers;
   void ReleaseOwned(int worker) override;
-  // Every worker has ended: all they were to free is freed here.
-  void WorkersEnded() override;
+  // Every worker is done with the input: all they were to free is freed
+  // here, and where their threads ended, the shapes they kept.
+  void WorkersEnded(bool threads_kept) override;
   // Blocks and statements held for workers to free: none once they ended.
   std::size_t held_for_workers();
 

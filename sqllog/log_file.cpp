@@ -9,8 +9,6 @@
 #include <new>
 #include <optional>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -156,12 +154,15 @@ template <typename Work, typename NextBlock, typename NextPause, typename TakeSp
 bool ReadWithReader(TextInput& input, const LogReadOptions& options, unsigned workers, Work& work,
                     NextBlock& next_block, NextPause& next_pause, TakeSpare& take_spare, Join& join,
                     LogReadResult& read) {
+  // The reader and the workers, from the run's threads or the read's own.
+  std::optional<io::WorkerThreads> own_threads;
+  io::WorkerThreads* threads = options.threads != nullptr ? options.threads : &own_threads.emplace();
   std::optional<OrderedPoolOf<FileBlock, LogBlockResult>> pool;
   // The reader decompresses or converts all the while: it takes one of the
   // cores given, or it waits for the workers it feeds.
   const unsigned pool_workers = workers > 2 ? workers - 1 : workers;
   try {
-    pool.emplace(pool_workers, kBlocksPerWorker * pool_workers, work);
+    pool.emplace(pool_workers, kBlocksPerWorker * pool_workers, work, threads);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -170,35 +171,31 @@ bool ReadWithReader(TextInput& input, const LogReadOptions& options, unsigned wo
   std::atomic<bool> out_of_memory{false};
   std::exception_ptr reader_failure;
   bool failed = false;
-  std::thread reader;
-  try {
-    reader = std::thread([&] {
-      try {
-        std::function<void()> paused;
-        if (options.hand_on_at_pause) {
-          paused = [&] {
-            if (stop) throw ReadingStopped{};
-            pool->Put(next_pause());
-          };
-        }
-        failed = !ReadLogBlocks(
-            input, io::kBlockBytes,
-            [&](io::TextBlock text) {
-              if (stop) throw ReadingStopped{};
-              pool->Put(next_block(std::move(text)));
-            },
-            take_spare, options.progress, paused);
-      } catch (const ReadingStopped&) {
-      } catch (const std::bad_alloc&) {
-        out_of_memory = true;  // what was read before is joined
-      } catch (...) {
-        reader_failure = std::current_exception();
+  io::WorkerThreads::Loan reader = threads->Lend(1, [&] {
+    try {
+      std::function<void()> paused;
+      if (options.hand_on_at_pause) {
+        paused = [&] {
+          if (stop) throw ReadingStopped{};
+          pool->Put(next_pause());
+        };
       }
-      pool->Close();
-    });
-  } catch (const std::system_error&) {
-    return false;
-  }
+      failed = !ReadLogBlocks(
+          input, io::kBlockBytes,
+          [&](io::TextBlock text) {
+            if (stop) throw ReadingStopped{};
+            pool->Put(next_block(std::move(text)));
+          },
+          take_spare, options.progress, paused);
+    } catch (const ReadingStopped&) {
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;  // what was read before is joined
+    } catch (...) {
+      reader_failure = std::current_exception();
+    }
+    pool->Close();
+  });
+  if (reader.threads() == 0) return false;
   // Every block is taken, joined or not, so that the reader never waits for
   // room that would not come.
   std::exception_ptr join_failure;
@@ -212,7 +209,7 @@ bool ReadWithReader(TextInput& input, const LogReadOptions& options, unsigned wo
       stop = true;
     }
   }
-  reader.join();
+  reader.Wait();
   pool.reset();
   read.failed = failed;
   if (join_failure) std::rethrow_exception(join_failure);
@@ -292,7 +289,8 @@ LogReadResult ReadInParts(TextInput& input, std::uint64_t size, const LogReadOpt
   LogReadResult read;
   try {
     const io::PartsReport parts = io::ReadInParts<LogBlockResult>(
-      input, size, io::PartsPlan{options.workers, io::kBlockBytes, kBlocksPerWorker, kLogBlockStartRule},
+      input, size,
+      io::PartsPlan{options.workers, io::kBlockBytes, kBlocksPerWorker, kLogBlockStartRule, options.threads},
       [&block_work](std::string_view text, std::uint64_t sequence) { return block_work.Read(text, sequence); },
       [&block_work](std::uint64_t sequence) { block_work.Skip(sequence); },
       [&](LogBlockResult& block, std::uint64_t end) {
@@ -352,9 +350,10 @@ LogReadResult ReadLogWithWorkers(TextInput& input, const std::string* file, cons
 
 LogReadResult ReadLog(TextInput& input, const std::string* file, const LogReadOptions& options, LogBlockSink& sink) {
   LogReadResult read = ReadLogWithWorkers(input, file, options, sink);
-  // The next input's workers are new threads with new numbers: what these
-  // held is freed now, not when their numbers come round again.
-  sink.WorkersEnded();
+  // What the workers held is freed now, not when their numbers come round
+  // again (threads of the read's own end with it: the next input's are new
+  // threads with new numbers).
+  sink.WorkersEnded(options.threads != nullptr);
   return read;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "io/text_input.h"
+#include "io/worker_threads.h"
 #include "sqllog/log_joiner.h"
 #include "sqllog/log_reader.h"
 #include "sqllog/log_statement.h"
@@ -38,9 +39,11 @@ class LogBlockSink : public LogSink {
   virtual std::unique_ptr<SinkBlock> PrepareBlock(std::vector<LogStatement>& /*statements*/, int /*worker*/) {
     return nullptr;
   }
-  // Every worker of the read has ended (ReadLog is returning): what the
-  // sink holds for them to free may be freed now, on the calling thread.
-  virtual void WorkersEnded() {}
+  // Every worker of the read is done (ReadLog is returning): what the sink
+  // holds for them to free may be freed now, on the calling thread. Where
+  // the threads are kept for the next input (LogReadOptions::threads), they
+  // come back with the same numbers.
+  virtual void WorkersEnded(bool /*threads_kept*/) {}
   // A pipe has paused or ended: what was handed on may go out now.
   virtual void Pause() {}
   // True once nothing more is wanted (the output failed): a file is read no
@@ -50,6 +53,9 @@ class LogBlockSink : public LogSink {
 
 struct LogReadOptions {
   unsigned workers = 1;     // threads that read and prepare a file's blocks
+  // The run's threads, kept from one input to the next (outliving the read);
+  // none: the read starts threads of its own, which end with it.
+  io::WorkerThreads* threads = nullptr;
   bool want_other = false;  // lines that are no part of a statement go to the sink too
   // A pipe's pause hands on what is done, for a sink that writes statements
   // as they come; a timing that comes later is then a late one

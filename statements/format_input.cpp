@@ -42,7 +42,7 @@ void PrintRun(std::string& out, bool lf, OutputSink& sink, InputReport& report) 
 }  // namespace
 
 InputReport FormatInParts(TextInput& input, std::uint64_t size, bool lf, unsigned workers,
-                          std::size_t part_size, OutputSink& sink) {
+                          std::size_t part_size, OutputSink& sink, io::WorkerThreads* threads) {
   InputReport report;
   std::atomic<bool> out_of_memory{false};  // set by the pool's threads
   auto format_run = [&out_of_memory, lf](std::string_view run, std::uint64_t) {
@@ -54,7 +54,7 @@ InputReport FormatInParts(TextInput& input, std::uint64_t size, bool lf, unsigne
     }
   };
   const io::PartsReport read = io::ReadInParts<std::string>(
-      input, size, io::PartsPlan{workers, part_size, kRunsPerWorker, kStatementStartRule}, format_run,
+      input, size, io::PartsPlan{workers, part_size, kRunsPerWorker, kStatementStartRule, threads}, format_run,
       [](std::uint64_t) {}, [&report, &sink, lf](std::string& out, std::uint64_t) { PrintRun(out, lf, sink, report); },
       [&report] { return report.write_failed; });
   report.reading_out_of_memory = read.out_of_memory;
@@ -63,14 +63,14 @@ InputReport FormatInParts(TextInput& input, std::uint64_t size, bool lf, unsigne
   return report;
 }
 
-InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& sink) {
+InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& sink, io::WorkerThreads* threads) {
   // By default one thread per core; a streamed input leaves one core to the
   // thread that reads it and to the program that writes into the pipe.
   const unsigned workers = io::DefaultWorkers(jobs, input.streamed() ? 1 : 0);
   if (workers > 1 && !input.streamed() && input.Start(Wait::kForever) == TextInput::kText) {
     // A file that tells no size (as those of /proc do) is read to its end.
     if (const std::optional<std::uint64_t> size = input.PartsSize(); size && *size > 0) {
-      return FormatInParts(input, *size, lf, workers, io::kBlockBytes, sink);
+      return FormatInParts(input, *size, lf, workers, io::kBlockBytes, sink, threads);
     }
   }
   InputReport report;
@@ -100,7 +100,7 @@ InputReport FormatInput(TextInput& input, bool lf, unsigned jobs, OutputSink& si
         std::string out = format_run(run);
         spares.Put(std::move(run));
         return out;
-      });
+      }, threads);
     } catch (const std::bad_alloc&) {
       pool.reset();  // formatted on this thread instead
     }

@@ -6,6 +6,7 @@
 
 #include "io/output.h"
 #include "io/text_input.h"
+#include "io/worker_threads.h"
 
 namespace sqlglean::statements {
 
@@ -27,8 +28,10 @@ struct InputReport {
 // as OpenStatement allows when the input pauses.
 // `jobs` threads format a regular file (0: one per core); `lf` as --lf.
 // With more than one, a file whose text passes as it is is read in parts by
-// the threads themselves (FormatInParts).
-InputReport FormatInput(io::TextInput& input, bool lf, unsigned jobs, io::OutputSink& sink);
+// the threads themselves (FormatInParts). The threads are borrowed from
+// `threads`, the run's (outliving the call), or started for the input.
+InputReport FormatInput(io::TextInput& input, bool lf, unsigned jobs, io::OutputSink& sink,
+                        io::WorkerThreads* threads = nullptr);
 
 // Formats a file's text of `size` bytes (io::TextInput::PartsSize) on `workers`
 // threads, each reading parts of `part_size` bytes itself (see
@@ -36,7 +39,7 @@ InputReport FormatInput(io::TextInput& input, bool lf, unsigned jobs, io::Output
 // be read ends the input there: what came before it is printed, and the
 // input records the failure.
 InputReport FormatInParts(io::TextInput& input, std::uint64_t size, bool lf, unsigned workers,
-                          std::size_t part_size, io::OutputSink& sink);
+                          std::size_t part_size, io::OutputSink& sink, io::WorkerThreads* threads = nullptr);
 
 }  // namespace sqlglean::statements
 

@@ -9,6 +9,7 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,76 @@ TEST(DecodingSourceTest, CutOffDamagedAndTrailingDataFailAfterTheTextBefore) {
     const Outcome outcome = ReadAll(source, 65536);
     EXPECT_TRUE(outcome.failed);
     EXPECT_EQ(outcome.error.rfind(name + " data is corrupt (", 0), 0u) << outcome.error;
+  }
+}
+
+// A run keeps its decoders from one input to the next. Whatever the input
+// before left its decoder in (read to the end, left halfway, failed), the
+// next input gets all its text; a decoder that failed is not kept.
+TEST(DecodingSourceTest, DecodersKeptForTheNextInputReadItWhole) {
+  std::string long_log;
+  for (int k = 0; k < 300; ++k) long_log += kLog;
+  const std::string other_log = "SELECT 1 FROM CRMAPP.S_DUAL\r\n" + kLog;
+  for (const Compression form : kForms) {
+    SCOPED_TRACE(CompressionName(form));
+    const std::string whole = Compress(form, long_log);
+    std::string damaged = whole;
+    for (std::size_t k = damaged.size() / 2; k < damaged.size() / 2 + 8; ++k) damaged[k] ^= 0x55;
+    DecoderShelf shelf;
+    struct Input {
+      std::string bytes;
+      std::size_t read = 0;  // 0: to the end
+      std::string text;      // what is read, or empty where it fails
+    };
+    const std::vector<Input> inputs = {
+        {whole, 0, long_log},
+        {whole, 4096, long_log.substr(0, 4096)},  // left halfway
+        {Compress(form, other_log), 0, other_log},
+        {damaged, 0, ""},
+        {kLog, 0, kLog},  // plain bytes between
+        {whole.substr(0, whole.size() - 9), 0, ""},
+        {whole, 0, long_log},
+    };
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+      SCOPED_TRACE("input " + std::to_string(k));
+      ScriptedSource raw({inputs[k].bytes}, false);
+      DecodingSource source(raw, &shelf);
+      if (inputs[k].read != 0) {
+        std::string text(inputs[k].read, '\0');
+        std::size_t got = 0;
+        while (got < text.size()) {
+          const ReadResult read = source.Read(text.data() + got, text.size() - got, Wait::kForever);
+          ASSERT_EQ(read.status, ReadResult::kData);
+          got += read.size;
+        }
+        EXPECT_EQ(text, inputs[k].text);
+        continue;
+      }
+      const Outcome outcome = ReadAll(source, 65536);
+      EXPECT_EQ(outcome.failed, inputs[k].text.empty()) << outcome.error;
+      if (!outcome.failed) {
+        EXPECT_EQ(outcome.text, inputs[k].text);
+      }
+    }
+  }
+}
+
+TEST(DecodingSourceTest, AShelfGivesBackTheDecoderPutOnItStartedAgain) {
+  for (const Compression form : kForms) {
+    SCOPED_TRACE(CompressionName(form));
+    DecoderShelf shelf;
+    std::string error;
+    std::unique_ptr<Decoder> decoder = shelf.Take(form, error);
+    ASSERT_TRUE(decoder) << error;
+    const Decoder* kept = decoder.get();
+    shelf.Put(form, std::move(decoder));
+    decoder = shelf.Take(form, error);
+    EXPECT_EQ(decoder.get(), kept);
+    EXPECT_NE(shelf.Take(form, error).get(), kept) << "one taken, none left: a new one";
+    // Another kind is not given for it.
+    shelf.Put(form, std::move(decoder));
+    const Compression other = form == Compression::kGzip ? Compression::kZstd : Compression::kGzip;
+    EXPECT_NE(shelf.Take(other, error).get(), kept);
   }
 }
 

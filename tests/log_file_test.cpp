@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "io/text_input.h"
+#include "io/worker_threads.h"
 #include "logprint/log_printer.h"
 #include "sqllog/log_file.h"
 #include "tests/scripted_source.h"
@@ -109,23 +110,34 @@ TEST(LogFileTest, APipeCountsAsTheFileHoweverItPauses) {
 // Each input's workers are new threads: what the printer held for the
 // last input's workers to free is freed when they end, so that a log set of
 // many files is read in the memory one file takes.
+// Whether the read starts threads of its own for each input or borrows the
+// run's, kept from one input to the next (which it then starts only once).
 TEST(LogFileTest, NothingIsHeldForWorkersOnceAnInputIsRead) {
   const std::string log = ThreeLineStatements(20000);
-  PrintOptions options;
-  options.listing = Listing::kSummary;  // nothing written while reading
-  options.slowest = 3;
-  options.workers = 4;
-  LogPrinter printer(options);
-  for (int input_number = 0; input_number < 3; ++input_number) {
-    ScriptedSource source({log}, false);
-    TextInput input(source, "UTF-8");
-    ASSERT_EQ(input.Start(Wait::kForever), TextInput::kText);
-    printer.set_file(&kFile, options.encoding);
-    LogReadOptions read_options;
-    read_options.workers = 4;
-    const LogReadResult read = ReadLog(input, &kFile, read_options, printer);
-    ASSERT_EQ(read.counts.statements, 20000u);
-    EXPECT_EQ(printer.held_for_workers(), 0u) << "after input " << input_number;
+  for (const bool kept : {false, true}) {
+    io::WorkerThreads threads;
+    PrintOptions options;
+    options.listing = Listing::kSummary;  // nothing written while reading
+    options.slowest = 3;
+    options.workers = 4;
+    if (kept) options.threads = &threads;
+    LogPrinter printer(options);
+    std::size_t started = 0;
+    for (int input_number = 0; input_number < 3; ++input_number) {
+      ScriptedSource source({log}, false);
+      TextInput input(source, "UTF-8");
+      ASSERT_EQ(input.Start(Wait::kForever), TextInput::kText);
+      printer.set_file(&kFile, options.encoding);
+      LogReadOptions read_options;
+      read_options.workers = 4;
+      read_options.threads = options.threads;
+      const LogReadResult read = ReadLog(input, &kFile, read_options, printer);
+      ASSERT_EQ(read.counts.statements, 20000u);
+      EXPECT_EQ(printer.held_for_workers(), 0u) << "after input " << input_number << (kept ? ", threads kept" : "");
+      if (input_number == 0) started = threads.started();
+      EXPECT_EQ(threads.started(), started) << "after input " << input_number;
+    }
+    EXPECT_EQ(started, kept ? 4u : 0u) << "the reader and three workers";
   }
 }
 
