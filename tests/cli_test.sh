@@ -49,9 +49,9 @@ expect help_unknown 2 "$work/empty" -- "$sqlglean" help bogus
 grep -q "no help on 'bogus'" "$work/err" || fail "help_unknown: message"
 
 # Help and version.
-"$sqlglean" --help | grep -q 'sqlglean format' || fail "help: overview"
-"$sqlglean" format --help | grep -q -- '--lf' || fail "help: format"
-"$sqlglean" epoch --help | grep -q -- '--wide' || fail "help: epoch"
+grep -q 'sqlglean format' <<<"$("$sqlglean" --help)" || fail "help: overview"
+grep -q -- '--lf' <<<"$("$sqlglean" format --help)" || fail "help: format"
+grep -q -- '--wide' <<<"$("$sqlglean" epoch --help)" || fail "help: epoch"
 "$sqlglean" --version | grep -Eq '^sqlglean [0-9]+\.[0-9]+\.[0-9]+$' || fail "version"
 # Usage errors say what to do: an option before the command, a value for a
 # flag, an argument to --version.
@@ -116,8 +116,8 @@ for jobs in "-j 1" "--jobs=3" "-j7"; do
   # shellcheck disable=SC2086  # the option and its value are two words
   expect "jobs $jobs" 0 "$work/two.expected" -- "$sqlglean" format $jobs "$work/two.sql"
 done
-"$sqlglean" help format | grep -q -- '-j, --jobs N' || fail "help format: --jobs"
-"$sqlglean" --help | grep -q -- '-j N' || fail "--help: --jobs"
+grep -q -- '-j, --jobs N' <<<"$("$sqlglean" help format)" || fail "help format: --jobs"
+grep -q -- '-j N' <<<"$("$sqlglean" --help)" || fail "--help: --jobs"
 
 # --- epoch: '-' reads standard input; --pair pairs every line -------------------
 printf '0\n1121337000\n86400\n' >"$work/dash.expected"

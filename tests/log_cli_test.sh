@@ -409,7 +409,7 @@ run help 0 "$sqlglean" log --help
 grep -q -- '--inline-binds' "$work/out" || fail "help"
 run help_topic 0 "$sqlglean" help log
 grep -q -- '--slowest N' "$work/out" || fail "help log"
-"$sqlglean" --help | grep -q 'sqlglean log' || fail "overview names log"
+grep -q 'sqlglean log' <<<"$("$sqlglean" --help)" || fail "overview names log"
 
 # A bind value runs on over its record's following lines. Comment lines
 # escape control bytes, so nothing of a value, an id or a file name ends

@@ -22,7 +22,7 @@ grep -q 'HIDDEN_COL\|ARCHIVED_COL' "$work/out" && fail "dir_listing: a hidden fi
 [[ ! -s $work/err ]] || fail "dir_listing: $(cat "$work/err")"
 # A trailing slash joins no second one.
 run dir_slash 0 "$sqlglean" log --lf "$rolled/"
-locations "$work/out" | grep -q "^$rolled/server_01.log:1\$" || fail "dir_slash: $(locations "$work/out")"
+grep -q "^$rolled/server_01.log:1\$" <<<"$(locations "$work/out")" || fail "dir_slash: $(locations "$work/out")"
 
 # The summary, the slowest, JSON and the report see every statement of every file.
 run dir_summary 0 "$sqlglean" log --summary --lf "$rolled"
