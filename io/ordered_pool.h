@@ -21,8 +21,9 @@ namespace sqlglean::io {
 
 // A fixed set of workers that turn inputs into outputs, handed back in the
 // order the inputs came. Its workers are threads borrowed from the run's
-// WorkerThreads, or from threads of its own when it is given none. At most `window` inputs are queued or done but
-// not yet taken, so memory stays bounded however long the input is.
+// WorkerThreads, or from threads of its own when it is given none. At most
+// `window` inputs are queued or done but not yet taken, so memory stays
+// bounded however long the input is.
 //
 // Nothing here ends the program: the slots for the window are reserved up
 // front, so a worker never allocates to hand back its output; an exception

@@ -171,6 +171,8 @@ bool ReadWithReader(TextInput& input, const LogReadOptions& options, unsigned wo
   std::atomic<bool> out_of_memory{false};
   std::exception_ptr reader_failure;
   bool failed = false;
+  // Lent after the workers: of the run's threads, the same one reads every
+  // input read this way.
   io::WorkerThreads::Loan reader = threads->Lend(1, [&] {
     try {
       std::function<void()> paused;
